@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Corvane needs to build, test and run. Idempotent and quiet when
+# everything is there; refreshes the package index only when something is missing.
+set -euo pipefail
+
+packages=(
+    cmake g++ make pkg-config
+    freeglut3-dev libglew-dev libglu1-mesa-dev libgl1-mesa-dri
+    libboost-dev libgtest-dev libbenchmark-dev
+    xvfb xauth xdotool imagemagick x11-apps gzip
+    g++-mingw-w64-x86-64-posix wine64
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+    if [ "$status" != "install ok installed" ]; then
+        missing+=("$package")
+    fi
+done
+
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "Corvane needs these Debian packages, which are not installed:" >&2
+    echo "    ${missing[*]}" >&2
+    echo "Install them as root and run this again:" >&2
+    echo "    sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+    exit 1
+fi
+
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
