@@ -1,0 +1,11 @@
+#include "corvane/main/Application.h"
+
+namespace Corvane {
+
+Application::Application(int argc, char** argv, int x, int y, int width, int height,
+                         const std::string& title)
+    : m_runner(width, height),
+      m_window(argc, argv, x, y, width, height, title, &m_runner, m_runner.GetMenuEntries(),
+               &m_runner, &m_runner, nullptr, true) {}
+
+} // namespace Corvane
