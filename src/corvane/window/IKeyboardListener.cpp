@@ -1,0 +1,7 @@
+#include "corvane/window/IKeyboardListener.h"
+
+namespace GlutWrapper {
+
+IKeyboardListener::~IKeyboardListener() {}
+
+} // namespace GlutWrapper

@@ -1,0 +1,7 @@
+#include "corvane/window/IMenuListener.h"
+
+namespace GlutWrapper {
+
+IMenuListener::~IMenuListener() {}
+
+} // namespace GlutWrapper

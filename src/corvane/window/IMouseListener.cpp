@@ -1,0 +1,7 @@
+#include "corvane/window/IMouseListener.h"
+
+namespace GlutWrapper {
+
+IMouseListener::~IMouseListener() {}
+
+} // namespace GlutWrapper

@@ -1,0 +1,7 @@
+#include "corvane/window/IRunner.h"
+
+namespace GlutWrapper {
+
+IRunner::~IRunner() {}
+
+} // namespace GlutWrapper

@@ -1,0 +1,16 @@
+#pragma once
+
+namespace GlutWrapper {
+
+// The application behind the window: set up once, then one call per frame and per resize.
+class IRunner {
+public:
+    // Runs once with the window's context current, before any other event.
+    virtual void Init() = 0;
+    // elapsedTime: seconds since the previous frame (since GLUT started, for the first one).
+    virtual void Frame(float elapsedTime) = 0;
+    virtual void Reshape(int width, int height) = 0;
+    virtual ~IRunner() = 0;
+};
+
+} // namespace GlutWrapper

@@ -1,0 +1,36 @@
+#include "corvane/window/MouseState.h"
+
+namespace GlutWrapper {
+
+namespace {
+// GLUT_LEFT_BUTTON and GLUT_UP, spelled out so this record needs no GLUT header.
+constexpr int InitialButton = 0;
+constexpr int InitialState = 1;
+} // namespace
+
+MouseState::MouseState() : MouseState(InitialButton, InitialState, 0, 0, 0, 0) {}
+
+MouseState::MouseState(int buttonValue, int stateValue, int xValue, int yValue, int previousXValue,
+                       int previousYValue)
+    : button(buttonValue), state(stateValue), x(xValue), y(yValue), previousX(previousXValue),
+      previousY(previousYValue) {}
+
+MouseState::MouseState(const MouseState& other)
+    : button(other.button), state(other.state), x(other.x), y(other.y), previousX(other.previousX),
+      previousY(other.previousY) {}
+
+MouseState& MouseState::operator=(const MouseState& other) {
+    if (this != &other) {
+        button = other.button;
+        state = other.state;
+        x = other.x;
+        y = other.y;
+        previousX = other.previousX;
+        previousY = other.previousY;
+    }
+    return *this;
+}
+
+MouseState::~MouseState() {}
+
+} // namespace GlutWrapper

@@ -1,0 +1,24 @@
+#pragma once
+
+namespace GlutWrapper {
+
+// Pointer and button state shared by every mouse event. The button values are GLUT's
+// (left 0, middle 1, right 2) and so are the states (down 0, up 1).
+class MouseState {
+public:
+    int button;
+    int state;
+    int x;
+    int y;
+    int previousX;
+    int previousY;
+
+    MouseState();
+    MouseState(int buttonValue, int stateValue, int xValue, int yValue, int previousXValue,
+               int previousYValue);
+    MouseState(const MouseState& other);
+    MouseState& operator=(const MouseState& other);
+    ~MouseState();
+};
+
+} // namespace GlutWrapper
