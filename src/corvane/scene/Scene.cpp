@@ -1,0 +1,323 @@
+#include "corvane/scene/Scene.h"
+
+#include "corvane/platform/FilePath.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <ios>
+#include <limits>
+#include <string>
+
+namespace Corvane {
+
+const Vector3 TransferFunctionStartColor(1.0f, 0.0f, 0.0f);
+const Vector3 TransferFunctionEndColor(0.0f, 0.0f, 1.0f);
+
+namespace {
+
+// GLUT's button and state values; the scene stays free of GLUT headers.
+constexpr int LeftButton = 0;
+constexpr int MiddleButton = 1;
+constexpr int ButtonDown = 0;
+
+const char* const VolumeFileName = "data\\VisMale.raw";
+
+const float StepChange = 0.0001f;
+const int StepNumberChange = 25;
+const float AnimationTimeChange = 0.1f;
+const float OrbitDegreesPerSecond = 90.0f;
+
+// The whole file goes through one read call, whose count is a signed 32-bit number.
+const std::streamoff LargestReadableVolume = std::numeric_limits<std::int32_t>::max();
+
+// Thrown texts must outlive the throw; each kind of failure keeps its own.
+[[noreturn]] void ThrowVolumeNotFound(const std::filesystem::path& path) {
+    static std::string text;
+    text = "Volume data file not found: " + path.string();
+    throw text.c_str();
+}
+
+[[noreturn]] void ThrowVolumeTooShort(const std::filesystem::path& path, std::streamoff size,
+                                      std::size_t requiredBytes) {
+    static std::string text;
+    text = "Volume data file too short: " + path.string() + " holds " + std::to_string(size) +
+           " bytes, " + std::to_string(requiredBytes) + " needed";
+    throw text.c_str();
+}
+
+[[noreturn]] void ThrowVolumeTooLarge(const std::filesystem::path& path, std::streamoff size) {
+    static std::string text;
+    text = "Volume data file too large: " + path.string() + " holds " + std::to_string(size) +
+           " bytes, at most " + std::to_string(LargestReadableVolume) + " can be read";
+    throw text.c_str();
+}
+
+// Table ranges are half-open index ranges; the density window may have left 0..255.
+int ClipToTable(int index) {
+    return std::clamp(index, 0, Scene::TransferFunctionEntries);
+}
+
+} // namespace
+
+Scene::Scene()
+    : m_currentAnimationTime(15.0f), m_animationDirection(1.0f), m_step(0.001f), m_steps(1000),
+      m_animationTime(15.0f), m_paused(false), m_cameraPosition(0.0f, 0.0f, 2.0f),
+      m_cameraTarget(0.0f, 0.0f, 0.0f), m_cameraUp(0.0f, 1.0f, 0.0f),
+      m_cameraModelPosition(m_cameraPosition), m_densityWindowWidth(206), m_densityWindowMin(50),
+      m_densityWindowMax(255), m_bboxMin(0.0f, 0.0f, 0.0f), m_bboxMax(1.0f, 1.0f, 1.0f) {
+    Matrix4 toCentre;
+    toCentre.SetTranslation(Vector3(-0.5f, -0.5f, -0.5f));
+    Matrix4 turnAboutY;
+    turnAboutY.SetRotationY(180.0f);
+    Matrix4 tiltAboutX;
+    tiltAboutX.SetRotationX(-90.0f);
+    const Matrix4 identity;
+    m_modelMatrix = identity * (tiltAboutX * turnAboutY) * toCentre;
+    UpdateViewFromCamera();
+}
+
+boost::shared_array<unsigned char> Scene::LoadVolume(std::size_t requiredBytes) const {
+    const std::filesystem::path path = NativePath(VolumeFileName);
+    std::ifstream stream(path, std::ios::in | std::ios::binary | std::ios::ate);
+    if (!stream) {
+        ThrowVolumeNotFound(path);
+    }
+    const std::streamoff size = stream.tellg();
+    if (size < 0) {
+        ThrowVolumeNotFound(path);
+    }
+    if (static_cast<std::uintmax_t>(size) < requiredBytes) {
+        ThrowVolumeTooShort(path, size, requiredBytes);
+    }
+    if (size > LargestReadableVolume) {
+        ThrowVolumeTooLarge(path, size);
+    }
+    const std::int32_t byteCount = static_cast<std::int32_t>(size);
+    boost::shared_array<unsigned char> volume(new unsigned char[static_cast<std::size_t>(size)]);
+    stream.seekg(0, std::ios::beg);
+    stream.read(reinterpret_cast<char*>(volume.get()), byteCount);
+    // A failed read would hand uninitialised bytes to the upload.
+    if (!stream || stream.gcount() != byteCount) {
+        ThrowVolumeNotFound(path);
+    }
+    return volume;
+}
+
+boost::shared_array<float> Scene::BuildTransferFunction() {
+    m_transferFunction.reset(new float[TransferFunctionFloats]);
+    std::fill_n(m_transferFunction.get(), TransferFunctionFloats, 0.0f);
+    AnimateTransferFunction(m_currentAnimationTime);
+    return m_transferFunction;
+}
+
+void Scene::AnimateTransferFunction(float elapsedTime) {
+    if (m_paused) {
+        return;
+    }
+    AdvanceClock(elapsedTime);
+    const float position = m_currentAnimationTime / m_animationTime;
+    WriteColour(Lerp(TransferFunctionStartColor, TransferFunctionEndColor, position));
+    const double exactPosition = position;
+    const int rampEnd = static_cast<int>(m_densityWindowMin * (1.0 - exactPosition) +
+                                         m_densityWindowMax * exactPosition);
+    RampAlpha(m_densityWindowMin, rampEnd);
+    ClearAlpha(0, m_densityWindowMin + 1);
+    ClearAlpha(rampEnd, m_densityWindowWidth);
+}
+
+void Scene::AdvanceClock(float elapsedTime) {
+    m_currentAnimationTime += elapsedTime * m_animationDirection;
+    if (m_currentAnimationTime > m_animationTime) {
+        m_animationDirection = -1.0f;
+        m_currentAnimationTime = m_animationTime;
+    } else if (m_currentAnimationTime < 0.0f) {
+        m_animationDirection = 1.0f;
+        m_currentAnimationTime = 0.0f;
+    }
+}
+
+void Scene::WriteColour(const Vector3& colour) {
+    float* entry = m_transferFunction.get();
+    for (int index = 0; index < TransferFunctionEntries; ++index, entry += 4) {
+        entry[0] = colour.x;
+        entry[1] = colour.y;
+        entry[2] = colour.z;
+    }
+}
+
+void Scene::RampAlpha(int firstIndex, int endIndex) {
+    float* table = m_transferFunction.get();
+    for (int index = ClipToTable(firstIndex); index < ClipToTable(endIndex); ++index) {
+        table[4 * index + 3] = static_cast<float>(index / 255.0);
+    }
+}
+
+void Scene::ClearAlpha(int firstIndex, int endIndex) {
+    float* table = m_transferFunction.get();
+    for (int index = ClipToTable(firstIndex); index < ClipToTable(endIndex); ++index) {
+        table[4 * index + 3] = 0.0f;
+    }
+}
+
+void Scene::HandleMouse(const GlutWrapper::MouseState& mouseState, float elapsedTime) {
+    if (mouseState.state != ButtonDown) {
+        return;
+    }
+    if (mouseState.button == LeftButton) {
+        OrbitCamera(mouseState, elapsedTime);
+    } else if (mouseState.button == MiddleButton) {
+        const int dx = mouseState.x - mouseState.previousX;
+        const int dy = mouseState.y - mouseState.previousY;
+        ShiftDensityWindow(dx, dy);
+        ResizeDensityWindow(dx, dy);
+    }
+}
+
+void Scene::OrbitCamera(const GlutWrapper::MouseState& mouseState, float elapsedTime) {
+    const int dx = mouseState.x - mouseState.previousX;
+    if (dx == 0) {
+        return;
+    }
+    const float sign = dx > 0 ? 1.0f : -1.0f;
+    const float angle = elapsedTime * OrbitDegreesPerSecond * sign;
+    Matrix4 rotation;
+    rotation.SetRotationY(angle);
+    m_cameraPosition = rotation.TransformPoint(m_cameraPosition);
+    UpdateViewFromCamera();
+}
+
+void Scene::UpdateViewFromCamera() {
+    m_viewMatrix.SetLookAt(m_cameraPosition, m_cameraTarget, m_cameraUp);
+    m_cameraModelPosition = m_modelMatrix.InverseRigid().TransformPoint(m_cameraPosition);
+}
+
+void Scene::ShiftDensityWindow(int dx, int dy) {
+    if (dy < -4 || dy > 4) {
+        return;
+    }
+    if (dx > 3 && m_densityWindowMax < 253) {
+        m_densityWindowMin += 3;
+        m_densityWindowMax += 3;
+    } else if (dx < -3 && m_densityWindowMin > 2) {
+        m_densityWindowMin -= 3;
+        m_densityWindowMax -= 3;
+    }
+}
+
+void Scene::ResizeDensityWindow(int dx, int dy) {
+    if (dx < -4 || dx > 4) {
+        return;
+    }
+    if (dy < -3 && m_densityWindowWidth < 251) {
+        m_densityWindowWidth += 6;
+        m_densityWindowMin -= 3;
+        m_densityWindowMax += m_densityWindowMax > 252 ? 255 - m_densityWindowMax : 3;
+    } else if (dy > 3 && m_densityWindowWidth > 4) {
+        m_densityWindowWidth -= 6;
+        m_densityWindowMin += 3;
+        m_densityWindowMax -= 3;
+    }
+}
+
+bool Scene::CanIncreaseStep() const {
+    return m_step < 1.0f;
+}
+bool Scene::CanDecreaseStep() const {
+    return m_step > 0.0f;
+}
+bool Scene::CanIncreaseStepNumber() const {
+    return m_steps < 1000;
+}
+bool Scene::CanDecreaseStepNumber() const {
+    return m_steps > 1;
+}
+bool Scene::CanIncreaseAnimationTime() const {
+    return m_animationTime < 50.0f;
+}
+bool Scene::CanDecreaseAnimationTime() const {
+    return m_animationTime > 1.0f;
+}
+
+void Scene::IncreaseStep() {
+    if (CanIncreaseStep()) {
+        m_step += StepChange;
+    }
+}
+
+void Scene::DecreaseStep() {
+    if (CanDecreaseStep()) {
+        m_step -= StepChange;
+    }
+}
+
+void Scene::IncreaseStepNumber() {
+    if (CanIncreaseStepNumber()) {
+        m_steps += StepNumberChange;
+    }
+}
+
+void Scene::DecreaseStepNumber() {
+    if (CanDecreaseStepNumber()) {
+        m_steps -= StepNumberChange;
+    }
+}
+
+void Scene::IncreaseAnimationTime() {
+    if (CanIncreaseAnimationTime()) {
+        m_animationTime += AnimationTimeChange;
+    }
+}
+
+void Scene::DecreaseAnimationTime() {
+    if (CanDecreaseAnimationTime()) {
+        m_animationTime -= AnimationTimeChange;
+    }
+}
+
+void Scene::Pause() {
+    m_paused = true;
+}
+void Scene::Play() {
+    m_paused = false;
+}
+bool Scene::IsPaused() const {
+    return m_paused;
+}
+
+float Scene::GetStep() const {
+    return m_step;
+}
+int Scene::GetSteps() const {
+    return m_steps;
+}
+float Scene::GetAnimationTime() const {
+    return m_animationTime;
+}
+int Scene::GetDensityWindowMin() const {
+    return m_densityWindowMin;
+}
+int Scene::GetDensityWindowMax() const {
+    return m_densityWindowMax;
+}
+int Scene::GetDensityWindowWidth() const {
+    return m_densityWindowWidth;
+}
+const Vector3& Scene::GetCameraModelPosition() const {
+    return m_cameraModelPosition;
+}
+const Matrix4& Scene::GetViewMatrix() const {
+    return m_viewMatrix;
+}
+const Matrix4& Scene::GetModelMatrix() const {
+    return m_modelMatrix;
+}
+const Vector3& Scene::GetBboxMin() const {
+    return m_bboxMin;
+}
+const Vector3& Scene::GetBboxMax() const {
+    return m_bboxMax;
+}
+
+} // namespace Corvane

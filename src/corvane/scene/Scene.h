@@ -1,0 +1,95 @@
+#pragma once
+
+#include "corvane/math/Matrix4.h"
+#include "corvane/math/Vector3.h"
+#include "corvane/window/MouseState.h"
+
+#include <boost/shared_array.hpp>
+
+#include <cstddef>
+
+namespace Corvane {
+
+// Colours of the transfer function at the two ends of the animation sweep.
+extern const Vector3 TransferFunctionStartColor;
+extern const Vector3 TransferFunctionEndColor;
+
+// Everything about the picture that changes while the viewer runs: ray-marching parameters,
+// camera, volume placement, density window and the animated transfer-function table. Knows
+// nothing of how it is drawn.
+class Scene {
+public:
+    static constexpr int TransferFunctionEntries = 256;
+    static constexpr int TransferFunctionFloats = 4 * TransferFunctionEntries;
+
+    Scene();
+
+    // Reads the whole volume file. Files shorter than requiredBytes, or too large for one
+    // signed 32-bit read, are rejected; errors are thrown as pointers to narrow texts.
+    boost::shared_array<unsigned char> LoadVolume(std::size_t requiredBytes) const;
+
+    boost::shared_array<float> BuildTransferFunction();
+    void AnimateTransferFunction(float elapsedTime);
+
+    void HandleMouse(const GlutWrapper::MouseState& mouseState, float elapsedTime);
+
+    bool CanIncreaseStep() const;
+    bool CanDecreaseStep() const;
+    bool CanIncreaseStepNumber() const;
+    bool CanDecreaseStepNumber() const;
+    bool CanIncreaseAnimationTime() const;
+    bool CanDecreaseAnimationTime() const;
+
+    void IncreaseStep();
+    void DecreaseStep();
+    void IncreaseStepNumber();
+    void DecreaseStepNumber();
+    void IncreaseAnimationTime();
+    void DecreaseAnimationTime();
+    void Pause();
+    void Play();
+    bool IsPaused() const;
+
+    float GetStep() const;
+    int GetSteps() const;
+    float GetAnimationTime() const;
+    int GetDensityWindowMin() const;
+    int GetDensityWindowMax() const;
+    int GetDensityWindowWidth() const;
+    const Vector3& GetCameraModelPosition() const;
+    const Matrix4& GetViewMatrix() const;
+    const Matrix4& GetModelMatrix() const;
+    const Vector3& GetBboxMin() const;
+    const Vector3& GetBboxMax() const;
+
+private:
+    void AdvanceClock(float elapsedTime);
+    void WriteColour(const Vector3& colour);
+    void RampAlpha(int firstIndex, int endIndex);
+    void ClearAlpha(int firstIndex, int endIndex);
+    void OrbitCamera(const GlutWrapper::MouseState& mouseState, float elapsedTime);
+    void UpdateViewFromCamera();
+    void ShiftDensityWindow(int dx, int dy);
+    void ResizeDensityWindow(int dx, int dy);
+
+    boost::shared_array<float> m_transferFunction;
+    float m_currentAnimationTime;
+    float m_animationDirection;
+    float m_step;
+    int m_steps;
+    float m_animationTime;
+    bool m_paused;
+    Vector3 m_cameraPosition;
+    Vector3 m_cameraTarget;
+    Vector3 m_cameraUp;
+    Vector3 m_cameraModelPosition;
+    Matrix4 m_viewMatrix;
+    Matrix4 m_modelMatrix;
+    int m_densityWindowWidth;
+    int m_densityWindowMin;
+    int m_densityWindowMax;
+    Vector3 m_bboxMin;
+    Vector3 m_bboxMax;
+};
+
+} // namespace Corvane
