@@ -1,0 +1,188 @@
+#include "corvane/render/Render.h"
+
+#include <GL/glew.h>
+#include <GL/glut.h>
+
+#include <cstdint>
+
+namespace Corvane {
+
+namespace {
+
+const float ProjectionFovY = 45.0f;
+const float ProjectionAspect = 1.3333334f;
+const float ProjectionNear = 0.1f;
+const float ProjectionFar = 1000.0f;
+
+const int VertexBufferKind = 0;
+const int IndexBufferKind = 1;
+const int VertexComponents = 4;
+const int TextureCoordinateComponents = 3;
+const int FloatsPerVertex = VertexComponents + TextureCoordinateComponents;
+const int VertexStride = FloatsPerVertex * static_cast<int>(sizeof(float));
+const int VertexCount = 8;
+const int IndexCount = 36;
+
+// The unit cube: a position (x, y, z, 1) and the same point as a texture coordinate.
+const float CubeVertices[VertexCount * FloatsPerVertex] = {
+    0, 0, 1, 1, 0, 0, 1, //
+    1, 0, 1, 1, 1, 0, 1, //
+    1, 1, 1, 1, 1, 1, 1, //
+    0, 1, 1, 1, 0, 1, 1, //
+    0, 0, 0, 1, 0, 0, 0, //
+    0, 1, 0, 1, 0, 1, 0, //
+    1, 1, 0, 1, 1, 1, 0, //
+    1, 0, 0, 1, 1, 0, 0, //
+};
+
+// Counter-clockwise seen from outside, so back-face culling keeps the faces turned to the eye.
+const std::uint32_t CubeIndices[IndexCount] = {
+    0, 1, 2, 0, 2, 3, // z = 1
+    4, 5, 6, 4, 6, 7, // z = 0
+    4, 0, 3, 4, 3, 5, // x = 0
+    1, 7, 6, 1, 6, 2, // x = 1
+    3, 2, 6, 3, 6, 5, // y = 1
+    4, 7, 1, 4, 1, 0, // y = 0
+};
+
+const Vector3 BackgroundColour(0.5f, 0.5f, 0.7f);
+
+} // namespace
+
+Render::Render(int width, int height) : m_width(width), m_height(height) {}
+
+void Render::Init(boost::shared_array<unsigned char> volume, int width, int height, int depth,
+                  boost::shared_array<float> transferFunction, int transferFunctionSize, float step,
+                  int steps, const Vector3& cameraPosition, const Matrix4& viewMatrix,
+                  const Matrix4& modelMatrix, const Vector3& bboxMin, const Vector3& bboxMax) {
+    if (glewInit() != GLEW_OK) {
+        throw L"[ERROR] Error in glew initialization. Render constructor.";
+    }
+    if (!GLEW_VERSION_2_1) {
+        throw L"[ERROR] Opengl 2.1 required.";
+    }
+    m_transferFunctionData = transferFunction;
+    m_program.reset(new OpenglGpuProgram(L"glsl\\vertexShader.vsh", L"glsl\\pixelShader.psh"));
+
+    Matrix4 projection;
+    projection.SetPerspective(ProjectionFovY, ProjectionAspect, ProjectionNear, ProjectionFar);
+    m_program->SetUniform("modelMatrix", modelMatrix);
+    m_program->SetUniform("viewMatrix", viewMatrix);
+    m_program->SetUniform("projectionMatrix", projection);
+    m_program->SetUniform("xCameraPosition", cameraPosition);
+    m_program->SetUniform("bboxMin", bboxMin);
+    m_program->SetUniform("bboxMax", bboxMax);
+    m_program->SetUniform("step", step);
+    m_program->SetUniform("steps", steps);
+    m_program->SetUniform("bgColor", BackgroundColour);
+    glUseProgram(m_program->GetId());
+
+    m_vertexBuffer.reset(new OpenglGpuBuffer(VertexBufferKind, CubeVertices,
+                                             static_cast<int>(sizeof(CubeVertices))));
+    m_indexBuffer.reset(
+        new OpenglGpuBuffer(IndexBufferKind, CubeIndices, static_cast<int>(sizeof(CubeIndices))));
+    BindGeometry(VertexComponents, VertexStride, TextureCoordinateComponents);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer->GetId());
+
+    glEnable(GL_TEXTURE_3D);
+    m_volumeTexture.reset(new OpenglTexture3D(volume, width, height, depth));
+    m_transferFunctionTexture.reset(new OpenglTexture1D(transferFunction, transferFunctionSize));
+    BindTextures();
+}
+
+void Render::BindGeometry(int vertexComponents, int stride, int textureCoordinateComponents) {
+    glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer->GetId());
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(vertexComponents, GL_FLOAT, stride, nullptr);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    const std::uintptr_t textureCoordinateOffset =
+        static_cast<std::uintptr_t>(vertexComponents) * sizeof(float);
+    glTexCoordPointer(textureCoordinateComponents, GL_FLOAT, stride,
+                      reinterpret_cast<const void*>(textureCoordinateOffset));
+}
+
+void Render::BindTextures() {
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_3D, m_volumeTexture->GetId());
+    m_program->SetUniform("volumeData", 0);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_1D, m_transferFunctionTexture->GetId());
+    m_program->SetUniform("transferFunction", 1);
+}
+
+void Render::Reshape(int width, int height) {
+    glClearColor(BackgroundColour.x, BackgroundColour.y, BackgroundColour.z, 0.0f);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glEnable(GL_CULL_FACE);
+    glViewport(0, 0, width, height);
+    m_width = width;
+    m_height = height;
+}
+
+void Render::Clear() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void Render::Draw() {
+    glDrawElements(GL_TRIANGLES, IndexCount, GL_UNSIGNED_INT, nullptr);
+}
+
+void Render::SwapBuffers() {
+    glutSwapBuffers();
+}
+
+void Render::UpdateTransferFunction() {
+    m_transferFunctionTexture->Update(m_transferFunctionData);
+}
+
+void Render::SetStep(float step) {
+    m_program->SetUniform("step", step);
+}
+
+void Render::SetSteps(int steps) {
+    m_program->SetUniform("steps", steps);
+}
+
+void Render::SetCamera(const Vector3& cameraPosition, const Matrix4& viewMatrix) {
+    m_program->SetUniform("xCameraPosition", cameraPosition);
+    m_program->SetUniform("viewMatrix", viewMatrix);
+}
+
+void Render::SetModelMatrix(const Matrix4& modelMatrix) {
+    m_program->SetUniform("modelMatrix", modelMatrix);
+}
+
+void Render::SetBoundingBox(const Vector3& bboxMin, const Vector3& bboxMax) {
+    m_program->SetUniform("bboxMin", bboxMin);
+    m_program->SetUniform("bboxMax", bboxMax);
+}
+
+void Render::DrawText(const std::string& text, int x, int y, const Vector3& colour) {
+    // Bitmap text needs the fixed-function pipeline and no 3D texturing.
+    glUseProgram(0);
+    glDisable(GL_TEXTURE_3D);
+    glActiveTexture(GL_TEXTURE0);
+
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    gluOrtho2D(0.0, m_width, 0.0, m_height);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+
+    glColor3f(colour.x, colour.y, colour.z);
+    glRasterPos2i(x, y);
+    for (const char character : text) {
+        glutBitmapCharacter(GLUT_BITMAP_9_BY_15, static_cast<unsigned char>(character));
+    }
+
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glEnable(GL_TEXTURE_3D);
+    glUseProgram(m_program->GetId());
+}
+
+} // namespace Corvane

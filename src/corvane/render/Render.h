@@ -1,0 +1,62 @@
+#pragma once
+
+#include "corvane/math/Matrix4.h"
+#include "corvane/math/Vector3.h"
+#include "corvane/opengl/OpenglGpuBuffer.h"
+#include "corvane/opengl/OpenglGpuProgram.h"
+#include "corvane/opengl/OpenglTexture1D.h"
+#include "corvane/opengl/OpenglTexture3D.h"
+
+#include <boost/shared_array.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include <string>
+
+namespace Corvane {
+
+// The viewer's whole OpenGL side: the ray-casting program, the proxy cube, the volume on texture
+// unit 0 and the transfer-function table on unit 1. Construction makes no GL call; Init needs the
+// window's current context and creates every GL object. Set-up failures are thrown as wide texts
+// starting with "[ERROR] ".
+class Render {
+public:
+    Render(int width, int height);
+    Render(const Render&) = delete;
+    Render& operator=(const Render&) = delete;
+
+    void Init(boost::shared_array<unsigned char> volume, int width, int height, int depth,
+              boost::shared_array<float> transferFunction, int transferFunctionSize, float step,
+              int steps, const Vector3& cameraPosition, const Matrix4& viewMatrix,
+              const Matrix4& modelMatrix, const Vector3& bboxMin, const Vector3& bboxMax);
+
+    void Reshape(int width, int height);
+    void Clear();
+    void Draw();
+    void SwapBuffers();
+
+    // Everything below needs a successful Init.
+    void UpdateTransferFunction();
+    void SetStep(float step);
+    void SetSteps(int steps);
+    void SetCamera(const Vector3& cameraPosition, const Matrix4& viewMatrix);
+    void SetModelMatrix(const Matrix4& modelMatrix);
+    void SetBoundingBox(const Vector3& bboxMin, const Vector3& bboxMax);
+    // Bitmap text at window pixel (x, y) from the lower-left corner. Leaves the ray-casting
+    // program current, texture unit 0 active and the matrix mode at GL_PROJECTION.
+    void DrawText(const std::string& text, int x, int y, const Vector3& colour);
+
+private:
+    void BindGeometry(int vertexComponents, int stride, int textureCoordinateComponents);
+    void BindTextures();
+
+    int m_width;
+    int m_height;
+    boost::shared_ptr<OpenglGpuProgram> m_program;
+    boost::shared_ptr<OpenglGpuBuffer> m_vertexBuffer;
+    boost::shared_ptr<OpenglGpuBuffer> m_indexBuffer;
+    boost::shared_ptr<OpenglTexture3D> m_volumeTexture;
+    boost::shared_ptr<OpenglTexture1D> m_transferFunctionTexture;
+    boost::shared_array<float> m_transferFunctionData;
+};
+
+} // namespace Corvane
