@@ -81,7 +81,8 @@ Scene::Scene()
 boost::shared_array<unsigned char> Scene::LoadVolume(std::size_t requiredBytes) const {
     const std::filesystem::path path = NativePath(VolumeFileName);
     std::ifstream stream(path, std::ios::in | std::ios::binary | std::ios::ate);
-    if (!stream) {
+    // Some platforms open a directory as a stream with a meaningless size.
+    if (!stream || std::filesystem::is_directory(path)) {
         ThrowVolumeNotFound(path);
     }
     const std::streamoff size = stream.tellg();
