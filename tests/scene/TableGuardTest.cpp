@@ -1,0 +1,282 @@
+// Random use of the scene must never write outside the transfer-function table. Array
+// allocations of this program carry guard bytes on both sides, so a stray write shows even
+// without the sanitizers; the sanitizer build reports it on its own as well.
+
+#include "corvane/scene/Scene.h"
+
+#include "SceneExpectations.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/shared_array.hpp>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t GuardBytes = 64;
+constexpr unsigned char GuardValue = 0xA5;
+constexpr std::uint64_t GuardedMagic = 0x43727661476e6431u;
+
+// Layout: [size][magic][front guard][user bytes][back guard]; the header keeps 16-byte alignment.
+struct GuardHeader {
+    std::size_t size;
+    std::uint64_t magic;
+};
+constexpr std::size_t PrefixBytes = sizeof(GuardHeader) + GuardBytes;
+static_assert(PrefixBytes % 16 == 0, "user bytes keep the usual alignment");
+
+unsigned char* FrontGuard(void* user) {
+    return static_cast<unsigned char*>(user) - GuardBytes;
+}
+
+// Through an integer, so that the compiler does not take the block for the user's array.
+unsigned char* BytesAt(const void* user, std::ptrdiff_t offset) {
+    return reinterpret_cast<unsigned char*>(reinterpret_cast<std::uintptr_t>(user) + offset);
+}
+
+GuardHeader* HeaderOf(void* user) {
+    return reinterpret_cast<GuardHeader*>(BytesAt(user, -static_cast<std::ptrdiff_t>(PrefixBytes)));
+}
+
+bool GuardIntact(const unsigned char* guard) {
+    for (std::size_t index = 0; index < GuardBytes; ++index) {
+        if (guard[index] != GuardValue) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool GuardsIntact(void* user) {
+    const GuardHeader* header = HeaderOf(user);
+    return header->magic == GuardedMagic && GuardIntact(FrontGuard(user)) &&
+           GuardIntact(static_cast<unsigned char*>(user) + header->size);
+}
+
+} // namespace
+
+void* operator new[](std::size_t size) {
+    void* block = std::malloc(PrefixBytes + size + GuardBytes);
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+    void* user = static_cast<unsigned char*>(block) + PrefixBytes;
+    *HeaderOf(user) = GuardHeader{size, GuardedMagic};
+    std::memset(FrontGuard(user), GuardValue, GuardBytes);
+    std::memset(static_cast<unsigned char*>(user) + size, GuardValue, GuardBytes);
+    return user;
+}
+
+void operator delete[](void* user) noexcept {
+    if (user == nullptr) {
+        return;
+    }
+    if (!GuardsIntact(user)) {
+        std::abort();
+    }
+    std::free(HeaderOf(user));
+}
+
+void operator delete[](void* user, std::size_t) noexcept {
+    operator delete[](user);
+}
+
+namespace Corvane {
+namespace {
+
+using namespace SceneTest;
+
+const int Entries = Scene::TransferFunctionEntries;
+
+// Every alpha is either cleared or the ramp's value for its index; every entry has the same
+// colour on the red-blue line.
+void ExpectSoundTable(const boost::shared_array<float>& table, const std::string& what) {
+    ASSERT_TRUE(GuardsIntact(table.get())) << what << ": a write outside the table";
+    const float* entries = table.get();
+    const float red = entries[0];
+    const float blue = entries[2];
+    ASSERT_TRUE(std::isfinite(red) && std::isfinite(blue)) << what;
+    ASSERT_GE(red, 0.0f) << what;
+    ASSERT_LE(red, 1.0f) << what;
+    ASSERT_NEAR(red + blue, 1.0f, 1e-6f) << what;
+    for (int index = 0; index < Entries; ++index) {
+        const float* entry = entries + 4 * index;
+        ASSERT_TRUE(entry[0] == red && entry[1] == 0.0f && entry[2] == blue)
+            << what << ": colour of entry " << index;
+        ASSERT_TRUE(entry[3] == 0.0f || entry[3] == static_cast<float>(index / 255.0))
+            << what << ": alpha of entry " << index << " is " << entry[3];
+    }
+}
+
+TEST(TableGuard, GuardsNoticeAWriteJustOutsideAnArray) {
+    float* array = new float[4];
+    EXPECT_TRUE(GuardsIntact(array));
+    unsigned char* behind = BytesAt(array, 4 * sizeof(float));
+    const unsigned char saved = behind[0];
+    behind[0] = 0;
+    EXPECT_FALSE(GuardsIntact(array));
+    behind[0] = saved;
+    delete[] array;
+}
+
+TEST(TableGuard, BuildAllocatesAGuardedTable) {
+    Scene scene;
+    const boost::shared_array<float> table = scene.BuildTransferFunction();
+    EXPECT_EQ(HeaderOf(table.get())->size, sizeof(float) * Scene::TransferFunctionFloats);
+    ExpectSoundTable(table, "after the build");
+}
+
+// Drives the density window past both ends of the table, as reachable from the defaults.
+TEST(TableGuard, DensityWindowOutsideTheTableWritesNothingOutside) {
+    struct EdgeCase {
+        const char* name;
+        std::vector<std::pair<int, int>> drags; // (dx, dy), in order
+        bool minimumBelowZero;
+    };
+    std::vector<std::pair<int, int>> belowZero(16, {-4, 0}); // min 2
+    belowZero.insert(belowZero.end(), 7, {0, -4});           // widen past 0: min -19
+    std::vector<std::pair<int, int>> aboveTable(8, {0, -4}); // counter runs ahead at 255
+    aboveTable.insert(aboveTable.end(), 42, {0, 4});         // ends cross: min 152, max 129
+    aboveTable.insert(aboveTable.end(), 42, {4, 0});         // both up: min 278, max 255
+    const EdgeCase cases[] = {{"lower end below 0", belowZero, true},
+                              {"lower end above 255", aboveTable, false}};
+    for (const EdgeCase& edge : cases) {
+        Scene scene;
+        const boost::shared_array<float> table = scene.BuildTransferFunction();
+        for (const auto& drag : edge.drags) {
+            scene.HandleMouse(MiddleDrag(drag.first, drag.second), 0.0f);
+        }
+        if (edge.minimumBelowZero) {
+            ASSERT_LT(scene.GetDensityWindowMin(), 0) << edge.name;
+        } else {
+            ASSERT_GT(scene.GetDensityWindowMin(), 255) << edge.name;
+        }
+        for (float elapsed : {0.0f, 4.0f, 4.0f, 4.0f, 4.0f, 4.0f, 4.0f}) {
+            scene.AnimateTransferFunction(elapsed);
+            ASSERT_NO_FATAL_FAILURE(ExpectSoundTable(table, edge.name));
+        }
+        if (!edge.minimumBelowZero) {
+            for (int index = 0; index < Entries; ++index) {
+                EXPECT_EQ(table[4 * index + 3], 0.0f)
+                    << edge.name << ": everything is below the window, entry " << index;
+            }
+        }
+    }
+}
+
+// Random mouse events, menu choices and animation steps with a fixed seed. mt19937's output is
+// fixed by the standard; the mapping to events is done here, not by library distributions.
+class RandomUse {
+public:
+    explicit RandomUse(Scene& scene) : m_scene(scene), m_random(20260105u) {}
+
+    void Next() {
+        switch (Below(10)) {
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+            MouseEvent();
+            break;
+        case 4:
+        case 5:
+            MenuChoice();
+            break;
+        default:
+            m_scene.AnimateTransferFunction(ElapsedTime());
+            break;
+        }
+    }
+
+private:
+    unsigned Below(unsigned bound) { return static_cast<unsigned>(m_random() % bound); }
+
+    // Mostly the small moves that the thresholds care about, sometimes wild ones.
+    int Movement() {
+        const int small[] = {-5, -4, -4, -3, 0, 3, 4, 4, 5};
+        return Below(8) == 0 ? static_cast<int>(Below(801)) - 400 : small[Below(9)];
+    }
+
+    void MouseEvent() {
+        const int buttons[] = {LeftButton, MiddleButton, MiddleButton, MiddleButton, RightButton};
+        const int button = buttons[Below(5)];
+        const int state = Below(6) == 0 ? ButtonUp : ButtonDown;
+        const int previousX = static_cast<int>(Below(800));
+        const int previousY = static_cast<int>(Below(600));
+        m_scene.HandleMouse(GlutWrapper::MouseState(button, state, previousX + Movement(),
+                                                    previousY + Movement(), previousX, previousY),
+                            ElapsedTime());
+    }
+
+    void MenuChoice() {
+        void (Scene::*const choices[])() = {&Scene::IncreaseStep,
+                                            &Scene::DecreaseStep,
+                                            &Scene::IncreaseStepNumber,
+                                            &Scene::DecreaseStepNumber,
+                                            &Scene::IncreaseAnimationTime,
+                                            &Scene::DecreaseAnimationTime,
+                                            &Scene::Pause,
+                                            &Scene::Play,
+                                            &Scene::Play};
+        (m_scene.*choices[Below(9)])();
+    }
+
+    float ElapsedTime() {
+        switch (Below(8)) {
+        case 0:
+            return 0.0f;
+        case 1:
+            return static_cast<float>(Below(200000)) / 1000.0f;
+        default:
+            return static_cast<float>(Below(100000)) / 1000000.0f;
+        }
+    }
+
+    Scene& m_scene;
+    std::mt19937 m_random;
+};
+
+TEST(TableGuard, RandomUseNeverWritesOutsideTheTableNorProducesNaN) {
+    Scene scene;
+    const boost::shared_array<float> table = scene.BuildTransferFunction();
+    RandomUse randomUse(scene);
+    int windowOutsideTable = 0;
+    for (int event = 0; event < 20000; ++event) {
+        randomUse.Next();
+        const std::string what = "event " + std::to_string(event);
+        ASSERT_NO_FATAL_FAILURE(ExpectSoundTable(table, what));
+        const int minimum = scene.GetDensityWindowMin();
+        const int width = scene.GetDensityWindowWidth();
+        ASSERT_LE(scene.GetDensityWindowMax(), 255) << what;
+        ASSERT_TRUE(width >= 2 && width <= 254) << what;
+        if (minimum < 0 || minimum > 255) {
+            ++windowOutsideTable;
+        } else if (!scene.IsPaused()) {
+            scene.AnimateTransferFunction(0.0f);
+            ASSERT_EQ(table[4 * minimum + 3], 0.0f) << what;
+        }
+        const Vector3& camera = scene.GetCameraModelPosition();
+        ASSERT_TRUE(std::isfinite(camera.x) && std::isfinite(camera.y) && std::isfinite(camera.z))
+            << what;
+        for (int index = 0; index < 16; ++index) {
+            ASSERT_TRUE(std::isfinite(scene.GetViewMatrix().Data()[index])) << what;
+        }
+        const float animationTime = scene.GetAnimationTime();
+        ASSERT_TRUE(animationTime > 0.9f && animationTime < 50.2f) << what;
+    }
+    // The walk must have taken the window off the table, or it proved little.
+    EXPECT_GT(windowOutsideTable, 0);
+}
+
+} // namespace
+} // namespace Corvane
