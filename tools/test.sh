@@ -29,4 +29,19 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON -DCO
 cmake --build build-sanitize -j "$jobs" --target logic_tests
 (cd build-sanitize && ctest --output-on-failure -L logic -j "$jobs") || failed=1
 
+echo "== Platform layer built for Windows (mingw-w64), tests run under wine"
+cmake -S tests/windows -B build-windows -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build-windows -j "$jobs"
+(
+    # A prefix of our own inside the build; no Mono or Gecko prompts; no debug chatter.
+    export WINEPREFIX="$PWD/build-windows/wineprefix" WINEDEBUG=-all
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    wine_program=$(command -v wine || echo /usr/lib/wine/wine64)
+    # Creating the prefix is slow the first time; keep it out of the test's own time limit.
+    timeout 900 "$wine_program" wineboot --init >/dev/null 2>&1
+    cd build-windows
+    timeout 300 "$wine_program" platform_windows_tests.exe
+) || failed=1
+
 exit "$failed"

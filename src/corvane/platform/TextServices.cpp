@@ -31,11 +31,12 @@ std::wstring LastErrorText() {
         FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
         nullptr, code, LANG_USER_DEFAULT, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
     // A code the system has no text for leaves no buffer behind.
-    if (length == 0) {
-        return L"Unknown error " + std::to_wstring(code);
+    std::wstring message = L"Unknown error " + std::to_wstring(code);
+    if (length != 0) {
+        message.assign(buffer, length);
+        LocalFree(buffer);
     }
-    std::wstring message(buffer, length);
-    LocalFree(buffer);
+    SetLastError(code);
     return message;
 }
 
