@@ -29,7 +29,7 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON -DCO
 cmake --build build-sanitize -j "$jobs" --target logic_tests
 (cd build-sanitize && ctest --output-on-failure -L logic -j "$jobs") || failed=1
 
-echo "== Platform layer built for Windows (mingw-w64), tests run under wine"
+echo "== Windows build (mingw-w64): platform tests under wine, window framework compiled"
 cmake -S tests/windows -B build-windows -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-windows -j "$jobs"
