@@ -1,5 +1,7 @@
 #include "corvane/scene/Scene.h"
 
+#include "TemporaryDirectory.h"
+
 #include <gtest/gtest.h>
 
 #include <boost/shared_array.hpp>
@@ -7,7 +9,6 @@
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -25,30 +26,8 @@ const std::string VolumeName = "data/VisMale.raw";
 #endif
 
 // Every test runs in a fresh, empty working directory, since the volume's path is relative.
-class VolumeLoader : public ::testing::Test {
+class VolumeLoader : public SceneTest::InTemporaryDirectory {
 protected:
-    void SetUp() override {
-        m_previousDirectory = fs::current_path();
-        std::random_device entropy;
-        for (int attempt = 0; attempt < 100 && m_directory.empty(); ++attempt) {
-            const fs::path candidate =
-                fs::temp_directory_path() / ("corvane-volume-" + std::to_string(entropy()));
-            if (fs::create_directory(candidate)) {
-                m_directory = candidate;
-            }
-        }
-        ASSERT_FALSE(m_directory.empty()) << "no temporary directory";
-        fs::current_path(m_directory);
-    }
-
-    void TearDown() override {
-        fs::current_path(m_previousDirectory);
-        if (!m_directory.empty()) {
-            std::error_code ignored;
-            fs::remove_all(m_directory, ignored);
-        }
-    }
-
     static void WriteVolume(const std::vector<unsigned char>& bytes) {
         fs::create_directories("data");
         std::ofstream file(fs::path("data") / "VisMale.raw", std::ios::binary);
@@ -67,10 +46,6 @@ protected:
         }
         return "";
     }
-
-private:
-    fs::path m_previousDirectory;
-    fs::path m_directory;
 };
 
 // Bytes that a text-mode or signed-char reader would alter: CR, LF, Ctrl-Z, NUL and high values.

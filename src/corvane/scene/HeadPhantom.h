@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace Corvane {
+
+// A synthetic CT-like head in the viewer's volume format, for running the viewer without a real
+// scan. 128 x 256 x 256 voxels, first axis fastest; slice 0 is the top of the head and the face
+// looks towards y = 0, where the viewer's camera starts.
+//
+// Densities: air 0..5; skin, fat, muscle and eyes 60..130, brain 101..119 within them;
+// cerebrospinal fluid in the ventricles 37..43; skull, facial bones, jaw, teeth and spine
+// 210..250. With the default animated transfer function the soft tissue shows at the blue end of
+// the sweep and only the bone at the red end.
+//
+// The noise comes from a fixed-seed xorshift generator and the shapes from plain arithmetic, so
+// the bytes are the same on every run and platform.
+class HeadPhantom {
+public:
+    static constexpr int Width = 128;
+    static constexpr int Height = 256;
+    static constexpr int Depth = 256;
+    static constexpr std::size_t VoxelCount = static_cast<std::size_t>(Width) * Height * Depth;
+
+    static std::vector<unsigned char> Generate();
+};
+
+} // namespace Corvane
