@@ -1,0 +1,325 @@
+#include "ReferenceRayCaster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace Corvane::Testing {
+
+namespace {
+
+// The shader's constants.
+const double ReferenceStep = 1.0 / 256.0;
+const double OpaqueEnough = 0.99;
+const double GradientDelta = 1.0 / 256.0;
+const double FullShadingGradient = 0.05;
+const double Ambient = 0.2;
+const double Diffuse = 0.8;
+const double Specular = 0.25;
+const double Shininess = 40.0;
+
+using Vec = std::array<double, 3>;
+
+Vec Add(const Vec& a, const Vec& b) {
+    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
+}
+Vec Scale(const Vec& a, double s) {
+    return {a[0] * s, a[1] * s, a[2] * s};
+}
+double Dot(const Vec& a, const Vec& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+Vec ToVec(const Vector3& v) {
+    return {v.x, v.y, v.z};
+}
+
+Vec Normalised(const Vec& a) {
+    return Scale(a, 1.0 / std::sqrt(Dot(a, a)));
+}
+
+std::array<double, 16> Product(const std::array<double, 16>& a, const std::array<double, 16>& b) {
+    std::array<double, 16> result{};
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            for (int k = 0; k < 4; ++k) {
+                result[4 * row + column] += a[4 * row + k] * b[4 * k + column];
+            }
+        }
+    }
+    return result;
+}
+
+std::array<double, 16> ToDoubles(const Matrix4& matrix) {
+    std::array<double, 16> result{};
+    std::copy(matrix.Data(), matrix.Data() + 16, result.begin());
+    return result;
+}
+
+// Gauss-Jordan with partial pivoting; the matrices here are well conditioned.
+std::array<double, 16> Inverse(std::array<double, 16> matrix) {
+    std::array<double, 16> inverse{};
+    for (int index = 0; index < 4; ++index) {
+        inverse[5 * index] = 1.0;
+    }
+    for (int column = 0; column < 4; ++column) {
+        int pivot = column;
+        for (int row = column + 1; row < 4; ++row) {
+            if (std::fabs(matrix[4 * row + column]) > std::fabs(matrix[4 * pivot + column])) {
+                pivot = row;
+            }
+        }
+        for (int k = 0; k < 4; ++k) {
+            std::swap(matrix[4 * column + k], matrix[4 * pivot + k]);
+            std::swap(inverse[4 * column + k], inverse[4 * pivot + k]);
+        }
+        const double divisor = matrix[4 * column + column];
+        if (divisor == 0.0) {
+            throw std::invalid_argument("singular matrix");
+        }
+        for (int k = 0; k < 4; ++k) {
+            matrix[4 * column + k] /= divisor;
+            inverse[4 * column + k] /= divisor;
+        }
+        for (int row = 0; row < 4; ++row) {
+            const double factor = matrix[4 * row + column];
+            if (row == column || factor == 0.0) {
+                continue;
+            }
+            for (int k = 0; k < 4; ++k) {
+                matrix[4 * row + k] -= factor * matrix[4 * column + k];
+                inverse[4 * row + k] -= factor * inverse[4 * column + k];
+            }
+        }
+    }
+    return inverse;
+}
+
+struct Interval {
+    double enter;
+    double leave;
+};
+
+Interval SlabTest(const Vec& origin, const Vec& direction, const Vec& low, const Vec& high) {
+    Interval interval{-INFINITY, INFINITY};
+    for (int axis = 0; axis < 3; ++axis) {
+        const double toLow = (low[axis] - origin[axis]) / direction[axis];
+        const double toHigh = (high[axis] - origin[axis]) / direction[axis];
+        interval.enter = std::max(interval.enter, std::min(toLow, toHigh));
+        interval.leave = std::min(interval.leave, std::max(toLow, toHigh));
+    }
+    return interval;
+}
+
+bool HitsUnitCube(const Vec& origin, const Vec& direction) {
+    const Interval interval = SlabTest(origin, direction, {0, 0, 0}, {1, 1, 1});
+    return interval.leave > std::max(interval.enter, 0.0);
+}
+
+// The shader's start offset, evaluated in single precision like the GPU does.
+float PixelOffset(int x, int y) {
+    const float fragX = static_cast<float>(x) + 0.5f;
+    const float fragY = static_cast<float>(y) + 0.5f;
+    const float projected = fragX * 0.06711056f + fragY * 0.00583715f;
+    const float inner = projected - std::floor(projected);
+    const float outer = 52.9829189f * inner;
+    return outer - std::floor(outer);
+}
+
+double Quantised(float value) {
+    return std::round(std::clamp(value, 0.0f, 1.0f) * 255.0) / 255.0;
+}
+
+} // namespace
+
+ReferenceRayCaster::ReferenceRayCaster(const SyntheticVolume& volume,
+                                       const boost::shared_array<float>& table)
+    : m_volume(volume), m_table() {
+    for (int entry = 0; entry < 256; ++entry) {
+        for (int channel = 0; channel < 4; ++channel) {
+            m_table[entry][channel] = Quantised(table[4 * entry + channel]);
+        }
+    }
+}
+
+Image ReferenceRayCaster::Render(const Settings& settings, int width, int height) const {
+    const std::array<double, 16> inverseMvp =
+        Inverse(Product(Product(ToDoubles(settings.projection), ToDoubles(settings.view)),
+                        ToDoubles(settings.model)));
+    Image image(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Ray ray = PixelRay(settings, inverseMvp, x + 0.5, y + 0.5, width, height);
+            int corners = 0;
+            for (const double dx : {-0.5, 0.5}) {
+                for (const double dy : {-0.5, 0.5}) {
+                    const Ray corner =
+                        PixelRay(settings, inverseMvp, x + 0.5 + dx, y + 0.5 + dy, width, height);
+                    corners += HitsUnitCube(corner.origin, corner.direction) ? 1 : 0;
+                }
+            }
+            if (corners != 0 && corners != 4) {
+                image.Ignore(x, y);
+            }
+            if (HitsUnitCube(ray.origin, ray.direction)) {
+                image.Set(x, y, Shade(settings, ray, PixelOffset(x, y)));
+            } else {
+                image.Set(x, y, Image::Rgb{BackgroundRed, BackgroundGreen, BackgroundBlue});
+            }
+        }
+    }
+    return image;
+}
+
+bool ReferenceRayCaster::HitsProxyCube(const Settings& settings, int x, int y, int width,
+                                       int height) const {
+    const std::array<double, 16> inverseMvp =
+        Inverse(Product(Product(ToDoubles(settings.projection), ToDoubles(settings.view)),
+                        ToDoubles(settings.model)));
+    const Ray ray = PixelRay(settings, inverseMvp, x + 0.5, y + 0.5, width, height);
+    return HitsUnitCube(ray.origin, ray.direction);
+}
+
+double ReferenceRayCaster::SegmentLength(const Settings& settings, int x, int y, int width,
+                                         int height) const {
+    const std::array<double, 16> inverseMvp =
+        Inverse(Product(Product(ToDoubles(settings.projection), ToDoubles(settings.view)),
+                        ToDoubles(settings.model)));
+    const Ray ray = PixelRay(settings, inverseMvp, x + 0.5, y + 0.5, width, height);
+    if (!HitsUnitCube(ray.origin, ray.direction)) {
+        return 0.0;
+    }
+    const Interval box =
+        SlabTest(ray.origin, ray.direction, ToVec(settings.bboxMin), ToVec(settings.bboxMax));
+    return std::max(box.leave - std::max(box.enter, 0.0), 0.0);
+}
+
+ReferenceRayCaster::Ray ReferenceRayCaster::PixelRay(const Settings& settings,
+                                                     const std::array<double, 16>& inverseMvp,
+                                                     double x, double y, int width,
+                                                     int height) const {
+    const double ndc[4] = {2.0 * x / width - 1.0, 2.0 * y / height - 1.0, -1.0, 1.0};
+    double point[4] = {0, 0, 0, 0};
+    for (int row = 0; row < 4; ++row) {
+        for (int k = 0; k < 4; ++k) {
+            point[row] += inverseMvp[4 * row + k] * ndc[k];
+        }
+    }
+    const Vec nearPoint = {point[0] / point[3], point[1] / point[3], point[2] / point[3]};
+    const Vec camera = ToVec(settings.camera);
+    return Ray{camera, Normalised(Add(nearPoint, Scale(camera, -1.0)))};
+}
+
+Image::Rgb ReferenceRayCaster::Shade(const Settings& settings, const Ray& ray, float offset) const {
+    Rgba gathered = {0, 0, 0, 0};
+    if (settings.step > 0.0f && settings.steps > 0) {
+        const Interval box =
+            SlabTest(ray.origin, ray.direction, ToVec(settings.bboxMin), ToVec(settings.bboxMax));
+        gathered = March(settings, ray, Segment{std::max(box.enter, 0.0), box.leave}, offset);
+    }
+    const double background[3] = {BackgroundRed, BackgroundGreen, BackgroundBlue};
+    double colour[3];
+    for (int channel = 0; channel < 3; ++channel) {
+        colour[channel] =
+            std::clamp(gathered[channel] + (1.0 - gathered[3]) * background[channel], 0.0, 1.0);
+    }
+    return Image::Rgb{colour[0], colour[1], colour[2]};
+}
+
+ReferenceRayCaster::Rgba ReferenceRayCaster::March(const Settings& settings, const Ray& ray,
+                                                   const Segment& segment, double offset) const {
+    const double step = settings.step;
+    Rgba gathered = {0, 0, 0, 0};
+    double travelled = segment.enter + offset * step;
+    for (int i = 0; i < settings.steps; ++i) {
+        if (travelled > segment.leave || gathered[3] >= OpaqueEnough) {
+            break;
+        }
+        const Vec point = Add(ray.origin, Scale(ray.direction, travelled));
+        const Rgba material = Lookup(Density(point));
+        if (material[3] > 0.0) {
+            const std::array<double, 3> colour =
+                Lit({material[0], material[1], material[2]}, point, Scale(ray.direction, -1.0));
+            const double alpha =
+                1.0 - std::pow(1.0 - std::min(material[3], 1.0), step / ReferenceStep);
+            const double weight = (1.0 - gathered[3]) * alpha;
+            for (int channel = 0; channel < 3; ++channel) {
+                gathered[channel] += weight * colour[channel];
+            }
+            gathered[3] += weight;
+        }
+        travelled += step;
+    }
+    return gathered;
+}
+
+double ReferenceRayCaster::Density(const Vec& point) const {
+    const int sizes[3] = {m_volume.Width(), m_volume.Height(), m_volume.Depth()};
+    int base[3];
+    double fraction[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        const double texel = point[axis] * sizes[axis] - 0.5;
+        base[axis] = static_cast<int>(std::floor(texel));
+        fraction[axis] = texel - base[axis];
+    }
+    double sum = 0.0;
+    for (int corner = 0; corner < 8; ++corner) {
+        double weight = 1.0;
+        int index[3];
+        for (int axis = 0; axis < 3; ++axis) {
+            const int upper = (corner >> axis) & 1;
+            index[axis] = base[axis] + upper;
+            weight *= upper ? fraction[axis] : 1.0 - fraction[axis];
+        }
+        sum += weight * m_volume.Voxel(index[0], index[1], index[2]);
+    }
+    return sum / 255.0;
+}
+
+ReferenceRayCaster::Vec ReferenceRayCaster::Gradient(const Vec& point) const {
+    Vec gradient{};
+    for (int axis = 0; axis < 3; ++axis) {
+        Vec ahead = point;
+        Vec behind = point;
+        ahead[axis] += GradientDelta;
+        behind[axis] -= GradientDelta;
+        gradient[axis] = Density(ahead) - Density(behind);
+    }
+    return gradient;
+}
+
+ReferenceRayCaster::Rgba ReferenceRayCaster::Lookup(double density) const {
+    const double texel = density * 256.0 - 0.5;
+    const int base = static_cast<int>(std::floor(texel));
+    const double fraction = texel - base;
+    Rgba result = {0, 0, 0, 0};
+    for (const int entry : {base, base + 1}) {
+        if (entry < 0 || entry > 255) {
+            continue;
+        }
+        const double weight = entry == base ? 1.0 - fraction : fraction;
+        for (int channel = 0; channel < 4; ++channel) {
+            result[channel] += weight * m_table[entry][channel];
+        }
+    }
+    return result;
+}
+
+std::array<double, 3> ReferenceRayCaster::Lit(const std::array<double, 3>& colour, const Vec& point,
+                                              const Vec& toEye) const {
+    const Vec gradient = Gradient(point);
+    const double strength = std::sqrt(Dot(gradient, gradient));
+    if (strength <= 0.0) {
+        return colour;
+    }
+    const double facing = std::fabs(Dot(Scale(gradient, 1.0 / strength), toEye));
+    const double weight = std::min(strength / FullShadingGradient, 1.0);
+    std::array<double, 3> result{};
+    for (int channel = 0; channel < 3; ++channel) {
+        const double lit =
+            colour[channel] * (Ambient + Diffuse * facing) + Specular * std::pow(facing, Shininess);
+        result[channel] = colour[channel] + (lit - colour[channel]) * weight;
+    }
+    return result;
+}
+
+} // namespace Corvane::Testing

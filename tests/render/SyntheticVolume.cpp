@@ -1,0 +1,51 @@
+#include "SyntheticVolume.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Corvane::Testing {
+
+SyntheticVolume::SyntheticVolume(
+    int width, int height, int depth,
+    const std::function<unsigned char(double x, double y, double z)>& density)
+    : m_width(width), m_height(height), m_depth(depth),
+      m_voxels(new unsigned char[static_cast<std::size_t>(width) * height * depth]) {
+    std::size_t index = 0;
+    for (int k = 0; k < depth; ++k) {
+        for (int j = 0; j < height; ++j) {
+            for (int i = 0; i < width; ++i) {
+                m_voxels[index++] =
+                    density((i + 0.5) / width, (j + 0.5) / height, (k + 0.5) / depth);
+            }
+        }
+    }
+}
+
+SyntheticVolume SyntheticVolume::Uniform(int size, unsigned char density) {
+    return SyntheticVolume(size, size, size, [density](double, double, double) { return density; });
+}
+
+SyntheticVolume SyntheticVolume::Ball(int size, double inner, double outer) {
+    return SyntheticVolume(size, size, size, [inner, outer](double x, double y, double z) {
+        const double radius =
+            std::sqrt((x - 0.5) * (x - 0.5) + (y - 0.5) * (y - 0.5) + (z - 0.5) * (z - 0.5));
+        const double fraction = std::clamp((outer - radius) / (outer - inner), 0.0, 1.0);
+        return static_cast<unsigned char>(std::lround(255.0 * fraction));
+    });
+}
+
+SyntheticVolume SyntheticVolume::SlabAcrossY(int size, double low, double high,
+                                             unsigned char inside, unsigned char outside) {
+    return SyntheticVolume(size, size, size, [=](double, double y, double) {
+        return (y >= low && y <= high) ? inside : outside;
+    });
+}
+
+unsigned char SyntheticVolume::Voxel(int i, int j, int k) const {
+    if (i < 0 || j < 0 || k < 0 || i >= m_width || j >= m_height || k >= m_depth) {
+        return 0;
+    }
+    return m_voxels[(static_cast<std::size_t>(k) * m_height + j) * m_width + i];
+}
+
+} // namespace Corvane::Testing
