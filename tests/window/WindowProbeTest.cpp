@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -111,6 +112,9 @@ TEST(WindowProbe, IdleDrivesFramesAndTimeInsideAFrameCountsTowardTheNext) {
         ASSERT_FALSE(line.empty()) << "idle stopped making frames after " << frame;
         // Each frame sleeps 25 ms; whole milliseconds may lose one of them.
         EXPECT_GE(FrameSeconds(line), 0.024f) << line;
+        const float milliseconds = FrameSeconds(line) * 1000.0f;
+        EXPECT_NEAR(milliseconds, std::round(milliseconds), 1e-3f)
+            << "not GLUT's whole milliseconds: " << line;
     }
 }
 
