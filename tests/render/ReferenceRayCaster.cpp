@@ -11,7 +11,7 @@ namespace {
 // The shader's constants.
 const double ReferenceStep = 1.0 / 256.0;
 const double OpaqueEnough = 0.99;
-const double GradientDelta = 1.0 / 256.0;
+const double GradientDelta = 1.0 / 128.0;
 const double FullShadingGradient = 0.05;
 const double Ambient = 0.2;
 const double Diffuse = 0.8;
