@@ -15,7 +15,8 @@ namespace GlutWrapper {
 // The program's one GLUT window. Constructing it opens the window, registers the callbacks and an
 // optional popup menu on the right button, runs runner->Init() once and then enters the GLUT main
 // loop, so the constructor never returns. The listeners are borrowed and must outlive the process'
-// main loop; a null menu, mouse or keyboard listener leaves that part out. With idle set, frames
+// main loop; a null menu, mouse or keyboard listener leaves that part out, and so does an empty
+// entry list for the menu (freeglut cannot show a menu without entries). With idle set, frames
 // are also driven from GLUT's idle callback; otherwise only display events make frames.
 // All state is class-static: there is one Window per process.
 class Window {
