@@ -16,6 +16,7 @@ namespace Corvane::Testing {
 // rays, slab test, per-pixel start offset, trilinear sampling with a zero border, 8-bit table with
 // linear filtering and a transparent border, opacity correction, shading and compositing. Pixels
 // on the proxy cube's silhouette, where coverage depends on rasterisation rules, are ignored.
+// It mirrors glsl/pixelShader.psh step for step and constant for constant: change both together.
 class ReferenceRayCaster {
 public:
     struct Settings {
