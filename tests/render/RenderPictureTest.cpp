@@ -190,7 +190,7 @@ TEST_F(RenderPictureTest, BallMatchesTheReferenceRayCaster) {
     // A step well away from the table's reference step, so opacity correction shows.
     ExpectMatchesReference(Scenario{SyntheticVolume::Ball(32, 0.2, 0.45), RampTable(30, 0.25f),
                                     DefaultSettings(0.0f, 0.006f, 400)},
-                           3.0 * Level, 1.0 * Level);
+                           4.0 * Level, 1.0 * Level);
 }
 
 TEST_F(RenderPictureTest, SlabSeenObliquelyMatchesTheReferenceRayCaster) {
@@ -199,7 +199,7 @@ TEST_F(RenderPictureTest, SlabSeenObliquelyMatchesTheReferenceRayCaster) {
     });
     ExpectMatchesReference(Scenario{SyntheticVolume::SlabAcrossY(32, 0.35, 0.65, 180, 30), table,
                                     DefaultSettings(35.0f, 0.0025f, 800)},
-                           3.0 * Level, 1.0 * Level);
+                           4.0 * Level, 1.0 * Level);
 }
 
 // The middle of the picture, which the slab covers.

@@ -43,6 +43,9 @@ void GlTestEnvironment::SetUp() {
     m_windowId = glutCreateWindow("corvane gl test");
     // freeglut insists on a display callback for every window it processes events for.
     glutDisplayFunc([] {});
+    // Hidden, so that tests which capture the screen never see it; the back buffer, which is all
+    // these tests read, works the same.
+    glutHideWindow();
     glutMainLoopEvent();
     ASSERT_EQ(glewInit(), static_cast<GLenum>(GLEW_OK));
     ResetState();

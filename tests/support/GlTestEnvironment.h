@@ -4,8 +4,8 @@
 
 namespace Corvane::Testing {
 
-// The OpenGL context of a GL test executable: one double-buffered GLUT window of WindowWidth x
-// WindowHeight at the screen's origin, created in SetUp (so listing the tests needs no display)
+// The OpenGL context of a GL test executable: one hidden double-buffered GLUT window of
+// WindowWidth x WindowHeight, created in SetUp (so listing the tests needs no display)
 // with GLEW initialised. It lives until the process ends; every test of the executable shares it.
 //
 // Link a test with `corvane_add_test(<name> SOURCES ... MAIN corvane_gl_test_main GL)` to get a
