@@ -288,7 +288,8 @@ ReferenceRayCaster::Vec ReferenceRayCaster::Gradient(const Vec& point) const {
 }
 
 ReferenceRayCaster::Rgba ReferenceRayCaster::Lookup(double density) const {
-    const double texel = density * 256.0 - 0.5;
+    const double coordinate = (density * 255.0 + 0.5) / 256.0;
+    const double texel = coordinate * 256.0 - 0.5;
     const int base = static_cast<int>(std::floor(texel));
     const double fraction = texel - base;
     Rgba result = {0, 0, 0, 0};

@@ -151,8 +151,11 @@ protected:
 TEST_F(RenderPictureTest, UniformBlockFollowsTheClosedFormOpacity) {
     const double colour[3] = {0.2, 0.6, 0.9};
     const double alpha = 5.0 / 255.0; // exact in the 8-bit table
-    Scenario scenario{SyntheticVolume::Uniform(8, 200), MakeTable([&](int, float* rgba) {
-                          SetRgba(rgba, 0.2f, 0.6f, 0.9f, static_cast<float>(alpha));
+    // Only the entry of the block's density is visible: density i must find entry i whole, not
+    // blended with its neighbours.
+    Scenario scenario{SyntheticVolume::Uniform(8, 200), MakeTable([&](int entry, float* rgba) {
+                          const float visible = entry == 200 ? 1.0f : 0.0f;
+                          SetRgba(rgba, 0.2f, 0.6f, 0.9f, visible * static_cast<float>(alpha));
                       }),
                       DefaultSettings(0.0f, 0.001f, 1000)};
     // Well inside the volume, away from the blend towards the zero border.
