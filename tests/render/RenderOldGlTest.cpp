@@ -20,6 +20,9 @@ const bool OldVersionRequested = setenv("MESA_GL_VERSION_OVERRIDE", "2.0", 1) ==
 TEST(RenderOldGlTest, InitRefusesAContextOlderThan21BeforeReadingAnyFile) {
     ASSERT_TRUE(OldVersionRequested);
     const std::string version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (version.find("Mesa") == std::string::npos) {
+        GTEST_SKIP() << "only Mesa can be told to report an older version; driver: " << version;
+    }
     ASSERT_EQ(version.rfind("2.0", 0), 0u) << "Mesa reports " << version;
 
     // No shader files at all: reading one first would throw the file text instead.
