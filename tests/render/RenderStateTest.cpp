@@ -325,6 +325,24 @@ TEST_F(RenderStateTest, SettersSetTheirUniformsAtOnce) {
     EXPECT_EQ(UniformFloats(program, "bboxMax", 3), (std::vector<float>{0.9f, 0.8f, 0.7f}));
 }
 
+TEST_F(RenderStateTest, DestructionFreesEveryGlObject) {
+    Init();
+    const GLuint program = Program();
+    const GLuint buffers[2] = {Name(GL_ARRAY_BUFFER_BINDING),
+                               Name(GL_ELEMENT_ARRAY_BUFFER_BINDING)};
+    const GLuint table = Name(GL_TEXTURE_BINDING_1D);
+    glActiveTexture(GL_TEXTURE0);
+    const GLuint volume = Name(GL_TEXTURE_BINDING_3D);
+    m_render.reset();
+    // A program that is still current is only flagged for deletion.
+    glUseProgram(0);
+    EXPECT_EQ(glIsProgram(program), GL_FALSE);
+    EXPECT_EQ(glIsBuffer(buffers[0]), GL_FALSE);
+    EXPECT_EQ(glIsBuffer(buffers[1]), GL_FALSE);
+    EXPECT_EQ(glIsTexture(table), GL_FALSE);
+    EXPECT_EQ(glIsTexture(volume), GL_FALSE);
+}
+
 TEST_F(RenderStateTest, MissingShaderFileThrowsAndCreatesNoBufferOrTexture) {
     const struct {
         const char* removed;
