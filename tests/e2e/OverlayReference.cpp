@@ -17,7 +17,8 @@ const std::size_t VolumeBytes = 128 * 256 * 256;
 
 } // namespace
 
-OverlayReference::OverlayReference() : m_render(WindowWidth, WindowHeight) {
+OverlayReference::OverlayReference(int textLeft)
+    : m_textLeft(textLeft), m_render(WindowWidth, WindowHeight) {
     // An empty volume: nothing but the background behind the text.
     const boost::shared_array<unsigned char> volume(new unsigned char[VolumeBytes]());
     Scene scene;
@@ -28,7 +29,7 @@ OverlayReference::OverlayReference() : m_render(WindowWidth, WindowHeight) {
     m_render.Reshape(WindowWidth, WindowHeight);
     // The first DrawText after Init finds texture unit 1 active, so the volume texture stays
     // enabled on unit 0 for its own text; only the viewer's very first line is drawn that way.
-    m_render.DrawText("", TextLeft, LineBaselines[0], OverlayBlue);
+    m_render.DrawText("", m_textLeft, LineBaselines[0], OverlayBlue);
 }
 
 int OverlayReference::BandBottom(int line) {
@@ -40,10 +41,10 @@ const Image& OverlayReference::LineBand(int line, const std::string& text) {
     auto band = m_bands.find(key);
     if (band == m_bands.end()) {
         m_render.Clear();
-        m_render.DrawText(text, TextLeft, LineBaselines[line], OverlayBlue);
+        m_render.DrawText(text, m_textLeft, LineBaselines[line], OverlayBlue);
         band = m_bands
-                   .emplace(key, Image::FromBackBuffer(TextLeft, BandBottom(line), BandWidth,
-                                                       BandHeight))
+                   .emplace(key, Image::FromBackBuffer(m_textLeft, BandBottom(line),
+                                                       WindowWidth - m_textLeft, BandHeight))
                    .first;
     }
     return band->second;

@@ -22,7 +22,10 @@ public:
     // from baseline - 3 hold one line each without overlap.
     static constexpr int BandHeight = 15;
 
-    OverlayReference();
+    // textLeft: where the lines start, WindowWidth - 230 for a runner as wide as the window.
+    explicit OverlayReference(int textLeft = TextLeft);
+
+    int Left() const { return m_textLeft; }
 
     // The band of overlay line `line` (0 is the top line) showing text. Drawn once per line and
     // text, then remembered.
@@ -33,6 +36,7 @@ public:
     static int BandBottom(int line);
 
 private:
+    int m_textLeft;
     Render m_render;
     std::map<std::pair<int, std::string>, Image> m_bands;
 };

@@ -184,13 +184,15 @@ TEST_F(ViewerEndToEndTest, PauseFreezesTheVolumeALeftDragTurnsItAndPlayResumes) 
     m_session.WaitUntil([&first](const Image& now) { return VolumeDifferences(now, first) > 0; },
                         "the animation to change the picture");
 
+    // Two changes of the frame-time line: the frame under way when the choice arrived, then one
+    // that began after it.
     m_session.ChooseMenuEntry(6);
-    const Image paused = m_session.WaitForFrames(3);
-    const Image stillPaused = m_session.WaitForFrames(3);
+    const Image paused = m_session.WaitForFrames(2);
+    const Image stillPaused = m_session.WaitForFrames(2);
     EXPECT_EQ(VolumeDifferences(paused, stillPaused), 0) << "the picture changed during the pause";
 
     m_session.Drag(1, 300, 300, 360, 300);
-    const Image turned = m_session.WaitForFrames(3);
+    const Image turned = m_session.WaitForFrames(2);
     EXPECT_GT(VolumeDifferences(turned, stillPaused), 1000) << "the left drag did not turn it";
     const Image turnedLater = m_session.WaitForFrames(2);
     EXPECT_EQ(VolumeDifferences(turned, turnedLater), 0) << "still paused after the drag";

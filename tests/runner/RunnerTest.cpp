@@ -1,0 +1,381 @@
+#include "corvane/runner/Runner.h"
+
+#include "OverlayReference.h"
+#include "XScreen.h"
+#include "corvane/scene/Scene.h"
+#include "corvane/window/MouseState.h"
+#include "support/GlTestEnvironment.h"
+#include "support/TemporaryWorkingDirectory.h"
+
+#include <GL/glew.h>
+
+#include <GL/freeglut.h>
+#include <GL/glx.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Corvane {
+namespace {
+
+using Testing::Image;
+
+constexpr int Width = 800;
+constexpr int Height = 600;
+constexpr int LeftButton = 0;
+constexpr int ButtonDown = 0;
+constexpr float StepSentinel = 0.5f;
+constexpr int StepsSentinel = 7;
+
+// Densities 255 everywhere: the whole cube is opaque, so the overlay lies partly over the volume.
+void WriteSolidVolume(const Testing::TemporaryWorkingDirectory& directory) {
+    directory.WriteFile("data/VisMale.raw", std::string(128 * 256 * 256, '\xff'));
+}
+
+GLuint CurrentProgram() {
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    return static_cast<GLuint>(program);
+}
+
+GLint Location(const char* name) {
+    const GLint location = glGetUniformLocation(CurrentProgram(), name);
+    EXPECT_GE(location, 0) << name;
+    return location;
+}
+
+float UniformFloat(const char* name) {
+    float value = 0.0f;
+    glGetUniformfv(CurrentProgram(), Location(name), &value);
+    return value;
+}
+
+int UniformInt(const char* name) {
+    int value = 0;
+    glGetUniformiv(CurrentProgram(), Location(name), &value);
+    return value;
+}
+
+std::array<float, 3> UniformVector(const char* name) {
+    std::array<float, 3> value{};
+    glGetUniformfv(CurrentProgram(), Location(name), value.data());
+    return value;
+}
+
+// GL hands matrices back column by column; Matrix4 keeps rows.
+std::array<float, 16> UniformMatrixRows(const char* name) {
+    std::array<float, 16> columns{};
+    glGetUniformfv(CurrentProgram(), Location(name), columns.data());
+    std::array<float, 16> rows{};
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            rows[row * 4 + column] = columns[column * 4 + row];
+        }
+    }
+    return rows;
+}
+
+std::array<float, 3> Components(const Vector3& vector) {
+    return {vector.x, vector.y, vector.z};
+}
+
+std::array<float, 16> Rows(const Matrix4& matrix) {
+    std::array<float, 16> rows{};
+    std::copy(matrix.Data(), matrix.Data() + 16, rows.begin());
+    return rows;
+}
+
+void SetStepSentinels() {
+    glUniform1f(Location("step"), StepSentinel);
+    glUniform1i(Location("steps"), StepsSentinel);
+}
+
+std::vector<float> TransferFunctionTexture() {
+    std::vector<float> table(Scene::TransferFunctionFloats);
+    glGetTexImage(GL_TEXTURE_1D, 0, GL_RGBA, GL_FLOAT, table.data());
+    return table;
+}
+
+// The texture keeps 8 bits per channel.
+::testing::AssertionResult TablesMatch(const std::vector<float>& texture, const float* expected) {
+    for (std::size_t index = 0; index < texture.size(); ++index) {
+        if (std::abs(texture[index] - expected[index]) > 0.6f / 255.0f) {
+            return ::testing::AssertionFailure()
+                   << "float " << index << " (entry " << index / 4 << "): texture "
+                   << texture[index] << ", table " << expected[index];
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+struct SceneValues {
+    float step;
+    int steps;
+    float animationTime;
+    bool paused;
+};
+
+SceneValues ValuesOf(const Scene& scene) {
+    return {scene.GetStep(), scene.GetSteps(), scene.GetAnimationTime(), scene.IsPaused()};
+}
+
+class RunnerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Testing::GlTestEnvironment::ResetState();
+        m_directory.CopyShaders();
+        WriteSolidVolume(m_directory);
+    }
+
+    // Tests that look at uniforms and textures only draw into a few pixels, which keeps their
+    // frames cheap.
+    std::unique_ptr<Runner> StartedRunner(int width = Width, int viewportWidth = 8,
+                                          int viewportHeight = 6) {
+        auto runner = std::make_unique<Runner>(width, Height);
+        runner->Init();
+        runner->Reshape(viewportWidth, viewportHeight);
+        return runner;
+    }
+
+    Testing::TemporaryWorkingDirectory m_directory;
+};
+
+TEST_F(RunnerTest, MenuHasTheEightEntriesInIdOrder) {
+    const Runner runner(Width, Height);
+    const std::vector<std::string> labels = {"Increase Step",
+                                             "Decrease Step",
+                                             "Increase Step Number",
+                                             "Decrease Step Number",
+                                             "Increase Animation Time",
+                                             "Decrease Animation Time",
+                                             "Pause",
+                                             "Play"};
+    const std::vector<GlutWrapper::MenuEntry>& entries = runner.GetMenuEntries();
+    ASSERT_EQ(entries.size(), labels.size());
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        EXPECT_EQ(entries[index].label, labels[index]);
+        EXPECT_EQ(entries[index].id, static_cast<int>(index));
+    }
+}
+
+// Each id changes its scene value, and ids 0 to 3 also pass the new value to the shader at once.
+TEST_F(RunnerTest, EveryMenuIdDoesItsRow) {
+    const Scene defaults;
+    const SceneValues start = ValuesOf(defaults);
+    const struct {
+        int id;
+        SceneValues expected;
+        bool setsStep;
+        bool setsSteps;
+    } rows[] = {
+        {0, {start.step + 0.0001f, 1000, 15.0f, false}, true, false},
+        {1, {start.step - 0.0001f, 1000, 15.0f, false}, true, false},
+        {2, {start.step, 1000, 15.0f, false}, false, true},
+        {3, {start.step, 975, 15.0f, false}, false, true},
+        {4, {start.step, 1000, 15.0f + 0.1f, false}, false, false},
+        {5, {start.step, 1000, 15.0f - 0.1f, false}, false, false},
+        {6, {start.step, 1000, 15.0f, true}, false, false},
+        {7, {start.step, 1000, 15.0f, false}, false, false},
+        {-1, start, false, false},
+        {8, start, false, false},
+        {1000, start, false, false},
+        {INT_MIN, start, false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE("id " + std::to_string(row.id));
+        const std::unique_ptr<Runner> runner = StartedRunner();
+        SetStepSentinels();
+        runner->MenuSelected(row.id);
+        const SceneValues now = ValuesOf(runner->GetScene());
+        EXPECT_EQ(now.step, row.expected.step);
+        EXPECT_EQ(now.steps, row.expected.steps);
+        EXPECT_EQ(now.animationTime, row.expected.animationTime);
+        EXPECT_EQ(now.paused, row.expected.paused);
+        EXPECT_EQ(UniformFloat("step"), row.setsStep ? now.step : StepSentinel);
+        EXPECT_EQ(UniformInt("steps"), row.setsSteps ? now.steps : StepsSentinel);
+    }
+}
+
+TEST_F(RunnerTest, PlayAfterPauseResumes) {
+    const std::unique_ptr<Runner> runner = StartedRunner();
+    runner->MenuSelected(6);
+    runner->MenuSelected(6);
+    runner->MenuSelected(7);
+    EXPECT_FALSE(runner->GetScene().IsPaused());
+}
+
+// At a limit the scene refuses the change, and the uniform is still set again to its value.
+TEST_F(RunnerTest, StepUniformsAreSetAgainAtTheirLimits) {
+    const struct {
+        int id;
+        std::function<bool(const Scene&)> canMove;
+        bool isStep;
+    } limits[] = {
+        {0, [](const Scene& s) { return s.CanIncreaseStep(); }, true},
+        {1, [](const Scene& s) { return s.CanDecreaseStep(); }, true},
+        {2, [](const Scene& s) { return s.CanIncreaseStepNumber(); }, false},
+        {3, [](const Scene& s) { return s.CanDecreaseStepNumber(); }, false},
+    };
+    for (const auto& limit : limits) {
+        SCOPED_TRACE("id " + std::to_string(limit.id));
+        const std::unique_ptr<Runner> runner = StartedRunner();
+        while (limit.canMove(runner->GetScene())) {
+            runner->MenuSelected(limit.id);
+        }
+        const SceneValues atLimit = ValuesOf(runner->GetScene());
+        SetStepSentinels();
+        runner->MenuSelected(limit.id);
+        const SceneValues after = ValuesOf(runner->GetScene());
+        EXPECT_EQ(after.step, atLimit.step);
+        EXPECT_EQ(after.steps, atLimit.steps);
+        if (limit.isStep) {
+            EXPECT_EQ(UniformFloat("step"), atLimit.step);
+        } else {
+            EXPECT_EQ(UniformInt("steps"), atLimit.steps);
+        }
+    }
+}
+
+// The texture must hold the table as this frame's animation left it: animate, then upload.
+TEST_F(RunnerTest, FrameAnimatesTheTableBeforeUploadingIt) {
+    const std::unique_ptr<Runner> runner = StartedRunner();
+    Scene reference;
+    const boost::shared_array<float> table = reference.BuildTransferFunction();
+    const std::vector<float> initial(table.get(), table.get() + Scene::TransferFunctionFloats);
+    glActiveTexture(GL_TEXTURE1);
+    ASSERT_TRUE(TablesMatch(TransferFunctionTexture(), initial.data()));
+
+    const float frameTimes[] = {0.5f, 3.0f, 0.02f};
+    for (const float frameTime : frameTimes) {
+        SCOPED_TRACE("frame of " + std::to_string(frameTime) + " s");
+        runner->Frame(frameTime);
+        reference.AnimateTransferFunction(frameTime);
+        EXPECT_TRUE(TablesMatch(TransferFunctionTexture(), table.get()));
+    }
+    EXPECT_FALSE(TablesMatch(TransferFunctionTexture(), initial.data()))
+        << "the animation should have changed the table";
+}
+
+// Camera, model matrix and box reach the shader every frame, whatever the uniforms held before;
+// the mouse moves the camera with the latest frame's time, and the shader learns it next frame.
+TEST_F(RunnerTest, FrameSendsTheSceneToTheShaderAndTheMouseUsesTheLatestFrameTime) {
+    const std::unique_ptr<Runner> runner = StartedRunner();
+    const Scene& scene = runner->GetScene();
+    const Vector3 start = scene.GetCameraModelPosition();
+
+    // Before any frame the elapsed time is 0: a left drag turns nothing.
+    runner->MouseEvent(GlutWrapper::MouseState(LeftButton, ButtonDown, 110, 100, 100, 100));
+    EXPECT_EQ(Components(scene.GetCameraModelPosition()), Components(start));
+
+    glUniform3f(Location("xCameraPosition"), 9.0f, 9.0f, 9.0f);
+    glUniform3f(Location("bboxMin"), 9.0f, 9.0f, 9.0f);
+    glUniform3f(Location("bboxMax"), 9.0f, 9.0f, 9.0f);
+    const std::vector<float> nines(16, 9.0f);
+    glUniformMatrix4fv(Location("viewMatrix"), 1, GL_FALSE, nines.data());
+    glUniformMatrix4fv(Location("modelMatrix"), 1, GL_FALSE, nines.data());
+    runner->Frame(1.0f);
+    EXPECT_EQ(UniformVector("xCameraPosition"), Components(start));
+    EXPECT_EQ(UniformVector("bboxMin"), Components(scene.GetBboxMin()));
+    EXPECT_EQ(UniformVector("bboxMax"), Components(scene.GetBboxMax()));
+    EXPECT_EQ(UniformMatrixRows("viewMatrix"), Rows(scene.GetViewMatrix()));
+    EXPECT_EQ(UniformMatrixRows("modelMatrix"), Rows(scene.GetModelMatrix()));
+
+    // One second per frame turns the camera by 90 degrees per event.
+    runner->MouseEvent(GlutWrapper::MouseState(LeftButton, ButtonDown, 120, 100, 110, 100));
+    const Vector3 turned = scene.GetCameraModelPosition();
+    EXPECT_NEAR(turned.x, 2.5f, 1e-5f);
+    EXPECT_NEAR(turned.y, 0.5f, 1e-5f);
+    EXPECT_NEAR(turned.z, 0.5f, 1e-5f);
+    EXPECT_EQ(UniformVector("xCameraPosition"), Components(start)) << "sent before the frame";
+
+    runner->Frame(0.02f);
+    EXPECT_EQ(UniformVector("xCameraPosition"), Components(turned));
+    EXPECT_EQ(UniformMatrixRows("viewMatrix"), Rows(scene.GetViewMatrix()));
+}
+
+TEST_F(RunnerTest, ReshapeSetsTheViewportOnly) {
+    const std::unique_ptr<Runner> runner = StartedRunner(Width, Width, Height);
+    runner->Reshape(640, 480);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 640);
+    EXPECT_EQ(viewport[3], 480);
+}
+
+// What the screen shows after a frame: the background where the cube is not (cleared), the cube
+// (drawn after the clear) and the six lines exactly in blue on top of it (written after the
+// volume), all visible (swapped). A runner 630 wide puts the lines at x = 400, over the cube.
+TEST_F(RunnerTest, FrameClearsDrawsWritesTheOverlayOverTheVolumeAndSwaps) {
+    const int runnerWidth = 630;
+    Testing::OverlayReference reference(runnerWidth - 230);
+    const std::unique_ptr<Runner> runner = StartedRunner(runnerWidth, Width, Height);
+    // The first text after start-up is drawn with the volume texture still on (see the
+    // reference); a second frame shows the overlay as every later one does.
+    runner->Frame(14.0f);
+    const std::array<std::string, 6> lines = {
+        "Frame time: 0.25s",     "Animation time:15s",      "Step size: 0.001",
+        "Number of steps: 1000", "Density window: 50, 255", "Density window width: 206"};
+    std::vector<Image> expectedBands;
+    for (int line = 0; line < 6; ++line) {
+        expectedBands.push_back(reference.LineBand(line, lines[static_cast<std::size_t>(line)]));
+    }
+    const Image::Rgb background = reference.Background();
+
+    glutShowWindow();
+    XSync(glXGetCurrentDisplay(), False);
+    glutMainLoopEvent();
+    runner->Frame(0.25f);
+    XSync(glXGetCurrentDisplay(), False);
+    const Testing::XScreen screen(std::getenv("DISPLAY"));
+    const Image window = screen.Capture(0, 0, Width, Height);
+    glutHideWindow();
+    glutMainLoopEvent();
+
+    const auto isBackground = [&background](const Image::Rgb& pixel) {
+        return pixel.red == background.red && pixel.green == background.green &&
+               pixel.blue == background.blue;
+    };
+    EXPECT_TRUE(isBackground(window.At(2, 2)));
+    EXPECT_TRUE(isBackground(window.At(Width - 3, Height - 3)));
+    const Image::Rgb middle = window.At(Width / 2, Height / 2);
+    EXPECT_FALSE(isBackground(middle));
+    EXPECT_GT(middle.red, middle.blue) << "the volume should be at the red end of the sweep";
+
+    for (int line = 0; line < 6; ++line) {
+        const Image& expected = expectedBands[static_cast<std::size_t>(line)];
+        const int bottom = Testing::OverlayReference::BandBottom(line);
+        for (int y = 0; y < expected.Height(); ++y) {
+            for (int x = 0; x < expected.Width(); ++x) {
+                const Image::Rgb& want = expected.At(x, y);
+                const Image::Rgb& got = window.At(reference.Left() + x, bottom + y);
+                const bool wantText = !isBackground(want);
+                const bool gotText = got.red == 0.0 && got.green == 0.0 && got.blue == 1.0;
+                ASSERT_EQ(gotText, wantText)
+                    << "line " << line + 1 << " pixel (" << x << ", " << y << ") shows "
+                    << got.red * 255 << ", " << got.green * 255 << ", " << got.blue * 255;
+            }
+        }
+    }
+    int volumeInBands = 0;
+    for (int y = Testing::OverlayReference::BandBottom(5);
+         y < Testing::OverlayReference::BandBottom(0) + 15; ++y) {
+        for (int x = reference.Left(); x < Width; ++x) {
+            const Image::Rgb& pixel = window.At(x, y);
+            const bool text = pixel.red == 0.0 && pixel.green == 0.0 && pixel.blue == 1.0;
+            volumeInBands += !text && !isBackground(pixel) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(volumeInBands, 1000) << "the lines should lie partly over the volume";
+}
+
+} // namespace
+} // namespace Corvane
