@@ -110,6 +110,17 @@ std::vector<float> TableOnUnit(GLenum unit) {
     return image;
 }
 
+int RedPixelsIn(const Image& image, int left, int bottom, int width, int height) {
+    int count = 0;
+    for (int y = bottom; y < bottom + height; ++y) {
+        for (int x = left; x < left + width; ++x) {
+            const Image::Rgb& pixel = image.At(x, y);
+            count += (pixel.red == 1.0 && pixel.green == 0.0 && pixel.blue == 0.0) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
 class RenderStateTest : public ::testing::Test {
 protected:
     RenderStateTest()
@@ -257,15 +268,41 @@ TEST_F(RenderStateTest, DrawTextRestoresProgramUnitAndMatrixMode) {
     m_render->DrawText("Corvane", 10, 10, Vector3(1.0f, 0.0f, 0.0f));
     ExpectTextDrawingStateRestored();
     EXPECT_EQ(Program(), program);
-    const Image afterText = Image::FromBackBuffer(0, 0, 200, 40);
-    int redPixels = 0;
-    for (int y = 0; y < afterText.Height(); ++y) {
-        for (int x = 0; x < afterText.Width(); ++x) {
-            const Image::Rgb& pixel = afterText.At(x, y);
-            redPixels += (pixel.red == 1.0 && pixel.green == 0.0 && pixel.blue == 0.0) ? 1 : 0;
-        }
-    }
+    const int redPixels = RedPixelsIn(Image::FromBackBuffer(0, 0, 200, 40), 0, 0, 200, 40);
     EXPECT_GT(redPixels, 20) << "the text is drawn in its colour near (10, 10)";
+}
+
+TEST_F(RenderStateTest, TextLandsOnTheWindowPixelsOfTheReshapedSize) {
+    Init();
+    const struct {
+        const char* name;
+        int x;
+        int y;
+        int expectedCorner[2];
+    } cases[] = {
+        {"inside", 200, 150, {200, 150}},
+        // GL drops bitmaps while the raster position is invalid, even those that would fit.
+        {"starting left of the window", -5, 150, {-1, -1}},
+    };
+    // The first case is the first text after Init, which finds unit 1 active; it must still come
+    // out untextured, in its own colour.
+    for (const auto& textCase : cases) {
+        SCOPED_TRACE(textCase.name);
+        m_render->Reshape(400, 300);
+        m_render->Clear();
+        m_render->DrawText("MMMM", textCase.x, textCase.y, Vector3(1.0f, 0.0f, 0.0f));
+        const Image picture = Image::FromBackBuffer(0, 0, 400, 300);
+        const int everywhere = RedPixelsIn(picture, 0, 0, 400, 300);
+        if (textCase.expectedCorner[0] < 0) {
+            EXPECT_EQ(everywhere, 0);
+            continue;
+        }
+        // Four 9 x 15 glyphs from the raster position, one unit per pixel.
+        const int atPosition = RedPixelsIn(picture, textCase.expectedCorner[0],
+                                           textCase.expectedCorner[1] - 4, 36, 19);
+        EXPECT_GT(atPosition, 20);
+        EXPECT_EQ(atPosition, everywhere);
+    }
 }
 
 TEST_F(RenderStateTest, UpdateTransferFunctionUploadsTheSharedTableBeforeAndAfterText) {

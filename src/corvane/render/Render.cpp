@@ -158,10 +158,12 @@ void Render::SetBoundingBox(const Vector3& bboxMin, const Vector3& bboxMax) {
 }
 
 void Render::DrawText(const std::string& text, int x, int y, const Vector3& colour) {
-    // Bitmap text needs the fixed-function pipeline and no 3D texturing.
+    // Bitmap text needs the fixed-function pipeline and no 3D texturing. Bitmaps are textured
+    // like any fragment, so texturing must be off on unit 0, where the volume is enabled, even
+    // on the first call, which finds unit 1 active.
     glUseProgram(0);
-    glDisable(GL_TEXTURE_3D);
     glActiveTexture(GL_TEXTURE0);
+    glDisable(GL_TEXTURE_3D);
 
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
