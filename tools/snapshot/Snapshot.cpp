@@ -132,6 +132,8 @@ void CreateWindow(int argc, char** argv, const Options& options) {
     glutInitWindowSize(options.imageWidth, options.imageHeight);
     glutCreateWindow("corvane snapshot");
     glutDisplayFunc([] {});
+    // Only the back buffer is read, so the window need not show.
+    glutHideWindow();
 }
 
 std::vector<unsigned char> ReadBackBuffer(int width, int height) {
