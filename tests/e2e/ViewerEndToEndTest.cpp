@@ -24,7 +24,8 @@ constexpr int VolumeHeight = 256;
 constexpr int VolumeDepth = 256;
 
 // A ball in the middle and a block off to one side, so that turning the camera changes the
-// picture; air everywhere else.
+// picture; air everywhere else. Near the red end of its sweep the animated table leaves only
+// densities from 206 up (the default width counter) opaque, so these stay visible throughout.
 void WriteTestVolume(const std::filesystem::path& path) {
     std::vector<char> voxels(static_cast<std::size_t>(VolumeWidth) * VolumeHeight * VolumeDepth);
     std::size_t index = 0;
@@ -38,7 +39,7 @@ void WriteTestVolume(const std::filesystem::path& path) {
                                                   (w - 0.5) * (w - 0.5));
                 const bool inBlock =
                     u > 0.08 && u < 0.22 && v > 0.3 && v < 0.7 && w > 0.3 && w < 0.7;
-                voxels[index] = static_cast<char>(distance < 0.22 ? 200 : (inBlock ? 150 : 0));
+                voxels[index] = static_cast<char>(distance < 0.22 ? 240 : (inBlock ? 225 : 0));
             }
         }
     }
