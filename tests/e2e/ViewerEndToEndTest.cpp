@@ -80,13 +80,15 @@ protected:
     }
 
     // Lines 2 to 6 (the ones that do not depend on time) equal, pixel for pixel, the reference
-    // drawing of the expected strings.
-    ::testing::AssertionResult OverlayShows(const Image& window, const OverlayLines& lines) {
+    // drawing of the expected strings. picture holds the window from row `bottom` and column
+    // `left` on.
+    ::testing::AssertionResult OverlayShows(const Image& picture, const OverlayLines& lines,
+                                            int left = 0, int bottom = 0) {
         for (int line = 1; line < 6; ++line) {
             const Image& expected = Reference().LineBand(line, lines[line]);
-            const Image actual =
-                Crop(window, OverlayReference::TextLeft, OverlayReference::BandBottom(line),
-                     OverlayReference::BandWidth, OverlayReference::BandHeight);
+            const Image actual = Crop(picture, OverlayReference::TextLeft - left,
+                                      OverlayReference::BandBottom(line) - bottom,
+                                      OverlayReference::BandWidth, OverlayReference::BandHeight);
             const ::testing::AssertionResult match = ImagesMatch(actual, expected, 0.0, 0.0);
             if (!match) {
                 return ::testing::AssertionFailure() << "line " << line + 1 << " is not \""
@@ -104,13 +106,7 @@ protected:
         const int blockTop = ViewerSession::WindowHeight - blockBottom - blockHeight;
         m_session.WaitUntil(
             [this, &lines, blockBottom](const Image& block) {
-                Image window(ViewerSession::WindowWidth, ViewerSession::WindowHeight);
-                for (int y = 0; y < block.Height(); ++y) {
-                    for (int x = 0; x < block.Width(); ++x) {
-                        window.Set(OverlayReference::TextLeft + x, blockBottom + y, block.At(x, y));
-                    }
-                }
-                return OverlayShows(window, lines);
+                return OverlayShows(block, lines, OverlayReference::TextLeft, blockBottom);
             },
             "the overlay to read \"" + lines[3] + "\", \"" + lines[4] + "\", \"" + lines[5] + "\"",
             [this, blockTop, blockHeight] {
@@ -131,7 +127,8 @@ TEST_F(ViewerEndToEndTest, ShowsTheVolumeOverTheBackgroundWithTheOverlay) {
     EXPECT_TRUE(OverlayShows(window, DefaultLines));
 
     const Image::Rgb background = Reference().Background();
-    const int corners[4][2] = {{0, 0}, {0, 594}, {794, 594}, {794, 120}};
+    // 6 x 6 pixels at each corner, from the lower left, counter-clockwise.
+    const int corners[4][2] = {{0, 0}, {794, 0}, {794, 594}, {0, 594}};
     for (const auto& corner : corners) {
         for (int y = corner[1]; y < corner[1] + 6; ++y) {
             for (int x = corner[0]; x < corner[0] + 6; ++x) {
