@@ -1,5 +1,7 @@
 #include "corvane/render/Render.h"
 
+#include "corvane/render/BlockDensityRanges.h"
+
 #include <GL/glew.h>
 #include <GL/glut.h>
 
@@ -47,6 +49,23 @@ const std::uint32_t CubeIndices[IndexCount] = {
 
 const Vector3 BackgroundColour(0.5f, 0.5f, 0.7f);
 
+// Small blocks fit the surfaces closely; large ones cross wide empty space in few leaps.
+const int BlockSize = 4;
+const int CoarseBlockSize = 16;
+const int BlockRangeUnit = 2;
+const int VisibleDensityUnit = 3;
+const int CoarseBlockRangeUnit = 4;
+
+Vector3 BlockGrid(const BlockDensityRanges& blocks) {
+    return Vector3(static_cast<float>(blocks.BlocksX()), static_cast<float>(blocks.BlocksY()),
+                   static_cast<float>(blocks.BlocksZ()));
+}
+
+boost::shared_ptr<OpenglRangeTexture3D> RangeTexture(const BlockDensityRanges& blocks) {
+    return boost::shared_ptr<OpenglRangeTexture3D>(new OpenglRangeTexture3D(
+        blocks.Ranges(), blocks.BlocksX(), blocks.BlocksY(), blocks.BlocksZ()));
+}
+
 } // namespace
 
 Render::Render(int width, int height) : m_width(width), m_height(height) {}
@@ -87,7 +106,29 @@ void Render::Init(boost::shared_array<unsigned char> volume, int width, int heig
     glEnable(GL_TEXTURE_3D);
     m_volumeTexture.reset(new OpenglTexture3D(volume, width, height, depth));
     m_transferFunctionTexture.reset(new OpenglTexture1D(transferFunction, transferFunctionSize));
+    CreateSkippingTextures(volume, width, height, depth);
     BindTextures();
+}
+
+void Render::CreateSkippingTextures(const boost::shared_array<unsigned char>& volume, int width,
+                                    int height, int depth) {
+    const BlockDensityRanges blocks(volume.get(), width, height, depth, BlockSize);
+    glActiveTexture(GL_TEXTURE0 + BlockRangeUnit);
+    m_blockRangeTexture = RangeTexture(blocks);
+    m_program->SetUniform("densityRanges", BlockRangeUnit);
+    m_program->SetUniform("blockGrid", BlockGrid(blocks));
+
+    const BlockDensityRanges coarseBlocks(volume.get(), width, height, depth, CoarseBlockSize);
+    glActiveTexture(GL_TEXTURE0 + CoarseBlockRangeUnit);
+    m_coarseBlockRangeTexture = RangeTexture(coarseBlocks);
+    m_program->SetUniform("coarseDensityRanges", CoarseBlockRangeUnit);
+    m_program->SetUniform("coarseBlockGrid", BlockGrid(coarseBlocks));
+
+    m_visibleDensities.Update(m_transferFunctionData.get());
+    glActiveTexture(GL_TEXTURE0 + VisibleDensityUnit);
+    m_visibleDensityTexture.reset(
+        new OpenglCountTexture1D(m_visibleDensities.Values().data(), VisibleDensityCounts::Counts));
+    m_program->SetUniform("visibleDensityCounts", VisibleDensityUnit);
 }
 
 void Render::BindGeometry(int vertexComponents, int stride, int textureCoordinateComponents) {
@@ -133,6 +174,20 @@ void Render::SwapBuffers() {
 
 void Render::UpdateTransferFunction() {
     m_transferFunctionTexture->Update(m_transferFunctionData);
+    UpdateVisibleDensities();
+}
+
+void Render::UpdateVisibleDensities() {
+    m_visibleDensities.Update(m_transferFunctionData.get());
+    GLint activeUnit = GL_TEXTURE0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
+    glActiveTexture(GL_TEXTURE0 + VisibleDensityUnit);
+    m_visibleDensityTexture->Update(m_visibleDensities.Values().data());
+    glActiveTexture(static_cast<GLenum>(activeUnit));
+}
+
+void Render::SetEmptySpaceSkipping(bool enabled) {
+    m_program->SetUniform("skipEmptySpace", enabled ? 1 : 0);
 }
 
 void Render::SetStep(float step) {

@@ -2,10 +2,13 @@
 
 #include "corvane/math/Matrix4.h"
 #include "corvane/math/Vector3.h"
+#include "corvane/opengl/OpenglCountTexture1D.h"
 #include "corvane/opengl/OpenglGpuBuffer.h"
 #include "corvane/opengl/OpenglGpuProgram.h"
+#include "corvane/opengl/OpenglRangeTexture3D.h"
 #include "corvane/opengl/OpenglTexture1D.h"
 #include "corvane/opengl/OpenglTexture3D.h"
+#include "corvane/render/VisibleDensityCounts.h"
 
 #include <boost/shared_array.hpp>
 #include <boost/shared_ptr.hpp>
@@ -18,6 +21,11 @@ namespace Corvane {
 // unit 0 and the transfer-function table on unit 1. Construction makes no GL call; Init needs the
 // window's current context and creates every GL object. Set-up failures are thrown as wide texts
 // starting with "[ERROR] ".
+//
+// Rays leap over blocks of the volume that the current table makes invisible. Three textures serve
+// that, on units 2 to 4: per block the range of densities it can show, for small blocks and for
+// large ones (built once in Init), and which densities the table lets show (rebuilt with every
+// table upload). Units 0 and 1 and the active unit are as if they were not there.
 class Render {
 public:
     Render(int width, int height);
@@ -44,10 +52,16 @@ public:
     // Bitmap text at window pixel (x, y) from the lower-left corner. Leaves the ray-casting
     // program current, texture unit 0 active and the matrix mode at GL_PROJECTION.
     void DrawText(const std::string& text, int x, int y, const Vector3& colour);
+    // On by default. Skipping never changes the picture; switching it off only costs time, which
+    // is what it is for (comparisons and measurements).
+    void SetEmptySpaceSkipping(bool enabled);
 
 private:
     void BindGeometry(int vertexComponents, int stride, int textureCoordinateComponents);
     void BindTextures();
+    void CreateSkippingTextures(const boost::shared_array<unsigned char>& volume, int width,
+                                int height, int depth);
+    void UpdateVisibleDensities();
 
     int m_width;
     int m_height;
@@ -57,6 +71,10 @@ private:
     boost::shared_ptr<OpenglTexture3D> m_volumeTexture;
     boost::shared_ptr<OpenglTexture1D> m_transferFunctionTexture;
     boost::shared_array<float> m_transferFunctionData;
+    boost::shared_ptr<OpenglRangeTexture3D> m_blockRangeTexture;
+    boost::shared_ptr<OpenglRangeTexture3D> m_coarseBlockRangeTexture;
+    boost::shared_ptr<OpenglCountTexture1D> m_visibleDensityTexture;
+    VisibleDensityCounts m_visibleDensities;
 };
 
 } // namespace Corvane
