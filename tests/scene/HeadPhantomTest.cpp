@@ -77,32 +77,83 @@ std::string Hex(std::uint64_t value) {
 TEST(HeadPhantom, BytesAreTheSameOnEveryRun) {
     // Recorded from this generator; the content tests below say what these bytes hold. A change
     // here without a change of the generator means it is no longer deterministic.
-    const std::uint64_t recorded = 0xbd193510b926e34eu;
+    const std::uint64_t recorded = 0x0bace0130984b1ceu;
     ASSERT_EQ(Phantom().size(), HeadPhantom::VoxelCount);
     EXPECT_EQ(Hex(Fnv1a(Phantom())), Hex(recorded));
     EXPECT_EQ(HeadPhantom::Generate(), Phantom()) << "a second run differs";
 }
 
-TEST(HeadPhantom, EveryVoxelBelongsToAStatedClass) {
+TEST(HeadPhantom, ClassesFillTheVolumeWithFewIntermediateVoxels) {
     std::size_t counts[5] = {};
     for (unsigned char density : Phantom()) {
         ++counts[static_cast<int>(BandOf(density))];
     }
     const double total = static_cast<double>(HeadPhantom::VoxelCount);
-    EXPECT_EQ(counts[static_cast<int>(Band::Unstated)], 0u);
     EXPECT_GT(counts[static_cast<int>(Band::Air)] / total, 0.5) << "air around the head";
     EXPECT_GT(counts[static_cast<int>(Band::Soft)] / total, 0.05) << "skin, soft tissue, brain";
     EXPECT_GT(counts[static_cast<int>(Band::Bone)] / total, 0.01) << "skull, jaw, spine";
     EXPECT_GT(counts[static_cast<int>(Band::Fluid)] / total, 0.001) << "ventricles";
+    EXPECT_GT(counts[static_cast<int>(Band::Unstated)], 0u) << "boundaries are blended";
+    EXPECT_LT(counts[static_cast<int>(Band::Unstated)] / total, 0.05)
+        << "only the voxels along boundaries hold mixtures";
+}
+
+// A voxel outside every class mixes the classes on either side of a boundary: along some axis,
+// within a few voxels, lie class voxels both darker and brighter than it. A thin structure blurred
+// so much that it never reaches its class fails this.
+TEST(HeadPhantom, IntermediateDensitiesLieBetweenClassesNearby) {
+    const int reach = 5;
+    std::size_t unexplained = 0;
+    std::size_t intermediate = 0;
+    std::string firstUnexplained;
+    for (int z = 0; z < Depth; ++z) {
+        for (int y = 0; y < Height; ++y) {
+            for (int x = 0; x < Width; ++x) {
+                const int density = At(x, y, z);
+                if (BandOf(density) != Band::Unstated) {
+                    continue;
+                }
+                ++intermediate;
+                bool darker = false;
+                bool brighter = false;
+                for (int offset = -reach; offset <= reach; ++offset) {
+                    const int neighbours[3][3] = {
+                        {x + offset, y, z}, {x, y + offset, z}, {x, y, z + offset}};
+                    for (const auto& n : neighbours) {
+                        if (n[0] < 0 || n[0] >= Width || n[1] < 0 || n[1] >= Height || n[2] < 0 ||
+                            n[2] >= Depth) {
+                            continue;
+                        }
+                        const int other = At(n[0], n[1], n[2]);
+                        if (BandOf(other) != Band::Unstated) {
+                            darker |= other < density;
+                            brighter |= other > density;
+                        }
+                    }
+                }
+                if (!(darker && brighter)) {
+                    if (unexplained++ == 0) {
+                        firstUnexplained = std::to_string(x) + ", " + std::to_string(y) + ", " +
+                                           std::to_string(z) + ": " + std::to_string(density);
+                    }
+                }
+            }
+        }
+    }
+    ASSERT_GT(intermediate, 0u);
+    // Where thin walls meet at corners (sinus and orbit walls, vertebral arches) a few voxels mix
+    // three tissues and match neither side; a blur too wide for the structures leaves many more.
+    EXPECT_LT(unexplained, intermediate / 25)
+        << "of " << intermediate << " intermediate voxels; first at " << firstUnexplained;
 }
 
 TEST(HeadPhantom, NoiseIsMildAndAirIsNearZero) {
-    // Within one tissue the densities spread over a few values only: sample the middle of the
-    // brain's white matter and a patch of air.
+    // Within one tissue the densities spread over a few values only: sample the brain's white
+    // matter above the ventricles, away from any boundary, and a patch of air.
     int lowest = 255;
     int highest = 0;
     int airHighest = 0;
-    for (int z = 60; z < 70; ++z) {
+    for (int z = 42; z < 52; ++z) {
         for (int y = 130; y < 150; ++y) {
             for (int x = 60; x < 68; ++x) {
                 lowest = std::min(lowest, At(x, y, z));
@@ -151,7 +202,7 @@ TEST(HeadPhantom, SkullLiesBetweenScalpAndBrainWithVentriclesInside) {
     }
     EXPECT_LT(z, 20) << "the top of the head is near slice 0";
     const int scalp = z;
-    while (z < Depth && BandOf(At(x, y, z)) == Band::Soft) {
+    while (z < Depth && BandOf(At(x, y, z)) != Band::Bone) {
         ++z;
     }
     EXPECT_GE(z - scalp, 3) << "skin and fat over the skull";
@@ -209,6 +260,12 @@ TEST(HeadPhantom, FeaturesSitWhereAFaceLookingTowardsYZeroHasThem) {
             EXPECT_TRUE(IsBrain(AtModel(u, 0.65, w)))
                 << "brain at " << u << ", " << w << ": density " << AtModel(u, 0.65, w);
         }
+    }
+    // The lenses are thin but still stand out from the eyes behind them.
+    for (double u : {0.412, 0.588}) {
+        const int lens = AtModel(u, 0.275, 0.43);
+        const int eye = AtModel(u, 0.31, 0.43);
+        EXPECT_GT(lens - eye, 20) << "lens at " << u << ": " << lens << ", eye " << eye;
     }
 }
 
@@ -275,8 +332,70 @@ TEST(HeadPhantom, SkinShowsAtTheBlueEndAndOnlyBoneAtTheRedEnd) {
         }
     }
     ASSERT_GE(firstBlue, 0);
-    EXPECT_EQ(BandOf(At(x, firstBlue, z)), Band::Soft);
+    EXPECT_FALSE(visibleAtRed[At(x, firstBlue, z)]) << "skin, not bone, at " << firstBlue;
     EXPECT_GE(firstRed - firstBlue, 3);
+}
+
+struct CrossingCase {
+    const char* boundary;
+    int x;
+    int y;
+    int z;
+    int dx;
+    int dy;
+    int dz;
+    int below; // the last density before the boundary is at most this
+    int above; // the boundary is crossed at the first density at least this
+    int rise;  // between the classes on either side
+};
+
+// What the viewer shades are boundaries: a CT scan's partial-volume effect spreads each over a few
+// voxels, rising steadily. A jump across one voxel draws a terrace on the surface.
+TEST(HeadPhantom, BoundariesRiseSteadilyOverSeveralVoxels) {
+    const CrossingCase cases[] = {
+        {"scalp from above", Width / 2, 141, 0, 0, 0, 1, 5, 51, 115},
+        {"scalp from the side", 0, 141, 90, 1, 0, 0, 5, 51, 115},
+        {"forehead from the front", Width / 2, 0, 64, 0, 1, 0, 5, 51, 115},
+        {"back of the head", Width / 2, Height - 1, 90, 0, -1, 0, 5, 51, 115},
+        {"neck from the side", 0, 150, 220, 1, 0, 0, 5, 51, 115},
+        {"skull from above", Width / 2, 141, 0, 0, 0, 1, 130, 206, 170},
+        {"skull from the side", 0, 141, 90, 1, 0, 0, 130, 206, 170},
+        {"skull from the front", Width / 2, 0, 64, 0, 1, 0, 130, 206, 170},
+        {"chin from the front", Width / 2, 0, 185, 0, 1, 0, 130, 206, 170},
+    };
+    for (const CrossingCase& crossing : cases) {
+        SCOPED_TRACE(crossing.boundary);
+        int x = crossing.x;
+        int y = crossing.y;
+        int z = crossing.z;
+        int lastBelow = -1;
+        std::vector<int> run;
+        while (x >= 0 && x < Width && y >= 0 && y < Height && z >= 0 && z < Depth) {
+            const int density = At(x, y, z);
+            if (density <= crossing.below) {
+                run.clear();
+                lastBelow = density;
+            } else if (lastBelow >= 0) {
+                run.push_back(density);
+                if (density >= crossing.above) {
+                    break;
+                }
+            }
+            x += crossing.dx;
+            y += crossing.dy;
+            z += crossing.dz;
+        }
+        ASSERT_FALSE(run.empty());
+        ASSERT_GE(run.back(), crossing.above) << "boundary not reached";
+        EXPECT_GE(run.size(), 2u) << "from " << lastBelow << " to " << run.back()
+                                  << " in one voxel";
+        int previous = lastBelow;
+        for (std::size_t step = 0; step < run.size(); ++step) {
+            EXPECT_GE(run[step], previous - 6) << "falls at step " << step;
+            EXPECT_LE(run[step] - previous, crossing.rise / 2) << "jumps at step " << step;
+            previous = run[step];
+        }
+    }
 }
 
 } // namespace
