@@ -36,9 +36,11 @@ constexpr int ButtonDown = 0;
 constexpr float StepSentinel = 0.5f;
 constexpr int StepsSentinel = 7;
 
-// Densities 255 everywhere: the whole cube is opaque, so the overlay lies partly over the volume.
+// Density 240 everywhere: the whole cube is visible, so the overlay lies partly over the volume.
+// The animated table keeps some opacity from 206 to 254 through the whole sweep (255 itself is
+// never given any).
 void WriteSolidVolume(const Testing::TemporaryWorkingDirectory& directory) {
-    directory.WriteFile("data/VisMale.raw", std::string(128 * 256 * 256, '\xff'));
+    directory.WriteFile("data/VisMale.raw", std::string(128 * 256 * 256, '\xf0'));
 }
 
 GLuint CurrentProgram() {
