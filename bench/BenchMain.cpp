@@ -13,7 +13,7 @@
 #include "corvane/math/Matrix4.h"
 #include "corvane/math/Vector3.h"
 #include "corvane/render/Render.h"
-#include "corvane/render/VisibleDensityCounts.h"
+#include "corvane/render/VisibleRangeTable.h"
 #include "corvane/scene/HeadPhantom.h"
 #include "corvane/scene/Scene.h"
 
@@ -378,7 +378,7 @@ std::vector<Summary> MeasureVolume(const Volume& volume, Contender& production, 
         contender->TimeFrame();
     }
     production.Select(options.sizes.front(), front, true);
-    std::printf("%s: table upload with the visible-density counts: %.1f us of CPU per frame\n",
+    std::printf("%s: table upload with the visible density ranges: %.1f us of CPU per frame\n",
                 volume.name.c_str(), production.TableUploadMicroseconds(200));
 
     std::vector<Summary> summaries;
@@ -402,17 +402,17 @@ std::vector<Summary> MeasureVolume(const Volume& volume, Contender& production, 
     return summaries;
 }
 
-void PrintCountsCost() {
+void PrintVisibleRangeCost() {
     Corvane::Scene scene;
     const boost::shared_array<float> table = scene.BuildTransferFunction();
-    Corvane::VisibleDensityCounts counts;
+    Corvane::VisibleRangeTable visibleRanges;
     const int repetitions = 10000;
     const Clock::time_point start = Clock::now();
     for (int repetition = 0; repetition < repetitions; ++repetition) {
         table[3] = static_cast<float>(repetition % 2);
-        counts.Update(table.get());
+        visibleRanges.Update(table.get());
     }
-    std::printf("visible-density counts from the table: %.2f us of CPU per frame\n",
+    std::printf("visible density ranges from the table: %.2f us of CPU per frame\n",
                 1000.0 * Milliseconds(start, Clock::now()) / repetitions);
 }
 
@@ -442,7 +442,7 @@ int Run(int argc, char** argv) {
 
     std::printf("renderer: %s; load average before: %s\n",
                 reinterpret_cast<const char*>(glGetString(GL_RENDERER)), LoadAverage().c_str());
-    PrintCountsCost();
+    PrintVisibleRangeCost();
     std::printf("median of %d frame(s) per view and variant (naive: 1); diff: largest difference "
                 "of a colour channel (0..255) between skipping and full\n\n",
                 options.frames);

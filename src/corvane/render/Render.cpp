@@ -1,6 +1,6 @@
 #include "corvane/render/Render.h"
 
-#include "corvane/render/BlockDensityRanges.h"
+#include "corvane/render/TwoLevelBlockRanges.h"
 
 #include <GL/glew.h>
 #include <GL/glut.h>
@@ -49,22 +49,8 @@ const std::uint32_t CubeIndices[IndexCount] = {
 
 const Vector3 BackgroundColour(0.5f, 0.5f, 0.7f);
 
-// Small blocks fit the surfaces closely; large ones cross wide empty space in few leaps.
-const int BlockSize = 4;
-const int CoarseBlockSize = 16;
-const int BlockRangeUnit = 2;
-const int VisibleDensityUnit = 3;
-const int CoarseBlockRangeUnit = 4;
-
-Vector3 BlockGrid(const BlockDensityRanges& blocks) {
-    return Vector3(static_cast<float>(blocks.BlocksX()), static_cast<float>(blocks.BlocksY()),
-                   static_cast<float>(blocks.BlocksZ()));
-}
-
-boost::shared_ptr<OpenglRangeTexture3D> RangeTexture(const BlockDensityRanges& blocks) {
-    return boost::shared_ptr<OpenglRangeTexture3D>(new OpenglRangeTexture3D(
-        blocks.Ranges(), blocks.BlocksX(), blocks.BlocksY(), blocks.BlocksZ()));
-}
+const int BlockUnit = 2;
+const int VisibleRangeUnit = 3;
 
 } // namespace
 
@@ -112,23 +98,20 @@ void Render::Init(boost::shared_array<unsigned char> volume, int width, int heig
 
 void Render::CreateSkippingTextures(const boost::shared_array<unsigned char>& volume, int width,
                                     int height, int depth) {
-    const BlockDensityRanges blocks(volume.get(), width, height, depth, BlockSize);
-    glActiveTexture(GL_TEXTURE0 + BlockRangeUnit);
-    m_blockRangeTexture = RangeTexture(blocks);
-    m_program->SetUniform("densityRanges", BlockRangeUnit);
-    m_program->SetUniform("blockGrid", BlockGrid(blocks));
+    const TwoLevelBlockRanges blocks(volume.get(), width, height, depth);
+    glActiveTexture(GL_TEXTURE0 + BlockUnit);
+    m_blockTexture.reset(new OpenglBlockTexture3D(blocks.Texels(), blocks.BlocksX(),
+                                                  blocks.BlocksY(), blocks.BlocksZ()));
+    m_program->SetUniform("blockRanges", BlockUnit);
+    m_program->SetUniform("blockGrid", Vector3(static_cast<float>(blocks.BlocksX()),
+                                               static_cast<float>(blocks.BlocksY()),
+                                               static_cast<float>(blocks.BlocksZ())));
 
-    const BlockDensityRanges coarseBlocks(volume.get(), width, height, depth, CoarseBlockSize);
-    glActiveTexture(GL_TEXTURE0 + CoarseBlockRangeUnit);
-    m_coarseBlockRangeTexture = RangeTexture(coarseBlocks);
-    m_program->SetUniform("coarseDensityRanges", CoarseBlockRangeUnit);
-    m_program->SetUniform("coarseBlockGrid", BlockGrid(coarseBlocks));
-
-    m_visibleDensities.Update(m_transferFunctionData.get());
-    glActiveTexture(GL_TEXTURE0 + VisibleDensityUnit);
-    m_visibleDensityTexture.reset(
-        new OpenglCountTexture1D(m_visibleDensities.Values().data(), VisibleDensityCounts::Counts));
-    m_program->SetUniform("visibleDensityCounts", VisibleDensityUnit);
+    m_visibleRanges.Update(m_transferFunctionData.get());
+    glActiveTexture(GL_TEXTURE0 + VisibleRangeUnit);
+    m_visibleRangeTexture.reset(new OpenglByteTexture2D(
+        m_visibleRanges.Data(), VisibleRangeTable::Densities, VisibleRangeTable::Densities));
+    m_program->SetUniform("visibleRanges", VisibleRangeUnit);
 }
 
 void Render::BindGeometry(int vertexComponents, int stride, int textureCoordinateComponents) {
@@ -174,15 +157,15 @@ void Render::SwapBuffers() {
 
 void Render::UpdateTransferFunction() {
     m_transferFunctionTexture->Update(m_transferFunctionData);
-    UpdateVisibleDensities();
+    UpdateVisibleRanges();
 }
 
-void Render::UpdateVisibleDensities() {
-    m_visibleDensities.Update(m_transferFunctionData.get());
+void Render::UpdateVisibleRanges() {
+    m_visibleRanges.Update(m_transferFunctionData.get());
     GLint activeUnit = GL_TEXTURE0;
     glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
-    glActiveTexture(GL_TEXTURE0 + VisibleDensityUnit);
-    m_visibleDensityTexture->Update(m_visibleDensities.Values().data());
+    glActiveTexture(GL_TEXTURE0 + VisibleRangeUnit);
+    m_visibleRangeTexture->Update(m_visibleRanges.Data());
     glActiveTexture(static_cast<GLenum>(activeUnit));
 }
 

@@ -2,13 +2,13 @@
 
 #include "corvane/math/Matrix4.h"
 #include "corvane/math/Vector3.h"
-#include "corvane/opengl/OpenglCountTexture1D.h"
+#include "corvane/opengl/OpenglBlockTexture3D.h"
+#include "corvane/opengl/OpenglByteTexture2D.h"
 #include "corvane/opengl/OpenglGpuBuffer.h"
 #include "corvane/opengl/OpenglGpuProgram.h"
-#include "corvane/opengl/OpenglRangeTexture3D.h"
 #include "corvane/opengl/OpenglTexture1D.h"
 #include "corvane/opengl/OpenglTexture3D.h"
-#include "corvane/render/VisibleDensityCounts.h"
+#include "corvane/render/VisibleRangeTable.h"
 
 #include <boost/shared_array.hpp>
 #include <boost/shared_ptr.hpp>
@@ -22,10 +22,11 @@ namespace Corvane {
 // window's current context and creates every GL object. Set-up failures are thrown as wide texts
 // starting with "[ERROR] ".
 //
-// Rays leap over blocks of the volume that the current table makes invisible. Three textures serve
-// that, on units 2 to 4: per block the range of densities it can show, for small blocks and for
-// large ones (built once in Init), and which densities the table lets show (rebuilt with every
-// table upload). Units 0 and 1 and the active unit are as if they were not there.
+// Rays leap over blocks of the volume that the current table makes invisible. Two textures serve
+// that, on units 2 and 3: per block the range of densities it can show, for small blocks and the
+// large ones around them (built once in Init), and which density ranges the table lets show
+// (rebuilt with every table upload). Units 0 and 1 and the active unit are as if they were not
+// there.
 class Render {
 public:
     Render(int width, int height);
@@ -61,7 +62,7 @@ private:
     void BindTextures();
     void CreateSkippingTextures(const boost::shared_array<unsigned char>& volume, int width,
                                 int height, int depth);
-    void UpdateVisibleDensities();
+    void UpdateVisibleRanges();
 
     int m_width;
     int m_height;
@@ -71,10 +72,9 @@ private:
     boost::shared_ptr<OpenglTexture3D> m_volumeTexture;
     boost::shared_ptr<OpenglTexture1D> m_transferFunctionTexture;
     boost::shared_array<float> m_transferFunctionData;
-    boost::shared_ptr<OpenglRangeTexture3D> m_blockRangeTexture;
-    boost::shared_ptr<OpenglRangeTexture3D> m_coarseBlockRangeTexture;
-    boost::shared_ptr<OpenglCountTexture1D> m_visibleDensityTexture;
-    VisibleDensityCounts m_visibleDensities;
+    boost::shared_ptr<OpenglBlockTexture3D> m_blockTexture;
+    boost::shared_ptr<OpenglByteTexture2D> m_visibleRangeTexture;
+    VisibleRangeTable m_visibleRanges;
 };
 
 } // namespace Corvane
