@@ -156,6 +156,9 @@ const Ellipsoid Nose{{0.5, 0.235, 0.50}, {0.035, 0.045, 0.075}};
 const Ellipsoid LeftEar{{0.5 - 0.25, 0.57, 0.43}, {0.02, 0.045, 0.075}};
 const Ellipsoid RightEar{{0.5 + 0.25, 0.57, 0.43}, {0.02, 0.045, 0.075}};
 const Column Neck{0.5, 0.58, 0.14, 0.15, 0.60};
+// A box around all of these (ears to ears, nose to the back of the head, from the crown down).
+const Point BodyBoundsLow{0.23, 0.19, 0.05};
+const Point BodyBoundsHigh{0.77, 0.86, 1.0};
 
 // Layers of the cranial vault, as depths below the outline of the cranium.
 const double OuterTableDepth = SkinThickness + FatThickness;
@@ -346,7 +349,22 @@ double CranialRegionDistance(const Point& p) {
     return Intersection(withinVault, Outside(FaceRegionDistance(p, 0.0)));
 }
 
+// Most of the volume lies well away from the body; it is plain air and skips the shapes. The
+// margin is larger than the blend's reach, so this changes no voxel.
+bool FarOutsideBody(const Point& p) {
+    const double marginVoxels = 2.0 * BlendHalfWidth;
+    const double marginU = marginVoxels / VoxelsPerUnitU;
+    const double marginV = marginVoxels / VoxelsPerUnitV;
+    const double marginW = marginVoxels / VoxelsPerUnitW;
+    return p.u < BodyBoundsLow.u - marginU || p.u > BodyBoundsHigh.u + marginU ||
+           p.v < BodyBoundsLow.v - marginV || p.v > BodyBoundsHigh.v + marginV ||
+           p.w < BodyBoundsLow.w - marginW;
+}
+
 double DensityAt(const Point& p) {
+    if (FarOutsideBody(p)) {
+        return Air;
+    }
     TissueMix mix;
     mix.Add([&] { return Outside(BodyDistance(p, 0.0)); }, Air);
     mix.Add([&] { return Union(LeftNostril.Distance(p), RightNostril.Distance(p)); }, Air);
