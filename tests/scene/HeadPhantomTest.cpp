@@ -77,7 +77,7 @@ std::string Hex(std::uint64_t value) {
 TEST(HeadPhantom, BytesAreTheSameOnEveryRun) {
     // Recorded from this generator; the content tests below say what these bytes hold. A change
     // here without a change of the generator means it is no longer deterministic.
-    const std::uint64_t recorded = 0x0bace0130984b1ceu;
+    const std::uint64_t recorded = 0x982e67f2ae77c56cu;
     ASSERT_EQ(Phantom().size(), HeadPhantom::VoxelCount);
     EXPECT_EQ(Hex(Fnv1a(Phantom())), Hex(recorded));
     EXPECT_EQ(HeadPhantom::Generate(), Phantom()) << "a second run differs";
@@ -239,7 +239,7 @@ TEST(HeadPhantom, FeaturesSitWhereAFaceLookingTowardsYZeroHasThem) {
         {"bone behind the right eye", 0.588, 0.36, 0.43, Band::Bone},
         {"left maxillary sinus", 0.425, 0.335, 0.53, Band::Air},
         {"right maxillary sinus", 0.575, 0.335, 0.53, Band::Air},
-        {"frontal sinus", 0.5, 0.285, 0.345, Band::Air},
+        {"frontal sinus", 0.5, 0.29, 0.37, Band::Air},
         {"nasal cavity", 0.5, 0.30, 0.50, Band::Air},
         {"nose", 0.5, 0.21, 0.50, Band::Soft},
         {"front teeth", 0.5, 0.285, 0.62, Band::Bone},

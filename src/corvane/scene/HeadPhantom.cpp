@@ -190,12 +190,14 @@ const double FaceBoneBottom = 0.60;
 const Ellipsoid LeftOrbitOpening{{0.5 - 0.088, 0.25, 0.43}, {0.048, 0.08, 0.046}};
 const Ellipsoid RightOrbitOpening{{0.5 + 0.088, 0.25, 0.43}, {0.048, 0.08, 0.046}};
 const Ellipsoid NasalAperture{{0.5, 0.25, 0.50}, {0.022, 0.06, 0.05}};
+// Above the eye sockets, in front of the frontal sinus.
+const Ellipsoid BrowRidge{{0.5, 0.262, 0.375}, {0.13, 0.02, 0.028}};
 const Ellipsoid LeftCheekbone{{0.5 - 0.125, 0.30, 0.495}, {0.04, 0.025, 0.03}};
 const Ellipsoid RightCheekbone{{0.5 + 0.125, 0.30, 0.495}, {0.04, 0.025, 0.03}};
 const Ellipsoid LeftZygomaticArch{{0.5 - 0.168, 0.40, 0.47}, {0.016, 0.08, 0.016}};
 const Ellipsoid RightZygomaticArch{{0.5 + 0.168, 0.40, 0.47}, {0.016, 0.08, 0.016}};
 
-const Ellipsoid FrontalSinus{{0.5, 0.285, 0.345}, {0.055, 0.015, 0.022}};
+const Ellipsoid FrontalSinus{{0.5, 0.29, 0.37}, {0.05, 0.014, 0.02}};
 const Ellipsoid NasalCavity{{0.5, 0.30, 0.505}, {0.016, 0.075, 0.065}};
 const Ellipsoid LeftNostril{{0.5 - 0.012, 0.205, 0.55}, {0.009, 0.02, 0.012}};
 const Ellipsoid RightNostril{{0.5 + 0.012, 0.205, 0.55}, {0.009, 0.02, 0.012}};
@@ -274,7 +276,8 @@ double SpineBoneDistance(const Point& p) {
 }
 
 double FacialBoneDistance(const Point& p) {
-    double distance = Union(FaceShellDistance(p), Maxilla.Distance(p));
+    double distance =
+        Union(FaceShellDistance(p), Union(BrowRidge.Distance(p), Maxilla.Distance(p)));
     distance = Union(distance, Union(OrbitDistance(p, LeftEye), OrbitDistance(p, RightEye)));
     distance =
         Union(distance, Union(LeftZygomaticArch.Distance(p), RightZygomaticArch.Distance(p)));
