@@ -103,9 +103,13 @@ void Render::CreateSkippingTextures(const boost::shared_array<unsigned char>& vo
     m_blockTexture.reset(new OpenglBlockTexture3D(blocks.Texels(), blocks.BlocksX(),
                                                   blocks.BlocksY(), blocks.BlocksZ()));
     m_program->SetUniform("blockRanges", BlockUnit);
-    m_program->SetUniform("blockGrid", Vector3(static_cast<float>(blocks.BlocksX()),
-                                               static_cast<float>(blocks.BlocksY()),
-                                               static_cast<float>(blocks.BlocksZ())));
+    m_program->SetUniform("blockTexels", Vector3(static_cast<float>(blocks.BlocksX()),
+                                                 static_cast<float>(blocks.BlocksY()),
+                                                 static_cast<float>(blocks.BlocksZ())));
+    const float blockSize = static_cast<float>(TwoLevelBlockRanges::SmallBlock);
+    m_program->SetUniform("blockScale", Vector3(static_cast<float>(width) / blockSize,
+                                                static_cast<float>(height) / blockSize,
+                                                static_cast<float>(depth) / blockSize));
 
     m_visibleRanges.Update(m_transferFunctionData.get());
     glActiveTexture(GL_TEXTURE0 + VisibleRangeUnit);

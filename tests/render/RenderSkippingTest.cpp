@@ -1,0 +1,246 @@
+#include "DefaultView.h"
+#include "SyntheticVolume.h"
+
+#include "corvane/render/Render.h"
+#include "corvane/render/VisibleRangeTable.h"
+#include "corvane/scene/Scene.h"
+#include "support/GlTestEnvironment.h"
+#include "support/Image.h"
+#include "support/ImageComparison.h"
+#include "support/TemporaryWorkingDirectory.h"
+
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Corvane {
+namespace {
+
+using Testing::DefaultView;
+using Testing::GlTestEnvironment;
+using Testing::Image;
+using Testing::ImagesMatch;
+using Testing::SyntheticVolume;
+using Testing::TemporaryWorkingDirectory;
+
+const int ViewportWidth = 160;
+const int ViewportHeight = 120;
+const double Level = 1.0 / 255.0;
+const float Step = 0.004f;
+const int Steps = 400;
+
+GLint Integer(GLenum query) {
+    GLint value = 0;
+    glGetIntegerv(query, &value);
+    return value;
+}
+
+GLint UniformInt(const char* name) {
+    const GLuint program = static_cast<GLuint>(Integer(GL_CURRENT_PROGRAM));
+    GLint value = -1;
+    glGetUniformiv(program, glGetUniformLocation(program, name), &value);
+    return value;
+}
+
+// Empty space of several kinds around material: air with faint noise, a ball with a soft edge, a
+// thin dense plate and a hollow box, on a grid whose sizes are not multiples of the block sizes so
+// the partial blocks at the far edges are crossed too.
+SyntheticVolume SkippingVolume() {
+    return SyntheticVolume(38, 42, 30, [](double x, double y, double z) {
+        const double noise = 20.0 + 20.0 * std::sin(91.0 * x + 37.0 * y) * std::cos(53.0 * z);
+        const double radius =
+            std::sqrt((x - 0.35) * (x - 0.35) + (y - 0.6) * (y - 0.6) + (z - 0.45) * (z - 0.45));
+        double density = noise;
+        if (radius < 0.22) {
+            density = 60.0 + 190.0 * std::min(1.0, (0.22 - radius) / 0.1);
+        }
+        if (std::abs(y - 0.2) < 0.02 && x > 0.5) {
+            density = 230.0;
+        }
+        const bool inHollowBox = x > 0.62 && x < 0.9 && y > 0.45 && y < 0.85 && z > 0.2 && z < 0.8;
+        const bool inCavity = x > 0.68 && x < 0.84 && y > 0.51 && y < 0.79 && z > 0.26 && z < 0.74;
+        if (inHollowBox && !inCavity) {
+            density = 140.0;
+        }
+        return static_cast<unsigned char>(std::lround(density));
+    });
+}
+
+struct View {
+    const char* name;
+    float orbitDegrees;
+    Vector3 bboxMin;
+    Vector3 bboxMax;
+};
+
+const View Views[] = {
+    {"front", 0.0f, Vector3(0.0f, 0.0f, 0.0f), Vector3(1.0f, 1.0f, 1.0f)},
+    {"side", 90.0f, Vector3(0.0f, 0.0f, 0.0f), Vector3(1.0f, 1.0f, 1.0f)},
+    {"oblique", 217.0f, Vector3(0.0f, 0.0f, 0.0f), Vector3(1.0f, 1.0f, 1.0f)},
+    {"clipped box", 33.0f, Vector3(0.1f, 0.15f, 0.05f), Vector3(0.8f, 0.9f, 0.95f)},
+};
+
+class RenderSkippingTest : public ::testing::Test {
+protected:
+    RenderSkippingTest() : m_volume(SkippingVolume()) {}
+
+    void SetUp() override {
+        GlTestEnvironment::ResetState();
+        m_directory.CopyShaders();
+        m_table = m_scene.BuildTransferFunction();
+    }
+    void TearDown() override {
+        m_render.reset();
+        GlTestEnvironment::ResetState();
+    }
+
+    void Start(const View& view) {
+        const DefaultView camera(view.orbitDegrees);
+        m_render = std::make_unique<Render>(GlTestEnvironment::WindowWidth,
+                                            GlTestEnvironment::WindowHeight);
+        m_render->Init(m_volume.Voxels(), m_volume.Width(), m_volume.Height(), m_volume.Depth(),
+                       m_table, 256, Step, Steps, camera.CameraInModelSpace(), camera.View(),
+                       camera.Model(), view.bboxMin, view.bboxMax);
+        m_render->Reshape(ViewportWidth, ViewportHeight);
+    }
+
+    Image DrawFrame(bool skipping) {
+        m_render->SetEmptySpaceSkipping(skipping);
+        m_render->UpdateTransferFunction();
+        m_render->Clear();
+        m_render->Draw();
+        glFinish();
+        return Image::FromBackBuffer(0, 0, ViewportWidth, ViewportHeight);
+    }
+
+    // Pixels whose colour is not the background's: a picture with none would prove nothing.
+    static int DrawnPixels(const Image& image) {
+        int drawn = 0;
+        for (int y = 0; y < image.Height(); ++y) {
+            for (int x = 0; x < image.Width(); ++x) {
+                const Image::Rgb& pixel = image.At(x, y);
+                drawn += (std::abs(pixel.red - 0.5) > 2 * Level ||
+                          std::abs(pixel.blue - 0.7) > 2 * Level)
+                             ? 1
+                             : 0;
+            }
+        }
+        return drawn;
+    }
+
+    void ExpectSkippingKeepsThePicture(const std::string& what) {
+        SCOPED_TRACE(what);
+        const Image skipped = DrawFrame(true);
+        const Image unskipped = DrawFrame(false);
+        EXPECT_GT(DrawnPixels(unskipped), 100);
+        EXPECT_TRUE(ImagesMatch(skipped, unskipped, Level, Level / 4));
+    }
+
+    void SetOnlyAlpha(int entry, float alpha) {
+        for (int index = 0; index < 256; ++index) {
+            m_table[4 * index + 3] = index == entry ? alpha : 0.0f;
+        }
+    }
+
+    TemporaryWorkingDirectory m_directory;
+    SyntheticVolume m_volume;
+    Scene m_scene;
+    boost::shared_array<float> m_table;
+    std::unique_ptr<Render> m_render;
+};
+
+// The viewer's own animation, frame after frame: the set of visible densities changes with every
+// step, and the skipping must follow it on the very next frame.
+TEST_F(RenderSkippingTest, SkippingKeepsThePictureWhileTheTableAnimates) {
+    for (const View& view : Views) {
+        Start(view);
+        for (const float elapsed : {0.0f, 4.0f, 3.5f, 7.5f, 6.0f}) {
+            m_scene.AnimateTransferFunction(elapsed);
+            ExpectSkippingKeepsThePicture(std::string(view.name) + ", after " +
+                                          std::to_string(elapsed) + " s");
+        }
+        m_render.reset();
+    }
+}
+
+// A single table entry with alpha: densities within one entry of it show through the table's
+// linear filtering, so blocks whose densities only come near it must not be skipped.
+TEST_F(RenderSkippingTest, SkippingKeepsDensitiesNextToASingleVisibleEntry) {
+    Start(Views[2]);
+    for (const int entry : {61, 140, 231}) {
+        SetOnlyAlpha(entry, 1.0f);
+        ExpectSkippingKeepsThePicture("only entry " + std::to_string(entry));
+    }
+}
+
+TEST_F(RenderSkippingTest, ExtraTexturesLiveOnUnitsTwoAndThreeAndUnitOneStaysActive) {
+    Start(Views[0]);
+    EXPECT_EQ(Integer(GL_ACTIVE_TEXTURE), GL_TEXTURE1);
+    EXPECT_EQ(UniformInt("volumeData"), 0);
+    EXPECT_EQ(UniformInt("transferFunction"), 1);
+    EXPECT_EQ(UniformInt("blockRanges"), 2);
+    EXPECT_EQ(UniformInt("visibleRanges"), 3);
+    EXPECT_EQ(UniformInt("skipEmptySpace"), 1) << "skipping is on by default";
+
+    const GLuint tableOnUnitOne = static_cast<GLuint>(Integer(GL_TEXTURE_BINDING_1D));
+    glActiveTexture(GL_TEXTURE0);
+    const GLuint volume = static_cast<GLuint>(Integer(GL_TEXTURE_BINDING_3D));
+    EXPECT_EQ(static_cast<GLuint>(Integer(GL_TEXTURE_BINDING_1D)), tableOnUnitOne);
+    glActiveTexture(GL_TEXTURE2);
+    const GLuint blocks = static_cast<GLuint>(Integer(GL_TEXTURE_BINDING_3D));
+    EXPECT_NE(blocks, 0u);
+    EXPECT_NE(blocks, volume);
+    glActiveTexture(GL_TEXTURE3);
+    EXPECT_NE(Integer(GL_TEXTURE_BINDING_2D), 0);
+    glActiveTexture(GL_TEXTURE1);
+}
+
+std::vector<unsigned char> VisibleRangesOnUnitThree() {
+    const GLint previous = Integer(GL_ACTIVE_TEXTURE);
+    glActiveTexture(GL_TEXTURE3);
+    std::vector<unsigned char> texels(256 * 256, 7);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, texels.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glActiveTexture(static_cast<GLenum>(previous));
+    return texels;
+}
+
+std::vector<unsigned char> ExpectedVisibleRanges(const boost::shared_array<float>& table) {
+    VisibleRangeTable visible;
+    visible.Update(table.get());
+    return std::vector<unsigned char>(visible.Data(), visible.Data() + 256 * 256);
+}
+
+// The table upload also rebuilds the visible ranges on unit 3, and leaves whichever unit was
+// active (unit 1 after set-up, unit 0 after text) active, with the table still on units 0 and 1.
+TEST_F(RenderSkippingTest, TableUploadRebuildsTheVisibleRangesAndKeepsTheActiveUnit) {
+    Start(Views[0]);
+    const GLuint table = static_cast<GLuint>(Integer(GL_TEXTURE_BINDING_1D));
+    const struct {
+        GLenum activeUnit;
+        int visibleEntry;
+    } cases[] = {{GL_TEXTURE1, 90}, {GL_TEXTURE0, 200}};
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.visibleEntry);
+        glActiveTexture(testCase.activeUnit);
+        SetOnlyAlpha(testCase.visibleEntry, 0.5f);
+        m_render->UpdateTransferFunction();
+        EXPECT_EQ(Integer(GL_ACTIVE_TEXTURE), static_cast<GLint>(testCase.activeUnit));
+        EXPECT_EQ(VisibleRangesOnUnitThree(), ExpectedVisibleRanges(m_table));
+        for (const GLenum unit : {GL_TEXTURE0, GL_TEXTURE1}) {
+            glActiveTexture(unit);
+            EXPECT_EQ(static_cast<GLuint>(Integer(GL_TEXTURE_BINDING_1D)), table);
+        }
+        glActiveTexture(testCase.activeUnit);
+    }
+    m_render->DrawText("x", 5, 5, Vector3(1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(Integer(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
+}
+
+} // namespace
+} // namespace Corvane
