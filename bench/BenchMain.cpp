@@ -351,14 +351,14 @@ void PrintSummary(const std::vector<Summary>& summaries) {
 ViewResult MeasureView(Contender& production, Contender& naive, const Size& size,
                        const Camera& camera, int frames) {
     ViewResult result{};
+    // The slow contenders do the same work every frame, so one frame tells.
     production.Select(size, camera, false);
-    result.full = production.MedianFrame(frames);
+    result.full = production.MedianFrame(1);
     const std::vector<unsigned char> fullPicture = ReadPicture(size);
     production.Select(size, camera, true);
     result.skipping = production.MedianFrame(frames);
     result.difference = LargestDifference(fullPicture, ReadPicture(size));
     naive.Select(size, camera, true);
-    // Its cost does not depend on the picture, and it is by far the slowest: one frame tells.
     result.naive = naive.MedianFrame(1);
     return result;
 }
@@ -443,7 +443,8 @@ int Run(int argc, char** argv) {
     std::printf("renderer: %s; load average before: %s\n",
                 reinterpret_cast<const char*>(glGetString(GL_RENDERER)), LoadAverage().c_str());
     PrintVisibleRangeCost();
-    std::printf("median of %d frame(s) per view and variant (naive: 1); diff: largest difference "
+    std::printf("skipping: median of %d frame(s) per view; naive and full: one frame; diff: "
+                "largest difference "
                 "of a colour channel (0..255) between skipping and full\n\n",
                 options.frames);
     PrintViewHeader();
