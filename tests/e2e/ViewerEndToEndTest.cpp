@@ -1,7 +1,7 @@
 #include "OverlayReference.h"
 #include "ViewerSession.h"
 
-#include "corvane/main/Utf8Text.h"
+#include "corvane/platform/Utf8Text.h"
 #include "corvane/opengl/OpenglGpuShader.h"
 #include "support/ImageComparison.h"
 #include "support/TemporaryWorkingDirectory.h"

@@ -3,6 +3,7 @@
 // non-zero when there is one.
 #include "corvane/platform/FilePath.h"
 #include "corvane/platform/TextServices.h"
+#include "corvane/platform/Utf8Text.h"
 
 #include "Utf8Cases.h"
 
@@ -124,6 +125,23 @@ void CheckFileOpens() {
     std::filesystem::remove_all(directory);
 }
 
+// Start-up messages leave as UTF-8; a lone surrogate is replaced there and refused by the strict
+// form.
+void CheckUtf8Encoding() {
+    if (Corvane::ToUtf8String(L"caf\u00E9 \U0001F600") != "caf\xC3\xA9 \xF0\x9F\x98\x80") {
+        Fail("ToUtf8String", "wrong bytes for a 2- and a 4-byte sequence");
+    }
+    std::wstring loneSurrogate = L"a";
+    loneSurrogate.push_back(static_cast<wchar_t>(0xD800));
+    if (Corvane::ToUtf8String(loneSurrogate) != "a\xEF\xBF\xBD") {
+        Fail("ToUtf8String", "a lone surrogate is not replaced by U+FFFD");
+    }
+    std::string utf8;
+    if (Corvane::TryToUtf8String(loneSurrogate, utf8)) {
+        Fail("TryToUtf8String", "a lone surrogate was accepted");
+    }
+}
+
 } // namespace
 
 int wmain() {
@@ -134,6 +152,7 @@ int wmain() {
     CheckLastErrorText();
     CheckNativePaths();
     CheckFileOpens();
+    CheckUtf8Encoding();
     std::printf("%s: %d UTF-8 cases, %d failures\n", failures == 0 ? "PASSED" : "FAILED",
                 static_cast<int>(cases.size()), failures);
     return failures == 0 ? 0 : 1;

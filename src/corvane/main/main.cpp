@@ -1,5 +1,5 @@
 #include "corvane/main/Application.h"
-#include "corvane/main/Utf8Text.h"
+#include "corvane/platform/Utf8Text.h"
 
 #include <cstdlib>
 #include <iostream>

@@ -1,4 +1,4 @@
-#include "corvane/main/Utf8Text.h"
+#include "corvane/platform/Utf8Text.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +47,19 @@ TEST(Utf8TextTest, ReplacesWhatHasNoEncoding) {
         beyondUnicode.push_back(static_cast<wchar_t>(0x110000));
         EXPECT_EQ(ToUtf8String(beyondUnicode), replacement);
     }
+}
+
+// Names must not be changed on the way: the strict form refuses what the lenient one replaces.
+TEST(Utf8TextTest, StrictFormRefusesWhatHasNoEncoding) {
+    std::string utf8;
+    ASSERT_TRUE(TryToUtf8String(L"caf\u00e9 \U0001f600", utf8));
+    EXPECT_EQ(utf8, "caf\xc3\xa9 \xf0\x9f\x98\x80");
+    ASSERT_TRUE(TryToUtf8String(L"", utf8));
+    EXPECT_EQ(utf8, "");
+
+    std::wstring loneSurrogate = L"a";
+    loneSurrogate.push_back(static_cast<wchar_t>(0xDC00));
+    EXPECT_FALSE(TryToUtf8String(loneSurrogate, utf8));
 }
 
 } // namespace
