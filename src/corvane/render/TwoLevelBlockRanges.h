@@ -6,7 +6,8 @@ namespace Corvane {
 
 // Density ranges of the volume's blocks at two sizes, packed for one texture fetch: per small
 // block of SmallBlock^3 voxels its own range and the range of the large block of LargeBlock^3
-// voxels around it (see BlockDensityRanges for what a range covers).
+// voxels around it (see BlockDensityRanges for what a range covers). The pixel shader knows the
+// ratio of the two sizes as smallBlocksPerLarge: change both together.
 class TwoLevelBlockRanges {
 public:
     static constexpr int SmallBlock = 4;
