@@ -10,6 +10,7 @@
 //
 // Run: xvfb-run -a -s "-screen 0 1920x1280x24" build/bench/corvane_bench [--quick]
 
+#include "OrbitedCamera.h"
 #include "corvane/math/Matrix4.h"
 #include "corvane/math/Vector3.h"
 #include "corvane/render/Render.h"
@@ -164,23 +165,6 @@ std::filesystem::path ShaderDirectory(const std::string& name,
     return root;
 }
 
-struct Camera {
-    Corvane::Vector3 modelPosition;
-    Corvane::Matrix4 view;
-};
-
-// The scene's orbit: the eye at distance 2 turned about the vertical axis through the target.
-Camera OrbitedCamera(const Corvane::Scene& scene, float degrees) {
-    Corvane::Matrix4 turn;
-    turn.SetRotationY(degrees);
-    const Corvane::Vector3 eye = turn.TransformPoint(Corvane::Vector3(0.0f, 0.0f, 2.0f));
-    Camera camera;
-    camera.view.SetLookAt(eye, Corvane::Vector3(0.0f, 0.0f, 0.0f),
-                          Corvane::Vector3(0.0f, 1.0f, 0.0f));
-    camera.modelPosition = scene.GetModelMatrix().InverseRigid().TransformPoint(eye);
-    return camera;
-}
-
 class Contender {
 public:
     Contender(int window, std::filesystem::path shaderDirectory)
@@ -192,7 +176,7 @@ public:
         m_render.reset();
         std::filesystem::current_path(m_shaderDirectory);
         m_render = std::make_unique<Corvane::Render>(windowSize.width, windowSize.height);
-        const Camera camera = OrbitedCamera(scene, 0.0f);
+        const Corvane::OrbitedCamera camera(scene, 0.0f);
         m_render->Init(volume.voxels, VolumeWidth, VolumeHeight, VolumeDepth, table,
                        Corvane::Scene::TransferFunctionEntries, scene.GetStep(), scene.GetSteps(),
                        camera.modelPosition, camera.view, scene.GetModelMatrix(),
@@ -203,7 +187,7 @@ public:
         m_render.reset();
     }
 
-    void Select(const Size& size, const Camera& camera, bool skipping) {
+    void Select(const Size& size, const Corvane::OrbitedCamera& camera, bool skipping) {
         glutSetWindow(m_window);
         m_render->Reshape(size.width, size.height);
         m_render->SetCamera(camera.modelPosition, camera.view);
@@ -349,7 +333,7 @@ void PrintSummary(const std::vector<Summary>& summaries) {
 }
 
 ViewResult MeasureView(Contender& production, Contender& naive, const Size& size,
-                       const Camera& camera, int frames) {
+                       const Corvane::OrbitedCamera& camera, int frames) {
     ViewResult result{};
     // The slow contenders do the same work every frame, so one frame tells.
     production.Select(size, camera, false);
@@ -372,7 +356,7 @@ std::vector<Summary> MeasureVolume(const Volume& volume, Contender& production, 
     naive.Start(volume, table, scene, windowSize);
 
     // The first frame of a program compiles its shaders; keep that out of the figures.
-    const Camera front = OrbitedCamera(scene, 0.0f);
+    const Corvane::OrbitedCamera front(scene, 0.0f);
     for (Contender* contender : {&production, &naive}) {
         contender->Select(options.sizes.front(), front, true);
         contender->TimeFrame();
@@ -388,7 +372,7 @@ std::vector<Summary> MeasureVolume(const Volume& volume, Contender& production, 
     for (const float seconds : options.clockSeconds) {
         sweep.MoveTo(seconds);
         for (const float angle : options.angles) {
-            const Camera camera = OrbitedCamera(scene, angle);
+            const Corvane::OrbitedCamera camera(scene, angle);
             for (Summary& summary : summaries) {
                 const ViewResult result =
                     MeasureView(production, naive, summary.size, camera, options.frames);

@@ -2,6 +2,7 @@
 // table at a chosen clock position and the camera optionally orbited about the vertical axis.
 // Needs a display (run under xvfb-run) and a directory holding glsl/ (the source tree by default).
 
+#include "OrbitedCamera.h"
 #include "corvane/math/Matrix4.h"
 #include "corvane/math/Vector3.h"
 #include "corvane/render/Render.h"
@@ -108,23 +109,6 @@ boost::shared_array<float> TransferFunctionAt(Corvane::Scene& scene, float clock
     return table;
 }
 
-struct Camera {
-    Corvane::Vector3 modelPosition;
-    Corvane::Matrix4 view;
-};
-
-// The scene's orbit: the eye turned about the vertical axis through the target.
-Camera OrbitedCamera(const Corvane::Scene& scene, float degrees) {
-    Corvane::Matrix4 turn;
-    turn.SetRotationY(degrees);
-    const Corvane::Vector3 eye = turn.TransformPoint(Corvane::Vector3(0.0f, 0.0f, 2.0f));
-    Camera camera;
-    camera.view.SetLookAt(eye, Corvane::Vector3(0.0f, 0.0f, 0.0f),
-                          Corvane::Vector3(0.0f, 1.0f, 0.0f));
-    camera.modelPosition = scene.GetModelMatrix().InverseRigid().TransformPoint(eye);
-    return camera;
-}
-
 void CreateWindow(int argc, char** argv, const Options& options) {
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH);
@@ -184,7 +168,7 @@ int Run(int argc, char** argv) {
     const boost::shared_array<unsigned char> voxels = ReadVolume(options);
     Corvane::Scene scene;
     const boost::shared_array<float> table = TransferFunctionAt(scene, options.clock);
-    const Camera camera = OrbitedCamera(scene, options.orbitDegrees);
+    const Corvane::OrbitedCamera camera(scene, options.orbitDegrees);
 
     CreateWindow(argc, argv, options);
     std::filesystem::current_path(options.shaderRoot);
