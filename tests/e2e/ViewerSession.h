@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ChildProcess.h"
+#include "support/ChildProcess.h"
 #include "XScreen.h"
-#include "XvfbServer.h"
+#include "support/XvfbServer.h"
 #include "support/Image.h"
 
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "XvfbServer.h"
+#include "support/XvfbServer.h"
 #include "support/GlTestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -14,7 +14,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const char* const ServerProgram = "Xvfb";
 const char* const XdotoolProgram = "xdotool";
 
 [[noreturn]] void ExecOrDie(const std::vector<std::string>& command) {
@@ -25,12 +24,6 @@ const char* const XdotoolProgram = "xdotool";
     arguments.push_back(nullptr);
     execvp(arguments[0], arguments.data());
     _exit(127);
-}
-
-void RedirectToNull(int descriptor) {
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, descriptor);
-    close(null);
 }
 
 int MillisecondsLeft(Clock::time_point deadline) {
@@ -50,7 +43,6 @@ void Stop(pid_t& process) {
 } // namespace
 
 ProbeSession::ProbeSession(const std::vector<std::string>& probeOptions) {
-    StartServer();
     StartProbe(probeOptions);
 }
 
@@ -59,40 +51,9 @@ ProbeSession::~ProbeSession() {
     if (m_output >= 0) {
         close(m_output);
     }
-    Stop(m_server);
-}
-
-void ProbeSession::StartServer() {
-    // -displayfd lets the server pick a free display number itself and tell us which.
-    int pipeEnds[2];
-    ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
-    m_server = fork();
-    ASSERT_GE(m_server, 0);
-    if (m_server == 0) {
-        fcntl(pipeEnds[1], F_SETFD, 0);
-        RedirectToNull(STDOUT_FILENO);
-        RedirectToNull(STDERR_FILENO);
-        ExecOrDie({ServerProgram, "-displayfd", std::to_string(pipeEnds[1]), "-screen", "0",
-                   "1280x1024x24", "-nolisten", "tcp"});
-    }
-    close(pipeEnds[1]);
-    std::string number;
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);
-    char character = 0;
-    pollfd descriptor{pipeEnds[0], POLLIN, 0};
-    while (poll(&descriptor, 1, MillisecondsLeft(deadline)) > 0 &&
-           read(pipeEnds[0], &character, 1) == 1 && character != '\n') {
-        number.push_back(character);
-    }
-    close(pipeEnds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not report a display";
-    m_display = ":" + number;
 }
 
 void ProbeSession::StartProbe(const std::vector<std::string>& probeOptions) {
-    if (m_display.empty()) {
-        return;
-    }
     int pipeEnds[2];
     ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
     m_probe = fork();
@@ -100,7 +61,7 @@ void ProbeSession::StartProbe(const std::vector<std::string>& probeOptions) {
     if (m_probe == 0) {
         dup2(pipeEnds[1], STDOUT_FILENO);
         dup2(pipeEnds[1], STDERR_FILENO);
-        setenv("DISPLAY", m_display.c_str(), 1);
+        setenv("DISPLAY", m_server.DisplayName().c_str(), 1);
         std::vector<std::string> command{WINDOW_PROBE_PATH};
         command.insert(command.end(), probeOptions.begin(), probeOptions.end());
         ExecOrDie(command);
@@ -174,7 +135,7 @@ std::string ProbeSession::Xdotool(const std::vector<std::string>& arguments) {
     const pid_t process = fork();
     if (process == 0) {
         dup2(pipeEnds[1], STDOUT_FILENO);
-        setenv("DISPLAY", m_display.c_str(), 1);
+        setenv("DISPLAY", m_server.DisplayName().c_str(), 1);
         std::vector<std::string> command{XdotoolProgram};
         command.insert(command.end(), arguments.begin(), arguments.end());
         ExecOrDie(command);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/XvfbServer.h"
+
 #include <chrono>
 #include <string>
 #include <sys/types.h>
@@ -37,15 +39,13 @@ public:
     int WaitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 private:
-    void StartServer();
     void StartProbe(const std::vector<std::string>& probeOptions);
     // Reads what is available within the timeout; false once the probe's output has ended.
     bool ReadSome(std::chrono::milliseconds timeout);
 
-    pid_t m_server = -1;
+    Corvane::Testing::XvfbServer m_server;
     pid_t m_probe = -1;
     int m_output = -1;
-    std::string m_display;
     std::string m_partialLine;
     std::vector<std::string> m_lines;
     std::size_t m_nextLine = 0;
