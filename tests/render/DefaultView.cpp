@@ -1,15 +1,10 @@
 #include "DefaultView.h"
 
+#include "corvane/scene/Scene.h"
+
 namespace Corvane::Testing {
 
-DefaultView::DefaultView(float orbitDegrees) {
-    Matrix4 toCentre;
-    toCentre.SetTranslation(Vector3(-0.5f, -0.5f, -0.5f));
-    Matrix4 turnAboutY;
-    turnAboutY.SetRotationY(180.0f);
-    Matrix4 tiltAboutX;
-    tiltAboutX.SetRotationX(-90.0f);
-    m_model = tiltAboutX * turnAboutY * toCentre;
+DefaultView::DefaultView(float orbitDegrees) : m_model(Scene().GetModelMatrix()) {
 
     Matrix4 orbit;
     orbit.SetRotationY(orbitDegrees);

@@ -5,8 +5,8 @@
 
 namespace Corvane::Testing {
 
-// The viewer's placement of the volume and its camera: the unit cube centred on the origin and
-// turned upright (model = RotX(-90) * RotY(180) * Translate(-0.5)), the eye at distance 2 on +z
+// The viewer's placement of the volume and its camera: the scene's model matrix (the unit cube
+// centred on the origin and turned upright), the eye at distance 2 on +z
 // turned about the vertical axis by orbitDegrees, and that eye carried into model space.
 class DefaultView {
 public:
