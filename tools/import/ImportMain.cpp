@@ -1,0 +1,48 @@
+// corvane-import: turns a scan into the viewer's volume file. See ImportOptions::Usage.
+
+#include "ImportError.h"
+#include "ImportOptions.h"
+#include "Importer.h"
+#include "ProgressReporter.h"
+
+#include <itkObject.h>
+
+#include <unistd.h>
+
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string OneLine(std::string text) {
+    for (char& character : text) {
+        if (character == '\n' || character == '\r') {
+            character = ' ';
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // ITK's warnings would add lines of their own; what matters reaches the user as an error.
+    itk::Object::GlobalWarningDisplayOff();
+    try {
+        const Corvane::ImportOptions options =
+            Corvane::ImportOptions::Parse(std::vector<std::string>(argv + 1, argv + argc));
+        if (options.showHelp) {
+            std::cout << Corvane::ImportOptions::Usage();
+            return 0;
+        }
+        Corvane::ProgressReporter progress(isatty(STDERR_FILENO) != 0);
+        Corvane::Importer importer(progress);
+        std::cout << importer.Run(options) << '\n';
+        return 0;
+    } catch (const std::exception& failure) {
+        std::cerr << "corvane-import: " << OneLine(failure.what()) << '\n';
+        return 1;
+    }
+}

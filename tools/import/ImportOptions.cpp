@@ -1,0 +1,179 @@
+#include "ImportOptions.h"
+
+#include "ImportError.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace Corvane {
+
+namespace {
+
+const std::array<ImportOptions::RawType, 4> RawTypes = {
+    ImportOptions::RawType::UInt8, ImportOptions::RawType::Int16, ImportOptions::RawType::UInt16,
+    ImportOptions::RawType::Float32};
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::string::size_type start = 0;
+    while (true) {
+        const std::string::size_type end = text.find(separator, start);
+        parts.push_back(text.substr(start, end - start));
+        if (end == std::string::npos) {
+            return parts;
+        }
+        start = end + 1;
+    }
+}
+
+std::array<std::size_t, 3> ParseSize(const std::string& text) {
+    const std::vector<std::string> parts = Split(text, 'x');
+    std::array<std::size_t, 3> size{};
+    bool valid = parts.size() == 3;
+    for (std::size_t axis = 0; valid && axis < 3; ++axis) {
+        char* end = nullptr;
+        const unsigned long long count = std::strtoull(parts[axis].c_str(), &end, 10);
+        valid = !parts[axis].empty() && parts[axis][0] != '-' && *end == '\0' && count > 0;
+        size[axis] = static_cast<std::size_t>(count);
+    }
+    if (!valid) {
+        throw ImportError("--raw wants the size as WxHxD with three positive whole numbers, not '" +
+                          text + "'");
+    }
+    return size;
+}
+
+std::array<double, 3> ParseSpacing(const std::string& text) {
+    const std::vector<std::string> parts = Split(text, ',');
+    std::array<double, 3> spacing{};
+    bool valid = parts.size() == 3;
+    for (std::size_t axis = 0; valid && axis < 3; ++axis) {
+        char* end = nullptr;
+        spacing[axis] = std::strtod(parts[axis].c_str(), &end);
+        valid = !parts[axis].empty() && *end == '\0' && std::isfinite(spacing[axis]);
+    }
+    if (!valid) {
+        throw ImportError("--spacing wants three numbers X,Y,Z in millimetres, not '" + text + "'");
+    }
+    for (double step : spacing) {
+        if (step <= 0.0) {
+            throw ImportError("zero or negative spacing " + text + ": voxels need a positive size");
+        }
+    }
+    return spacing;
+}
+
+ImportOptions::RawType ParseType(const std::string& text) {
+    for (ImportOptions::RawType type : RawTypes) {
+        if (text == ImportOptions::Name(type)) {
+            return type;
+        }
+    }
+    throw ImportError("--type wants uint8, int16, uint16 or float32, not '" + text + "'");
+}
+
+} // namespace
+
+const char* ImportOptions::Usage() {
+    return "usage: corvane-import SCAN [--output FILE] [--force] [--ct]\n"
+           "                      [--window bone|soft|brain|LOW,HIGH] [--series UID]\n"
+           "                      [--raw WxHxD --type uint8|int16|uint16|float32 "
+           "[--spacing X,Y,Z]]\n"
+           "SCAN is a DICOM folder, a .nii/.nii.gz, .nrrd/.nhdr or .mha/.mhd file, or a raw file\n"
+           "described with --raw. Writes data/VisMale.raw unless --output says otherwise; an\n"
+           "existing file is replaced only with --force.\n";
+}
+
+std::size_t ImportOptions::BytesPerVoxel(RawType type) {
+    switch (type) {
+    case RawType::UInt8:
+        return 1;
+    case RawType::Int16:
+    case RawType::UInt16:
+        return 2;
+    case RawType::Float32:
+        return 4;
+    }
+    return 1;
+}
+
+const char* ImportOptions::Name(RawType type) {
+    switch (type) {
+    case RawType::UInt8:
+        return "uint8";
+    case RawType::Int16:
+        return "int16";
+    case RawType::UInt16:
+        return "uint16";
+    case RawType::Float32:
+        return "float32";
+    }
+    return "uint8";
+}
+
+ImportOptions ImportOptions::Parse(const std::vector<std::string>& arguments) {
+    ImportOptions options;
+    std::optional<std::string> rawSize;
+    std::optional<std::string> rawType;
+    std::optional<std::string> rawSpacing;
+    for (std::size_t index = 0; index < arguments.size(); ++index) {
+        const std::string& argument = arguments[index];
+        const auto value = [&]() -> const std::string& {
+            if (index + 1 >= arguments.size()) {
+                throw ImportError(argument + " needs a value");
+            }
+            return arguments[++index];
+        };
+        if (argument == "--help" || argument == "-h") {
+            options.showHelp = true;
+        } else if (argument == "--output") {
+            options.outputPath = value();
+        } else if (argument == "--force") {
+            options.force = true;
+        } else if (argument == "--series") {
+            options.seriesUid = value();
+        } else if (argument == "--ct") {
+            options.treatAsCt = true;
+        } else if (argument == "--window") {
+            options.window = value();
+            options.treatAsCt = true;
+        } else if (argument == "--raw") {
+            rawSize = value();
+        } else if (argument == "--type") {
+            rawType = value();
+        } else if (argument == "--spacing") {
+            rawSpacing = value();
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            throw ImportError("unknown option " + argument + " (see --help)");
+        } else if (options.scanPath.empty()) {
+            options.scanPath = argument;
+        } else {
+            throw ImportError("one scan at a time: both " + options.scanPath + " and " + argument +
+                              " given");
+        }
+    }
+    if (options.showHelp) {
+        return options;
+    }
+    if (options.scanPath.empty()) {
+        throw ImportError("no scan given (see --help)");
+    }
+    if (rawSize) {
+        if (!rawType) {
+            throw ImportError("--raw needs --type uint8|int16|uint16|float32");
+        }
+        RawDescription description;
+        description.size = ParseSize(*rawSize);
+        description.type = ParseType(*rawType);
+        if (rawSpacing) {
+            description.spacing = ParseSpacing(*rawSpacing);
+        }
+        options.raw = description;
+    } else if (rawType || rawSpacing) {
+        throw ImportError(std::string(rawType ? "--type" : "--spacing") +
+                          " describes a raw file and needs --raw WxHxD");
+    }
+    return options;
+}
+
+} // namespace Corvane

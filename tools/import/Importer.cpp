@@ -1,0 +1,110 @@
+#include "Importer.h"
+
+#include "ImportError.h"
+#include "IntensityWindow.h"
+#include "ScanReader.h"
+#include "TissueFractions.h"
+#include "ViewerGrid.h"
+#include "ViewerGridResampler.h"
+
+#include "corvane/scene/VolumeFileWriter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+namespace Corvane {
+
+namespace {
+
+const double LowQuantile = 0.005;
+const double HighQuantile = 0.995;
+const double AirHounsfield = -1000.0;
+
+std::string Number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4g", value);
+    return text;
+}
+
+std::string Percent(double fraction) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f %%", 100.0 * fraction);
+    return text;
+}
+
+IntensityWindow ChooseWindow(const ImportOptions& options, const Scan& scan) {
+    if (!options.window.empty()) {
+        return IntensityWindow::Named(options.window);
+    }
+    if (scan.isCt) {
+        return IntensityWindow::DefaultCt();
+    }
+    return IntensityWindow::FromQuantiles(
+        scan.image->GetBufferPointer(), scan.image->GetLargestPossibleRegion().GetNumberOfPixels(),
+        LowQuantile, HighQuantile);
+}
+
+std::string WindowText(const ImportOptions& options, const Scan& scan,
+                       const IntensityWindow& window) {
+    std::string text = "window " + Number(window.Low()) + " to " + Number(window.High());
+    if (scan.isCt) {
+        return text + " HU";
+    }
+    if (options.window.empty()) {
+        return text + " (the " + Number(100.0 * LowQuantile) + " % to " +
+               Number(100.0 * HighQuantile) + " % quantiles)";
+    }
+    return text;
+}
+
+std::string SourceText(const Scan& scan) {
+    const VolumeGeometry geometry = ViewerGridResampler::GeometryOf(*scan.image);
+    return std::to_string(geometry.size[0]) + " x " + std::to_string(geometry.size[1]) + " x " +
+           std::to_string(geometry.size[2]) + " " + scan.kind + ", spacing " +
+           Number(geometry.spacing[0]) + " x " + Number(geometry.spacing[1]) + " x " +
+           Number(geometry.spacing[2]) + " mm";
+}
+
+} // namespace
+
+Importer::Importer(ProgressReporter& progress) : m_progress(progress) {}
+
+std::string Importer::Run(const ImportOptions& options) {
+    const std::filesystem::path output = options.outputPath;
+    std::error_code error;
+    if (!options.force && std::filesystem::exists(output, error)) {
+        throw ImportError(options.outputPath + " exists already; use --force to replace it");
+    }
+    ScanReader reader(m_progress);
+    const Scan scan = reader.Read(options);
+    const IntensityWindow window = ChooseWindow(options, scan);
+
+    const VolumeGeometry grid = ViewerGrid::Enclosing(ViewerGridResampler::GeometryOf(*scan.image));
+    const double outside = scan.isCt ? std::min(AirHounsfield, window.Low()) : window.Low();
+    ViewerGridResampler resampler(m_progress);
+    const std::vector<float> values =
+        resampler.Resample(scan.image, grid, static_cast<float>(outside));
+
+    std::vector<unsigned char> bytes(values.size());
+    std::transform(values.begin(), values.end(), bytes.begin(),
+                   [&window](float value) { return window.Map(value); });
+    const TissueFractions fractions = scan.isCt ? TissueFractions::FromHounsfieldUnits(values)
+                                                : TissueFractions::FromBytes(bytes);
+    try {
+        VolumeFileWriter::Write(output, bytes,
+                                options.force ? VolumeFileWriter::ExistingFile::Replace
+                                              : VolumeFileWriter::ExistingFile::Keep);
+    } catch (const std::runtime_error& failure) {
+        throw ImportError(failure.what());
+    }
+    return "Wrote " + options.outputPath + " from " + SourceText(scan) + "; " +
+           WindowText(options, scan, window) + "; air " + Percent(fractions.Air()) +
+           ", soft tissue " + Percent(fractions.SoftTissue()) + ", bone " +
+           Percent(fractions.Bone());
+}
+
+} // namespace Corvane

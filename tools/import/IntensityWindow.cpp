@@ -1,0 +1,170 @@
+#include "IntensityWindow.h"
+
+#include "ImportError.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <vector>
+
+namespace Corvane {
+
+namespace {
+
+struct NamedWindow {
+    const char* name;
+    double low;
+    double high;
+};
+
+// The usual radiology display windows (level 300 / width 1500, 40 / 400, 40 / 80).
+const std::array<NamedWindow, 3> NamedWindows = {{
+    {"bone", -450.0, 1050.0},
+    {"soft", -160.0, 240.0},
+    {"brain", 0.0, 80.0},
+}};
+
+struct ValueRange {
+    double low;
+    double high;
+    std::size_t finiteCount;
+};
+
+ValueRange FiniteRange(const float* values, std::size_t count) {
+    ValueRange range{std::numeric_limits<double>::infinity(),
+                     -std::numeric_limits<double>::infinity(), 0};
+    for (std::size_t index = 0; index < count; ++index) {
+        const float value = values[index];
+        if (std::isfinite(value)) {
+            range.low = std::min(range.low, static_cast<double>(value));
+            range.high = std::max(range.high, static_cast<double>(value));
+            ++range.finiteCount;
+        }
+    }
+    return range;
+}
+
+// The rank-th smallest finite value (rank counted from 0), without sorting a copy of everything:
+// a histogram narrows the search to the values of one bin, again and again, until they are equal
+// or few enough to select from directly.
+double OrderStatistic(const float* values, std::size_t count, ValueRange range, std::size_t rank) {
+    const std::size_t binCount = 4096;
+    const std::size_t fewEnough = std::size_t(1) << 20;
+    double low = range.low;
+    double high = range.high;
+    while (low < high) {
+        const double binsPerUnit = binCount / (high - low);
+        const auto binOf = [&](double value) {
+            return std::min(binCount - 1, static_cast<std::size_t>((value - low) * binsPerUnit));
+        };
+        const auto inRange = [&](double value) { return value >= low && value <= high; };
+        std::vector<std::size_t> counts(binCount, 0);
+        std::vector<double> binLows(binCount, high);
+        std::vector<double> binHighs(binCount, low);
+        for (std::size_t index = 0; index < count; ++index) {
+            const double value = values[index];
+            if (inRange(value)) {
+                const std::size_t bin = binOf(value);
+                ++counts[bin];
+                binLows[bin] = std::min(binLows[bin], value);
+                binHighs[bin] = std::max(binHighs[bin], value);
+            }
+        }
+        std::size_t bin = 0;
+        while (counts[bin] <= rank) {
+            rank -= counts[bin];
+            ++bin;
+        }
+        if (counts[bin] <= fewEnough) {
+            std::vector<float> inBin;
+            inBin.reserve(counts[bin]);
+            for (std::size_t index = 0; index < count; ++index) {
+                if (inRange(values[index]) && binOf(values[index]) == bin) {
+                    inBin.push_back(values[index]);
+                }
+            }
+            const auto nth = inBin.begin() + static_cast<std::ptrdiff_t>(rank);
+            std::nth_element(inBin.begin(), nth, inBin.end());
+            return *nth;
+        }
+        low = binLows[bin];
+        high = binHighs[bin];
+    }
+    return low;
+}
+
+} // namespace
+
+IntensityWindow::IntensityWindow(double low, double high) : m_low(low), m_high(high) {
+    if (!std::isfinite(low) || !std::isfinite(high) || !(low < high)) {
+        throw ImportError("a window needs LOW below HIGH");
+    }
+}
+
+IntensityWindow IntensityWindow::DefaultCt() {
+    return IntensityWindow(-1000.0, 2000.0);
+}
+
+IntensityWindow IntensityWindow::Named(const std::string& name) {
+    for (const NamedWindow& window : NamedWindows) {
+        if (name == window.name) {
+            return IntensityWindow(window.low, window.high);
+        }
+    }
+    const std::string::size_type comma = name.find(',');
+    if (comma != std::string::npos) {
+        const std::string lowText = name.substr(0, comma);
+        const std::string highText = name.substr(comma + 1);
+        char* lowEnd = nullptr;
+        char* highEnd = nullptr;
+        const double low = std::strtod(lowText.c_str(), &lowEnd);
+        const double high = std::strtod(highText.c_str(), &highEnd);
+        if (!lowText.empty() && !highText.empty() && *lowEnd == '\0' && *highEnd == '\0' &&
+            std::isfinite(low) && std::isfinite(high) && low < high) {
+            return IntensityWindow(low, high);
+        }
+    }
+    throw ImportError("--window wants bone, soft, brain or LOW,HIGH in Hounsfield units with LOW "
+                      "below HIGH, not '" +
+                      name + "'");
+}
+
+IntensityWindow IntensityWindow::FromQuantiles(const float* values, std::size_t count,
+                                               double lowFraction, double highFraction) {
+    const ValueRange range = FiniteRange(values, count);
+    if (range.finiteCount == 0) {
+        throw ImportError("the scan holds no finite value");
+    }
+    const auto quantile = [&](double fraction) {
+        const double position = fraction * static_cast<double>(range.finiteCount - 1);
+        const std::size_t below = static_cast<std::size_t>(std::floor(position));
+        const std::size_t above = std::min(below + 1, range.finiteCount - 1);
+        const double lowerValue = OrderStatistic(values, count, range, below);
+        const double upperValue = OrderStatistic(values, count, range, above);
+        return lowerValue + (position - below) * (upperValue - lowerValue);
+    };
+    double low = quantile(lowFraction);
+    double high = quantile(highFraction);
+    if (!(low < high)) {
+        low = range.low;
+        high = range.high;
+    }
+    if (!(low < high)) {
+        high = low + 1.0;
+    }
+    return IntensityWindow(low, high);
+}
+
+unsigned char IntensityWindow::Map(double value) const {
+    if (!(value > m_low)) {
+        return 0;
+    }
+    if (value >= m_high) {
+        return 255;
+    }
+    return static_cast<unsigned char>(std::lround((value - m_low) / (m_high - m_low) * 255.0));
+}
+
+} // namespace Corvane

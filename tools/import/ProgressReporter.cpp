@@ -1,0 +1,52 @@
+#include "ProgressReporter.h"
+
+#include <itkCommand.h>
+#include <itkProcessObject.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace Corvane {
+
+ProgressReporter::ProgressReporter(bool enabled)
+    : m_enabled(enabled), m_lineShown(false), m_percent(-1) {}
+
+ProgressReporter::~ProgressReporter() {
+    Finish();
+}
+
+void ProgressReporter::Watch(itk::ProcessObject& process, const std::string& label) {
+    if (!m_enabled) {
+        return;
+    }
+    const itk::ProcessObject* watched = &process;
+    process.AddObserver(itk::ProgressEvent(), [this, watched, label](const itk::EventObject&) {
+        Report(label, static_cast<double>(watched->GetProgress()));
+    });
+}
+
+void ProgressReporter::Report(const std::string& label, double fraction) {
+    if (!m_enabled) {
+        return;
+    }
+    const int percent = static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 100.0);
+    if (percent == m_percent && label == m_label) {
+        return;
+    }
+    m_percent = percent;
+    m_label = label;
+    std::fprintf(stderr, "\r\033[K%s %3d %%", label.c_str(), percent);
+    std::fflush(stderr);
+    m_lineShown = true;
+}
+
+void ProgressReporter::Finish() {
+    if (m_lineShown) {
+        std::fprintf(stderr, "\r\033[K");
+        std::fflush(stderr);
+        m_lineShown = false;
+        m_percent = -1;
+    }
+}
+
+} // namespace Corvane

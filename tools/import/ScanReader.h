@@ -1,0 +1,29 @@
+#pragma once
+
+#include "ImportOptions.h"
+#include "ProgressReporter.h"
+#include "Scan.h"
+
+#include <filesystem>
+#include <string>
+
+namespace Corvane {
+
+// Reads the scan the options name: a DICOM series from a folder, a NIfTI, NRRD or MetaImage file,
+// or a raw file the options describe. Throws ImportError with a one-line message for anything that
+// is not a single greyscale 3D volume with positive spacing.
+class ScanReader {
+public:
+    explicit ScanReader(ProgressReporter& progress);
+
+    Scan Read(const ImportOptions& options);
+
+private:
+    Scan ReadSeries(const std::filesystem::path& folder, const std::string& seriesUid);
+    Scan ReadImageFile(const std::filesystem::path& file);
+    Scan ReadRaw(const std::filesystem::path& file, const ImportOptions::RawDescription& raw);
+
+    ProgressReporter& m_progress;
+};
+
+} // namespace Corvane
