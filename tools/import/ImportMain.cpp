@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
         }
         Corvane::ProgressReporter progress(isatty(STDERR_FILENO) != 0);
         Corvane::Importer importer(progress);
-        std::cout << importer.Run(options) << '\n';
+        std::cout << importer.Run(options).summary << '\n';
         return 0;
     } catch (const std::exception& failure) {
         std::cerr << "corvane-import: " << OneLine(failure.what()) << '\n';

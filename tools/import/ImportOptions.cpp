@@ -136,7 +136,6 @@ ImportOptions ImportOptions::Parse(const std::vector<std::string>& arguments) {
             options.treatAsCt = true;
         } else if (argument == "--window") {
             options.window = value();
-            options.treatAsCt = true;
         } else if (argument == "--raw") {
             rawSize = value();
         } else if (argument == "--type") {

@@ -29,9 +29,10 @@ public:
     std::string outputPath = "data/VisMale.raw";
     bool force = false;
     std::string seriesUid;
-    // Set by --ct or --window: the values are Hounsfield units.
+    // --ct: the values are Hounsfield units, whatever the file says.
     bool treatAsCt = false;
-    // The text after --window (bone, soft, brain or LOW,HIGH); empty for the default.
+    // The text after --window (bone, soft, brain or LOW,HIGH in the scan's values, Hounsfield
+    // units for CT); empty for the default.
     std::string window;
     std::optional<RawDescription> raw;
 

@@ -73,14 +73,15 @@ std::string SourceText(const Scan& scan) {
 
 Importer::Importer(ProgressReporter& progress) : m_progress(progress) {}
 
-std::string Importer::Run(const ImportOptions& options) {
+ImportReport Importer::Run(const ImportOptions& options) {
     const std::filesystem::path output = options.outputPath;
     std::error_code error;
     if (!options.force && std::filesystem::exists(output, error)) {
         throw ImportError(options.outputPath + " exists already; use --force to replace it");
     }
     ScanReader reader(m_progress);
-    const Scan scan = reader.Read(options);
+    Scan scan = reader.Read(options);
+    scan.isCt = scan.isCt || options.treatAsCt;
     const IntensityWindow window = ChooseWindow(options, scan);
 
     const VolumeGeometry grid = ViewerGrid::Enclosing(ViewerGridResampler::GeometryOf(*scan.image));
@@ -101,10 +102,18 @@ std::string Importer::Run(const ImportOptions& options) {
     } catch (const std::runtime_error& failure) {
         throw ImportError(failure.what());
     }
-    return "Wrote " + options.outputPath + " from " + SourceText(scan) + "; " +
-           WindowText(options, scan, window) + "; air " + Percent(fractions.Air()) +
-           ", soft tissue " + Percent(fractions.SoftTissue()) + ", bone " +
-           Percent(fractions.Bone());
+    ImportReport report;
+    report.windowLow = window.Low();
+    report.windowHigh = window.High();
+    report.hounsfieldUnits = scan.isCt;
+    report.air = fractions.Air();
+    report.softTissue = fractions.SoftTissue();
+    report.bone = fractions.Bone();
+    report.summary = "Wrote " + options.outputPath + " from " + SourceText(scan) + "; " +
+                     WindowText(options, scan, window) + "; air " + Percent(fractions.Air()) +
+                     ", soft tissue " + Percent(fractions.SoftTissue()) + ", bone " +
+                     Percent(fractions.Bone());
+    return report;
 }
 
 } // namespace Corvane

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "ImportOptions.h"
+#include "ImportReport.h"
 #include "ProgressReporter.h"
-
-#include <string>
 
 namespace Corvane {
 
@@ -14,8 +13,7 @@ class Importer {
 public:
     explicit Importer(ProgressReporter& progress);
 
-    // Returns the one-line summary of what was written.
-    std::string Run(const ImportOptions& options);
+    ImportReport Run(const ImportOptions& options);
 
 private:
     ProgressReporter& m_progress;

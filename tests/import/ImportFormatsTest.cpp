@@ -1,0 +1,198 @@
+// Synthetic scans written with ITK in every format and orientation, imported, and measured on the
+// viewer's grid: where the marker lands, how much of the cube the body fills, which bytes the
+// Hounsfield units become.
+
+#include "ImportOptions.h"
+#include "Importer.h"
+#include "ProgressReporter.h"
+#include "SyntheticScan.h"
+#include "SyntheticScanWriter.h"
+#include "ViewerGrid.h"
+#include "ViewerVolume.h"
+#include "support/TemporaryWorkingDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace Corvane::Testing {
+namespace {
+
+using Vector = VolumeGeometry::Vector;
+
+const double Pi = 3.14159265358979323846;
+const double Cos30 = std::cos(Pi / 6.0);
+const double Sin30 = std::sin(Pi / 6.0);
+
+// The body: a box of soft tissue (0 HU) 150 mm from the patient's right to left, 200 mm from front
+// to back and 180 mm from feet to head, centred on BodyCentre (LPS). Air (-1000 HU) outside it.
+// The marker: a bone-dense ball (1000 HU) 40 mm toward the patient's left, 30 mm toward the front
+// and 50 mm toward the head from the centre.
+const Vector BodyCentre = {10.0, -20.0, 30.0};
+const Vector MarkerOffset = {40.0, -30.0, 50.0};
+const double MarkerRadius = 12.0;
+const float SoftTissue = 0.0f;
+const float Bone = 1000.0f;
+// The default window -1000..2000 HU: 0 HU is byte 85, 1000 HU byte 170.
+const unsigned char SoftTissueByte = 85;
+
+// A scan geometry and what the body measures along the viewer's axes (toward the patient's
+// right, toward the back, toward the feet), in millimetres.
+struct OrientationCase {
+    const char* name;
+    std::array<Vector, 3> axes;
+    std::array<std::size_t, 3> size;
+    Vector spacing;
+    Vector viewerExtent;
+};
+
+const OrientationCase Orientations[] = {
+    // Slices from feet to head, rows from front to back, columns from right to left: LPS itself.
+    {"axial", {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {30, 40, 36}, {5, 5, 5}, {150, 200, 180}},
+    // The same with the slices stacked from head to feet, a mirrored index frame.
+    {"flipped", {{{1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}, {30, 40, 36}, {5, 5, 5}, {150, 200, 180}},
+    // Sagittal slices from left to right, rows toward the feet, columns toward the back.
+    {"sagittal", {{{0, 1, 0}, {0, 0, -1}, {-1, 0, 0}}}, {50, 30, 30}, {4, 6, 5}, {150, 200, 180}},
+    // Axial slices turned 30 degrees about the long axis.
+    {"oblique",
+     {{{Cos30, Sin30, 0}, {-Sin30, Cos30, 0}, {0, 0, 1}}},
+     {30, 40, 36},
+     {5, 5, 5},
+     {150 * Cos30 + 200 * Sin30, 150 * Sin30 + 200 * Cos30, 180}},
+    // Already in the viewer's orientation, the only one a raw file can have.
+    {"viewer", {{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}, {30, 40, 36}, {5, 5, 5}, {150, 200, 180}},
+};
+
+double Distance(const Vector& a, const Vector& b) {
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                     (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+Vector Plus(const Vector& a, const Vector& b) {
+    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
+}
+
+bool InsideBody(const OrientationCase& orientation, const Vector& point) {
+    // The body box lies along the scan's own axes.
+    const Vector relative = {point[0] - BodyCentre[0], point[1] - BodyCentre[1],
+                             point[2] - BodyCentre[2]};
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        const Vector& direction = orientation.axes[axis];
+        const double along =
+            relative[0] * direction[0] + relative[1] * direction[1] + relative[2] * direction[2];
+        if (std::abs(along) > 0.5 * orientation.size[axis] * orientation.spacing[axis]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+SyntheticScan BodyWithMarker(const OrientationCase& orientation) {
+    const VolumeGeometry geometry =
+        SyntheticScan::Centred(orientation.size, orientation.spacing, orientation.axes, BodyCentre);
+    const Vector marker = Plus(BodyCentre, MarkerOffset);
+    return SyntheticScan(geometry, [orientation, marker](const Vector& point) {
+        if (Distance(point, marker) <= MarkerRadius) {
+            return Bone;
+        }
+        return InsideBody(orientation, point) ? SoftTissue : -1000.0f;
+    });
+}
+
+ImportReport Import(std::vector<std::string> arguments, const std::string& output) {
+    arguments.insert(arguments.end(), {"--output", output, "--force"});
+    ProgressReporter silent(false);
+    return Importer(silent).Run(ImportOptions::Parse(arguments));
+}
+
+std::vector<std::string> ArgumentsFor(ScanFormat format, const std::string& scanPath,
+                                      const OrientationCase& orientation) {
+    std::vector<std::string> arguments = {scanPath};
+    if (format == ScanFormat::Raw) {
+        arguments.insert(
+            arguments.end(),
+            {"--raw",
+             std::to_string(orientation.size[0]) + "x" + std::to_string(orientation.size[1]) + "x" +
+                 std::to_string(orientation.size[2]),
+             "--type", "float32", "--spacing",
+             std::to_string(orientation.spacing[0]) + "," + std::to_string(orientation.spacing[1]) +
+                 "," + std::to_string(orientation.spacing[2])});
+    }
+    // DICOM says CT itself; the other formats carry no modality.
+    if (format != ScanFormat::DicomSeries) {
+        arguments.push_back("--ct");
+    }
+    return arguments;
+}
+
+struct FormatCase {
+    ScanFormat format;
+    const OrientationCase* orientation;
+};
+
+std::string CaseName(const testing::TestParamInfo<FormatCase>& info) {
+    std::string name = SyntheticScanWriter::Name(info.param.format);
+    for (char& character : name) {
+        character = character == '.' ? '_' : character;
+    }
+    return name + "_" + info.param.orientation->name;
+}
+
+std::vector<FormatCase> AllCases() {
+    std::vector<FormatCase> cases;
+    const ScanFormat formats[] = {ScanFormat::Nifti,      ScanFormat::NiftiGz, ScanFormat::Nrrd,
+                                  ScanFormat::Nhdr,       ScanFormat::Mha,     ScanFormat::Mhd,
+                                  ScanFormat::DicomSeries};
+    for (ScanFormat format : formats) {
+        for (const OrientationCase& orientation : Orientations) {
+            cases.push_back({format, &orientation});
+        }
+    }
+    cases.push_back({ScanFormat::Raw, &Orientations[4]});
+    return cases;
+}
+
+class ImportFormatTest : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(ImportFormatTest, MarkerLandsAtItsAnatomicalPlaceAndTheBodyKeepsItsProportions) {
+    const FormatCase& parameters = GetParam();
+    const OrientationCase& orientation = *parameters.orientation;
+    TemporaryWorkingDirectory directory;
+    const std::string scanPath =
+        SyntheticScanWriter::Write(BodyWithMarker(orientation), parameters.format, "scan").string();
+
+    const ImportReport report =
+        Import(ArgumentsFor(parameters.format, scanPath, orientation), "volume.raw");
+    EXPECT_TRUE(report.hounsfieldUnits);
+    EXPECT_EQ(report.windowLow, -1000.0);
+    EXPECT_EQ(report.windowHigh, 2000.0);
+    const ViewerVolume volume("volume.raw");
+
+    // The longest extent fills the cube; x voxels are twice as wide as y and z voxels.
+    const double edge = std::max(
+        {orientation.viewerExtent[0], orientation.viewerExtent[1], orientation.viewerExtent[2]});
+    const Vector gridSpacing = {edge / 128.0, edge / 256.0, edge / 256.0};
+    // Toward the patient's right, the back and the feet: the marker's offset turned around.
+    const Vector markerInViewer = {-MarkerOffset[0], MarkerOffset[1], -MarkerOffset[2]};
+    const ViewerVolume::Point centroid = volume.CentroidAbove(SoftTissueByte + 2);
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        const double centre = 0.5 * (static_cast<double>(ViewerGrid::Size[axis]) - 1.0);
+        EXPECT_NEAR(centroid[axis], centre + markerInViewer[axis] / gridSpacing[axis], 0.5)
+            << "marker on axis " << axis;
+        const double expectedExtent = orientation.viewerExtent[axis] / gridSpacing[axis];
+        EXPECT_NEAR(static_cast<double>(volume.ExtentAtLeast(axis, SoftTissueByte / 2)),
+                    expectedExtent, 2.0)
+            << "body on axis " << axis;
+    }
+    // Soft tissue away from every edge and from the marker keeps its Hounsfield value.
+    EXPECT_NEAR(volume.At(64 + 10, 128 + 30, 128 + 30), SoftTissueByte, 1);
+    EXPECT_EQ(volume.At(0, 0, 0), 0) << "the padding is air";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormatAndOrientation, ImportFormatTest, testing::ValuesIn(AllCases()),
+                         CaseName);
+
+} // namespace
+} // namespace Corvane::Testing

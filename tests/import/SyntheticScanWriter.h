@@ -1,0 +1,35 @@
+#pragma once
+
+#include "SyntheticScan.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace Corvane::Testing {
+
+enum class ScanFormat { Nifti, NiftiGz, Nrrd, Nhdr, Mha, Mhd, DicomSeries, Raw };
+
+// Writes synthetic scans with ITK's own writers, the way a scanner or another tool would.
+class SyntheticScanWriter {
+public:
+    // How a DICOM series stores its values: stored = (value - intercept) / slope as integers,
+    // with the rescale tags that turn them back.
+    struct Dicom {
+        std::string modality = "CT";
+        double rescaleSlope = 1.0;
+        double rescaleIntercept = -1024.0;
+        std::string seriesUid = "1.2.826.0.1.3680043.9.7133.1";
+    };
+
+    // Writes the scan as path plus the format's extension (a folder of slices for DICOM, a float32
+    // file for raw) and returns the path to import.
+    static std::filesystem::path Write(const SyntheticScan& scan, ScanFormat format,
+                                       const std::filesystem::path& path, const Dicom& dicom);
+    static std::filesystem::path Write(const SyntheticScan& scan, ScanFormat format,
+                                       const std::filesystem::path& path);
+
+    static const char* Name(ScanFormat format);
+};
+
+} // namespace Corvane::Testing
