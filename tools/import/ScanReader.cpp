@@ -9,9 +9,11 @@
 #include <itkImageFileReader.h>
 #include <itkImageIOFactory.h>
 #include <itkImageSeriesReader.h>
+#include <itkMetaImageIO.h>
 #include <itkMetaImageIOFactory.h>
 #include <itkNiftiImageIOFactory.h>
 #include <itkNrrdImageIOFactory.h>
+#include <metaImage.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -140,6 +142,47 @@ bool IsCtModality(itk::GDCMImageIO& io) {
     return io.GetValueFromTag("0008|0060", modality) && Trimmed(modality) == "CT";
 }
 
+// Where the voxels start in a MetaImage file that holds its own data: after the line that names
+// the data file, which is the header's last.
+std::uintmax_t LocalDataOffset(const std::filesystem::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    std::string line;
+    while (std::getline(stream, line)) {
+        if (line.compare(0, 15, "ElementDataFile") == 0) {
+            return static_cast<std::uintmax_t>(stream.tellg());
+        }
+    }
+    return 0;
+}
+
+// ITK's MetaImage reader takes a data block shorter than its header promises, warns on standard
+// error and leaves the rest of the volume undefined; such a file is refused before reading.
+void RequireCompleteMetaImageData(itk::MetaImageIO& io, const std::filesystem::path& file) {
+    const MetaImage& header = *io.GetMetaImagePointer();
+    const std::string dataName = header.ElementDataFileName();
+    const bool listed = dataName == "LIST" || dataName.find('%') != std::string::npos;
+    if (header.CompressedData() || listed || header.HeaderSize() < 0) {
+        return;
+    }
+    const std::uintmax_t needed = io.GetImageSizeInBytes();
+    std::filesystem::path dataFile = file;
+    std::uintmax_t skipped = static_cast<std::uintmax_t>(header.HeaderSize());
+    if (dataName == "LOCAL") {
+        skipped += LocalDataOffset(file);
+    } else {
+        dataFile = std::filesystem::path(dataName).is_absolute() ? std::filesystem::path(dataName)
+                                                                 : file.parent_path() / dataName;
+    }
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(dataFile, error);
+    const std::uintmax_t available = error || size < skipped ? 0 : size - skipped;
+    if (available < needed) {
+        throw ImportError("cannot read " + file.string() + ": " + dataFile.string() + " holds " +
+                          std::to_string(available) + " bytes of voxels, the header promises " +
+                          std::to_string(needed));
+    }
+}
+
 template <typename Reader> void Update(Reader& reader, const std::string& source) {
     try {
         reader.Update();
@@ -266,6 +309,9 @@ Scan ScanReader::ReadImageFile(const std::filesystem::path& file) {
         throw ImportError("cannot read " + source + ": " + OneLine(failure.GetDescription()));
     }
     RequireGreyscaleVolume(*io, source);
+    if (auto* metaImage = dynamic_cast<itk::MetaImageIO*>(io.GetPointer())) {
+        RequireCompleteMetaImageData(*metaImage, file);
+    }
 
     using FileReader = itk::ImageFileReader<Scan::Image>;
     const FileReader::Pointer reader = FileReader::New();
