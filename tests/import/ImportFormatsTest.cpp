@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -193,6 +195,135 @@ TEST_P(ImportFormatTest, MarkerLandsAtItsAnatomicalPlaceAndTheBodyKeepsItsPropor
 
 INSTANTIATE_TEST_SUITE_P(EveryFormatAndOrientation, ImportFormatTest, testing::ValuesIn(AllCases()),
                          CaseName);
+
+// A CT series of four slabs, 80 mm each, stacked from the head down; the values are stored with
+// slope 0.5 and intercept -1024, so the bytes come out right only when the rescale is applied.
+SyntheticScan Slabs(const std::array<float, 4>& topToBottom) {
+    const VolumeGeometry geometry = SyntheticScan::Centred(
+        {16, 16, 32}, {10, 10, 10}, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0});
+    return SyntheticScan(geometry, [topToBottom](const Vector& point) {
+        const int fromTop = static_cast<int>(std::floor((160.0 - point[2]) / 80.0));
+        return topToBottom[static_cast<std::size_t>(std::clamp(fromTop, 0, 3))];
+    });
+}
+
+struct WindowCase {
+    const char* window;
+    std::array<float, 4> hounsfieldUnits;
+    std::array<unsigned char, 4> bytes;
+};
+
+const WindowCase WindowCases[] = {
+    {"", {-1000, 0, 1000, 2000}, {0, 85, 170, 255}},
+    {"bone", {-1000, 150, 750, 1500}, {0, 102, 204, 255}},
+    {"soft", {-160, 0, 80, 240}, {0, 102, 153, 255}},
+    {"brain", {-10, 16, 64, 100}, {0, 51, 204, 255}},
+    {"-100,155", {-100, 0, 100, 155}, {0, 100, 200, 255}},
+};
+
+class ImportWindowTest : public testing::TestWithParam<WindowCase> {};
+
+TEST_P(ImportWindowTest, MapsHounsfieldUnitsOfADicomSeriesToTheStatedBytes) {
+    const WindowCase& parameters = GetParam();
+    TemporaryWorkingDirectory directory;
+    SyntheticScanWriter::Dicom dicom;
+    dicom.rescaleSlope = 0.5;
+    dicom.rescaleIntercept = -1024.0;
+    SyntheticScanWriter::Write(Slabs(parameters.hounsfieldUnits), ScanFormat::DicomSeries, "ct",
+                               dicom);
+    std::vector<std::string> arguments = {"ct"};
+    if (*parameters.window != '\0') {
+        arguments.insert(arguments.end(), {"--window", parameters.window});
+    }
+
+    const ImportReport report = Import(arguments, "volume.raw");
+    EXPECT_TRUE(report.hounsfieldUnits) << "the series says CT";
+    const ViewerVolume volume("volume.raw");
+
+    // The cube is 320 mm, 1.25 mm a slice; the slabs' middles lie in slices 31.5, 95.5 and so on.
+    for (std::size_t slab = 0; slab < 4; ++slab) {
+        const std::size_t slice = 32 + 64 * slab;
+        EXPECT_EQ(volume.At(64, 128, slice), parameters.bytes[slab])
+            << parameters.hounsfieldUnits[slab] << " HU in slice " << slice;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(NamedAndCustomWindows, ImportWindowTest, testing::ValuesIn(WindowCases));
+
+TEST(ImportSeriesTest, TakesTheSeriesWithTheMostSlicesUnlessOneIsNamed) {
+    TemporaryWorkingDirectory directory;
+    SyntheticScanWriter::Dicom boneSeries;
+    boneSeries.seriesUid = "1.2.826.0.1.3680043.9.7133.21";
+    SyntheticScanWriter::Dicom softSeries;
+    softSeries.seriesUid = "1.2.826.0.1.3680043.9.7133.22";
+    const auto uniform = [](std::size_t slices, float value) {
+        const VolumeGeometry geometry = SyntheticScan::Centred(
+            {8, 8, slices}, {10, 10, 10}, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0});
+        return SyntheticScan(geometry, [value](const Vector&) { return value; });
+    };
+    SyntheticScanWriter::Write(uniform(4, Bone), ScanFormat::DicomSeries, "study", boneSeries);
+    SyntheticScanWriter::Write(uniform(10, SoftTissue), ScanFormat::DicomSeries, "study",
+                               softSeries);
+
+    Import({"study"}, "largest.raw");
+    EXPECT_EQ(ViewerVolume("largest.raw").At(64, 128, 128), SoftTissueByte);
+
+    Import({"study", "--series", boneSeries.seriesUid}, "named.raw");
+    EXPECT_EQ(ViewerVolume("named.raw").At(64, 128, 128), 170) << "1000 HU";
+}
+
+TEST(ImportQuantileTest, WindowsScansWithoutHounsfieldUnitsFromTheirQuantiles) {
+    TemporaryWorkingDirectory directory;
+    // 10000 voxels holding 0 to 9999 once each.
+    const VolumeGeometry geometry = SyntheticScan::Centred(
+        {20, 20, 25}, {1, 1, 1}, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0});
+    const SyntheticScan ramp(geometry, [&geometry](const Vector& point) {
+        const Vector& origin = geometry.origin;
+        const double x = std::round(point[0] - origin[0]);
+        const double y = std::round(point[1] - origin[1]);
+        const double z = std::round(point[2] - origin[2]);
+        return static_cast<float>(x + 20 * y + 400 * z);
+    });
+    SyntheticScanWriter::Write(ramp, ScanFormat::Mha, "ramp");
+
+    const ImportReport report = Import({"ramp.mha"}, "volume.raw");
+
+    EXPECT_FALSE(report.hounsfieldUnits);
+    // Linear between the order statistics: 0.005 and 0.995 of the way through 0..9999.
+    EXPECT_NEAR(report.windowLow, 49.995, 1e-3);
+    EXPECT_NEAR(report.windowHigh, 9949.005, 1e-3);
+    EXPECT_NE(report.summary.find("quantiles"), std::string::npos) << report.summary;
+}
+
+TEST(ImportAntiAliasingTest, StripesFinerThanTheGridBlendInsteadOfAliasing) {
+    TemporaryWorkingDirectory directory;
+    // 0.5 mm columns alternating between 0 and 1000 HU from right to left. The grid samples about
+    // every 2 mm across, drifting slowly against the columns, so without a blur first it would
+    // pick up every mix of the two; with it only their mean, 500 HU, may show.
+    const VolumeGeometry geometry = SyntheticScan::Centred(
+        {510, 32, 32}, {0.5, 4, 4}, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0});
+    const SyntheticScan stripes(geometry, [&geometry](const Vector& point) {
+        const long column = std::lround((point[0] - geometry.origin[0]) / 0.5);
+        return column % 2 == 0 ? SoftTissue : Bone;
+    });
+    SyntheticScanWriter::Write(stripes, ScanFormat::Nrrd, "stripes");
+
+    Import({"stripes.nrrd", "--ct"}, "volume.raw");
+    const ViewerVolume volume("volume.raw");
+
+    // 500 HU is byte 127.5. Away from the scan's faces every voxel must be close to it.
+    int lowest = 255;
+    int highest = 0;
+    for (std::size_t x = 8; x < 120; ++x) {
+        for (std::size_t y : {100, 128, 150}) {
+            const int value = volume.At(x, y, 128);
+            lowest = std::min(lowest, value);
+            highest = std::max(highest, value);
+        }
+    }
+    EXPECT_GE(lowest, 124);
+    EXPECT_LE(highest, 131);
+}
 
 } // namespace
 } // namespace Corvane::Testing

@@ -114,7 +114,8 @@ void WriteDicomSeries(const SyntheticScan& scan, const std::filesystem::path& fo
         const auto writer = itk::ImageFileWriter<FloatImage>::New();
         writer->SetInput(image);
         writer->SetImageIO(io);
-        writer->SetFileName((folder / ("slice" + std::to_string(slice + 1) + ".dcm")).string());
+        writer->SetFileName(
+            (folder / (dicom.seriesUid + "." + std::to_string(slice + 1) + ".dcm")).string());
         writer->Update();
     }
 }
