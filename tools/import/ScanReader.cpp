@@ -245,6 +245,8 @@ Scan ScanReader::Read(const ImportOptions& options) {
 Scan ScanReader::ReadSeries(const std::filesystem::path& folder, const std::string& seriesUid) {
     const std::string source = folder.string();
     const itk::GDCMSeriesFileNames::Pointer names = itk::GDCMSeriesFileNames::New();
+    // Series are told apart by their Series Instance UID alone, the name --series takes.
+    names->SetUseSeriesDetails(false);
     names->SetDirectory(source);
     const std::vector<std::string> uids = names->GetSeriesUIDs();
     if (uids.empty()) {

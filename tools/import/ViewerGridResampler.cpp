@@ -7,7 +7,6 @@
 #include <itkResampleImageFilter.h>
 
 #include <algorithm>
-#include <cmath>
 
 namespace Corvane {
 
