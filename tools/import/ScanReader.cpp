@@ -13,6 +13,7 @@
 #include <itkMetaImageIOFactory.h>
 #include <itkNiftiImageIOFactory.h>
 #include <itkNrrdImageIOFactory.h>
+#include <gdcmTrace.h>
 #include <metaImage.h>
 
 #include <algorithm>
@@ -32,6 +33,10 @@ namespace {
 
 void RegisterFormats() {
     static const bool registered = [] {
+        // GDCM writes its own warnings about slightly irregular files to standard error; the user
+        // gets one line, and only when the import fails.
+        gdcm::Trace::WarningOff();
+        gdcm::Trace::DebugOff();
         itk::GDCMImageIOFactory::RegisterOneFactory();
         itk::NiftiImageIOFactory::RegisterOneFactory();
         itk::NrrdImageIOFactory::RegisterOneFactory();
