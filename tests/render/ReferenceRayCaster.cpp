@@ -11,7 +11,6 @@ namespace {
 // The shader's constants.
 const double ReferenceStep = 1.0 / 256.0;
 const double OpaqueEnough = 0.99;
-const double GradientDelta = 1.0 / 128.0;
 const double FullShadingGradient = 0.05;
 const double Ambient = 0.2;
 const double Diffuse = 0.8;
@@ -252,7 +251,8 @@ ReferenceRayCaster::Rgba ReferenceRayCaster::March(const Settings& settings, con
     return gathered;
 }
 
-double ReferenceRayCaster::Density(const Vec& point) const {
+template <typename VoxelValue>
+double ReferenceRayCaster::Trilinear(const Vec& point, const VoxelValue& voxelValue) const {
     const int sizes[3] = {m_volume.Width(), m_volume.Height(), m_volume.Depth()};
     int base[3];
     double fraction[3];
@@ -270,19 +270,37 @@ double ReferenceRayCaster::Density(const Vec& point) const {
             index[axis] = base[axis] + upper;
             weight *= upper ? fraction[axis] : 1.0 - fraction[axis];
         }
-        sum += weight * m_volume.Voxel(index[0], index[1], index[2]);
+        sum += weight * voxelValue(index[0], index[1], index[2]);
     }
-    return sum / 255.0;
+    return sum;
 }
 
+double ReferenceRayCaster::Density(const Vec& point) const {
+    return Trilinear(point, [this](int i, int j, int k) { return m_volume.Voxel(i, j, k); }) /
+           255.0;
+}
+
+// Per voxel the difference across its two neighbours, kept in a byte as floor((d + 256) / 2) and
+// read back as 2b - 256; outside the grid no difference. Interpolated, then scaled to the change
+// over 1/64 of the cube (voxel count / 128 per axis).
 ReferenceRayCaster::Vec ReferenceRayCaster::Gradient(const Vec& point) const {
+    const int sizes[3] = {m_volume.Width(), m_volume.Height(), m_volume.Depth()};
     Vec gradient{};
     for (int axis = 0; axis < 3; ++axis) {
-        Vec ahead = point;
-        Vec behind = point;
-        ahead[axis] += GradientDelta;
-        behind[axis] -= GradientDelta;
-        gradient[axis] = Density(ahead) - Density(behind);
+        const auto storedDifference = [this, axis, &sizes](int i, int j, int k) {
+            if (i < 0 || j < 0 || k < 0 || i >= sizes[0] || j >= sizes[1] || k >= sizes[2]) {
+                return 0.0;
+            }
+            int ahead[3] = {i, j, k};
+            int behind[3] = {i, j, k};
+            ++ahead[axis];
+            --behind[axis];
+            const int difference = m_volume.Voxel(ahead[0], ahead[1], ahead[2]) -
+                                   m_volume.Voxel(behind[0], behind[1], behind[2]);
+            const int stored = (difference + 256) / 2;
+            return static_cast<double>(2 * stored - 256);
+        };
+        gradient[axis] = Trilinear(point, storedDifference) / 255.0 * sizes[axis] / 128.0;
     }
     return gradient;
 }

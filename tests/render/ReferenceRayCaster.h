@@ -62,6 +62,9 @@ private:
     Image::Rgb Shade(const Settings& settings, const Ray& ray, float offset) const;
     Rgba March(const Settings& settings, const Ray& ray, const Segment& segment,
                double offset) const;
+    // Trilinear interpolation of voxelValue(i, j, k) at a point in texture space.
+    template <typename VoxelValue>
+    double Trilinear(const Vec& point, const VoxelValue& voxelValue) const;
     double Density(const Vec& point) const;
     Vec Gradient(const Vec& point) const;
     Rgba Lookup(double density) const;

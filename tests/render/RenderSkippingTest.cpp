@@ -1,6 +1,7 @@
 #include "DefaultView.h"
 #include "SyntheticVolume.h"
 
+#include "corvane/render/DensityGradients.h"
 #include "corvane/render/Render.h"
 #include "corvane/render/VisibleRangeTable.h"
 #include "corvane/scene/Scene.h"
@@ -177,13 +178,14 @@ TEST_F(RenderSkippingTest, SkippingKeepsDensitiesNextToASingleVisibleEntry) {
     }
 }
 
-TEST_F(RenderSkippingTest, ExtraTexturesLiveOnUnitsTwoAndThreeAndUnitOneStaysActive) {
+TEST_F(RenderSkippingTest, ExtraTexturesLiveOnUnitsTwoToFourAndUnitOneStaysActive) {
     Start(Views[0]);
     EXPECT_EQ(Integer(GL_ACTIVE_TEXTURE), GL_TEXTURE1);
     EXPECT_EQ(UniformInt("volumeData"), 0);
     EXPECT_EQ(UniformInt("transferFunction"), 1);
     EXPECT_EQ(UniformInt("blockRanges"), 2);
     EXPECT_EQ(UniformInt("visibleRanges"), 3);
+    EXPECT_EQ(UniformInt("gradients"), 4);
     EXPECT_EQ(UniformInt("skipEmptySpace"), 1) << "skipping is on by default";
 
     const GLuint tableOnUnitOne = static_cast<GLuint>(Integer(GL_TEXTURE_BINDING_1D));
@@ -196,6 +198,37 @@ TEST_F(RenderSkippingTest, ExtraTexturesLiveOnUnitsTwoAndThreeAndUnitOneStaysAct
     EXPECT_NE(blocks, volume);
     glActiveTexture(GL_TEXTURE3);
     EXPECT_NE(Integer(GL_TEXTURE_BINDING_2D), 0);
+    glActiveTexture(GL_TEXTURE4);
+    const GLuint gradients = static_cast<GLuint>(Integer(GL_TEXTURE_BINDING_3D));
+    EXPECT_NE(gradients, 0u);
+    EXPECT_NE(gradients, volume);
+    glActiveTexture(GL_TEXTURE1);
+}
+
+// The gradient texture holds the CPU's texels as they are, and beyond the volume's faces it gives
+// no gradient and density 0, like the volume's own zero border.
+TEST_F(RenderSkippingTest, GradientTextureHoldsTheVolumesGradientsWithAZeroBorder) {
+    Start(Views[0]);
+    glActiveTexture(GL_TEXTURE4);
+    std::vector<unsigned char> texels(4 * static_cast<std::size_t>(m_volume.Width()) *
+                                      m_volume.Height() * m_volume.Depth());
+    glGetTexImage(GL_TEXTURE_3D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    const DensityGradients expected(m_volume.Voxels().get(), m_volume.Width(), m_volume.Height(),
+                                    m_volume.Depth());
+    EXPECT_TRUE(texels == expected.Texels());
+
+    GLint wrap[3] = {0, 0, 0};
+    glGetTexParameteriv(GL_TEXTURE_3D, GL_TEXTURE_WRAP_S, &wrap[0]);
+    glGetTexParameteriv(GL_TEXTURE_3D, GL_TEXTURE_WRAP_T, &wrap[1]);
+    glGetTexParameteriv(GL_TEXTURE_3D, GL_TEXTURE_WRAP_R, &wrap[2]);
+    for (const GLint mode : wrap) {
+        EXPECT_EQ(mode, GL_CLAMP_TO_BORDER);
+    }
+    GLfloat border[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+    glGetTexParameterfv(GL_TEXTURE_3D, GL_TEXTURE_BORDER_COLOR, border);
+    const float noDifference = DensityGradients::NoDifference / 255.0f;
+    EXPECT_EQ(std::vector<float>(border, border + 4),
+              (std::vector<float>{noDifference, noDifference, noDifference, 0.0f}));
     glActiveTexture(GL_TEXTURE1);
 }
 

@@ -1,5 +1,6 @@
 #include "corvane/render/Render.h"
 
+#include "corvane/render/DensityGradients.h"
 #include "corvane/render/TwoLevelBlockRanges.h"
 
 #include <GL/glew.h>
@@ -51,6 +52,10 @@ const Vector3 BackgroundColour(0.5f, 0.5f, 0.7f);
 
 const int BlockUnit = 2;
 const int VisibleRangeUnit = 3;
+const int GradientUnit = 4;
+// The shading was tuned on differences across 1/64 of the cube; the texture holds differences
+// across two voxels, so each axis scales by its voxel count / 128.
+const float GradientScaleDivisor = 128.0f;
 
 } // namespace
 
@@ -93,6 +98,7 @@ void Render::Init(boost::shared_array<unsigned char> volume, int width, int heig
     m_volumeTexture.reset(new OpenglTexture3D(volume, width, height, depth));
     m_transferFunctionTexture.reset(new OpenglTexture1D(transferFunction, transferFunctionSize));
     CreateSkippingTextures(volume, width, height, depth);
+    CreateGradientTexture(volume, width, height, depth);
     BindTextures();
 }
 
@@ -100,8 +106,9 @@ void Render::CreateSkippingTextures(const boost::shared_array<unsigned char>& vo
                                     int height, int depth) {
     const TwoLevelBlockRanges blocks(volume.get(), width, height, depth);
     glActiveTexture(GL_TEXTURE0 + BlockUnit);
-    m_blockTexture.reset(new OpenglBlockTexture3D(blocks.Texels(), blocks.BlocksX(),
-                                                  blocks.BlocksY(), blocks.BlocksZ()));
+    m_blockTexture.reset(new OpenglRgbaTexture3D(blocks.Texels(), blocks.BlocksX(),
+                                                 blocks.BlocksY(), blocks.BlocksZ(),
+                                                 OpenglRgbaTexture3D::Filtering::Nearest));
     m_program->SetUniform("blockRanges", BlockUnit);
     m_program->SetUniform("blockTexels", Vector3(static_cast<float>(blocks.BlocksX()),
                                                  static_cast<float>(blocks.BlocksY()),
@@ -116,6 +123,22 @@ void Render::CreateSkippingTextures(const boost::shared_array<unsigned char>& vo
     m_visibleRangeTexture.reset(new OpenglByteTexture2D(
         m_visibleRanges.Data(), VisibleRangeTable::Densities, VisibleRangeTable::Densities));
     m_program->SetUniform("visibleRanges", VisibleRangeUnit);
+}
+
+void Render::CreateGradientTexture(const boost::shared_array<unsigned char>& volume, int width,
+                                   int height, int depth) {
+    const DensityGradients gradients(volume.get(), width, height, depth);
+    glActiveTexture(GL_TEXTURE0 + GradientUnit);
+    // Beyond the edges: no gradient and density 0, as the volume texture's zero border gives.
+    const float noGradient = static_cast<float>(DensityGradients::NoDifference) / 255.0f;
+    m_gradientTexture.reset(new OpenglRgbaTexture3D(
+        gradients.Texels(), width, height, depth, OpenglRgbaTexture3D::Filtering::Linear,
+        OpenglRgbaTexture3D::Colour{noGradient, noGradient, noGradient, 0.0f}));
+    m_program->SetUniform("gradients", GradientUnit);
+    m_program->SetUniform("gradientScale",
+                          Vector3(static_cast<float>(width) / GradientScaleDivisor,
+                                  static_cast<float>(height) / GradientScaleDivisor,
+                                  static_cast<float>(depth) / GradientScaleDivisor));
 }
 
 void Render::BindGeometry(int vertexComponents, int stride, int textureCoordinateComponents) {

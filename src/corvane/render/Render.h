@@ -2,10 +2,10 @@
 
 #include "corvane/math/Matrix4.h"
 #include "corvane/math/Vector3.h"
-#include "corvane/opengl/OpenglBlockTexture3D.h"
 #include "corvane/opengl/OpenglByteTexture2D.h"
 #include "corvane/opengl/OpenglGpuBuffer.h"
 #include "corvane/opengl/OpenglGpuProgram.h"
+#include "corvane/opengl/OpenglRgbaTexture3D.h"
 #include "corvane/opengl/OpenglTexture1D.h"
 #include "corvane/opengl/OpenglTexture3D.h"
 #include "corvane/render/VisibleRangeTable.h"
@@ -25,8 +25,8 @@ namespace Corvane {
 // Rays leap over blocks of the volume that the current table makes invisible. Two textures serve
 // that, on units 2 and 3: per block the range of densities it can show, for small blocks and the
 // large ones around them (built once in Init), and which density ranges the table lets show
-// (rebuilt with every table upload). Units 0 and 1 and the active unit are as if they were not
-// there.
+// (rebuilt with every table upload). Shading takes the density gradient from a third texture,
+// made once in Init, on unit 4. Units 0 and 1 and the active unit are as if they were not there.
 class Render {
 public:
     Render(int width, int height);
@@ -62,6 +62,8 @@ private:
     void BindTextures();
     void CreateSkippingTextures(const boost::shared_array<unsigned char>& volume, int width,
                                 int height, int depth);
+    void CreateGradientTexture(const boost::shared_array<unsigned char>& volume, int width,
+                               int height, int depth);
     void UpdateVisibleRanges();
 
     int m_width;
@@ -72,7 +74,8 @@ private:
     boost::shared_ptr<OpenglTexture3D> m_volumeTexture;
     boost::shared_ptr<OpenglTexture1D> m_transferFunctionTexture;
     boost::shared_array<float> m_transferFunctionData;
-    boost::shared_ptr<OpenglBlockTexture3D> m_blockTexture;
+    boost::shared_ptr<OpenglRgbaTexture3D> m_blockTexture;
+    boost::shared_ptr<OpenglRgbaTexture3D> m_gradientTexture;
     boost::shared_ptr<OpenglByteTexture2D> m_visibleRangeTexture;
     VisibleRangeTable m_visibleRanges;
 };

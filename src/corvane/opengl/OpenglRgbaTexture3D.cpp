@@ -1,0 +1,31 @@
+#include "corvane/opengl/OpenglRgbaTexture3D.h"
+
+#include <GL/glew.h>
+
+namespace Corvane {
+
+OpenglRgbaTexture3D::OpenglRgbaTexture3D(const std::vector<unsigned char>& texels, int width,
+                                         int height, int depth, Filtering filtering,
+                                         const std::optional<Colour>& border)
+    : m_id(0) {
+    const GLint filter = filtering == Filtering::Linear ? GL_LINEAR : GL_NEAREST;
+    const GLint wrap = border ? GL_CLAMP_TO_BORDER : GL_CLAMP_TO_EDGE;
+    glGenTextures(1, &m_id);
+    glBindTexture(GL_TEXTURE_3D, m_id);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_T, wrap);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_R, wrap);
+    if (border) {
+        glTexParameterfv(GL_TEXTURE_3D, GL_TEXTURE_BORDER_COLOR, border->data());
+    }
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA8, width, height, depth, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 texels.data());
+}
+
+OpenglRgbaTexture3D::~OpenglRgbaTexture3D() {
+    glDeleteTextures(1, &m_id);
+}
+
+} // namespace Corvane

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace Corvane {
+
+// A 3D RGBA texture of bytes. It stays bound to GL_TEXTURE_3D of the unit active at construction.
+class OpenglRgbaTexture3D {
+public:
+    // Nearest for tables read texel by texel, Linear for fields sampled between voxels.
+    enum class Filtering { Nearest, Linear };
+
+    using Colour = std::array<float, 4>;
+
+    // texels holds 4 x width x height x depth bytes, x fastest; it is read during the call only.
+    // With a border colour, samples near and beyond the edges blend towards it; without, the edge
+    // texels extend outwards.
+    OpenglRgbaTexture3D(const std::vector<unsigned char>& texels, int width, int height, int depth,
+                        Filtering filtering, const std::optional<Colour>& border = std::nullopt);
+    ~OpenglRgbaTexture3D();
+    OpenglRgbaTexture3D(const OpenglRgbaTexture3D&) = delete;
+    OpenglRgbaTexture3D& operator=(const OpenglRgbaTexture3D&) = delete;
+
+    unsigned int GetId() const { return m_id; }
+
+private:
+    unsigned int m_id;
+};
+
+} // namespace Corvane

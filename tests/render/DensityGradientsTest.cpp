@@ -1,0 +1,91 @@
+#include "corvane/render/DensityGradients.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+namespace Corvane {
+namespace {
+
+struct Texel {
+    int x;
+    int y;
+    int z;
+    int density;
+};
+
+// The differences a texel stands for, decoded as the shader does (2b - 256), and its density.
+Texel Decoded(const DensityGradients& gradients, int width, int height, int x, int y, int z) {
+    const std::size_t index =
+        4 * ((static_cast<std::size_t>(z) * height + y) * width + static_cast<std::size_t>(x));
+    const std::vector<unsigned char>& texels = gradients.Texels();
+    return {2 * texels[index] - 256, 2 * texels[index + 1] - 256, 2 * texels[index + 2] - 256,
+            texels[index + 3]};
+}
+
+std::vector<unsigned char> Volume(int width, int height, int depth, unsigned char fill = 0) {
+    return std::vector<unsigned char>(static_cast<std::size_t>(width) * height * depth, fill);
+}
+
+// One bright voxel in the middle of a 3 x 3 x 3 volume: each neighbour along an axis sees it as a
+// rise or fall along that axis only, the voxel itself has no difference (its neighbours are
+// equal), and every texel carries its own density.
+TEST(DensityGradientsTest, EachAxisDifferencesItsOwnNeighbours) {
+    std::vector<unsigned char> voxels = Volume(3, 3, 3);
+    voxels[13] = 200;
+    const DensityGradients gradients(voxels.data(), 3, 3, 3);
+    const struct {
+        int x, y, z;
+        Texel expected;
+    } cases[] = {
+        {1, 1, 1, {0, 0, 0, 200}},  {0, 1, 1, {200, 0, 0, 0}},  {2, 1, 1, {-200, 0, 0, 0}},
+        {1, 0, 1, {0, 200, 0, 0}},  {1, 2, 1, {0, -200, 0, 0}}, {1, 1, 0, {0, 0, 200, 0}},
+        {1, 1, 2, {0, 0, -200, 0}}, {0, 0, 0, {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        const Texel texel = Decoded(gradients, 3, 3, c.x, c.y, c.z);
+        SCOPED_TRACE(testing::Message() << "voxel " << c.x << "," << c.y << "," << c.z);
+        EXPECT_EQ(texel.x, c.expected.x);
+        EXPECT_EQ(texel.y, c.expected.y);
+        EXPECT_EQ(texel.z, c.expected.z);
+        EXPECT_EQ(texel.density, c.expected.density);
+    }
+}
+
+// Voxels outside the volume count as 0, like the volume texture's border: a uniform volume has no
+// difference inside and falls off at every face.
+TEST(DensityGradientsTest, FacesDifferAgainstAZeroBorder) {
+    const std::vector<unsigned char> voxels = Volume(4, 3, 2, 90);
+    const DensityGradients gradients(voxels.data(), 4, 3, 2);
+    EXPECT_EQ(Decoded(gradients, 4, 3, 1, 1, 0).x, 0);
+    EXPECT_EQ(Decoded(gradients, 4, 3, 0, 1, 0).x, 90);
+    EXPECT_EQ(Decoded(gradients, 4, 3, 3, 1, 0).x, -90);
+    EXPECT_EQ(Decoded(gradients, 4, 3, 2, 0, 1).y, 90);
+    EXPECT_EQ(Decoded(gradients, 4, 3, 2, 2, 1).y, -90);
+    EXPECT_EQ(Decoded(gradients, 4, 3, 2, 1, 0).z, 90);
+    EXPECT_EQ(Decoded(gradients, 4, 3, 2, 1, 1).z, -90);
+}
+
+// A byte holds half the range: even differences come back exactly, odd ones one lower, and 0 stays
+// 0 so that homogeneous material is never shaded.
+TEST(DensityGradientsTest, StoredDifferencesComeBackWithinOne) {
+    const struct {
+        int left, right, decoded, byte;
+    } cases[] = {
+        {0, 0, 0, 128},     {0, 1, 0, 128},    {1, 0, -2, 127},    {0, 2, 2, 129},
+        {0, 255, 254, 255}, {255, 0, -256, 0}, {100, 37, -64, 96}, {37, 100, 62, 159},
+    };
+    for (const auto& c : cases) {
+        std::vector<unsigned char> voxels = {static_cast<unsigned char>(c.left), 0,
+                                             static_cast<unsigned char>(c.right)};
+        const DensityGradients gradients(voxels.data(), 3, 1, 1);
+        SCOPED_TRACE(testing::Message() << c.left << " .. " << c.right);
+        EXPECT_EQ(gradients.Texels()[4], c.byte);
+        EXPECT_EQ(Decoded(gradients, 3, 1, 1, 0, 0).x, c.decoded);
+    }
+}
+
+} // namespace
+} // namespace Corvane
