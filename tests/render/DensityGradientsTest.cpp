@@ -87,5 +87,34 @@ TEST(DensityGradientsTest, StoredDifferencesComeBackWithinOne) {
     }
 }
 
+// The difference spans 1/128 of the cube to each side, at least one voxel: two voxels along the
+// viewer's 256-voxel axes, where it then equals the shading's change over 1/64 of the cube as is.
+TEST(DensityGradientsTest, ReachIsAHundredAndTwentyEighthOfTheAxis) {
+    const struct {
+        int voxels, reach;
+        float scale;
+    } cases[] = {{1, 1, 1.0f / 128.0f}, {32, 1, 0.25f}, {128, 1, 1.0f}, {191, 1, 191.0f / 128.0f},
+                 {192, 2, 0.75f},       {256, 2, 1.0f}, {384, 3, 1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.voxels);
+        EXPECT_EQ(DensityGradients::Reach(c.voxels), c.reach);
+        EXPECT_FLOAT_EQ(DensityGradients::Scale(c.voxels), c.scale);
+    }
+}
+
+TEST(DensityGradientsTest, LongAxesDifferOverTwoVoxels) {
+    std::vector<unsigned char> voxels = Volume(2, 256, 1);
+    voxels[2 * 100] = 200;
+    const DensityGradients gradients(voxels.data(), 2, 256, 1);
+    const struct {
+        int y, difference;
+    } cases[] = {{97, 0}, {98, 200}, {99, 0}, {100, 0}, {101, 0}, {102, -200}, {103, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.y);
+        EXPECT_EQ(Decoded(gradients, 2, 256, 0, c.y, 0).y, c.difference);
+    }
+    EXPECT_EQ(Decoded(gradients, 2, 256, 0, 0, 0).y, 0) << "the zero border two voxels out";
+}
+
 } // namespace
 } // namespace Corvane

@@ -1,5 +1,6 @@
 #include "corvane/render/DensityGradients.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -13,23 +14,34 @@ unsigned char Biased(int difference) {
 
 } // namespace
 
+int DensityGradients::Reach(int voxels) {
+    return std::max(1, (voxels + 64) / 128);
+}
+
+float DensityGradients::Scale(int voxels) {
+    return static_cast<float>(voxels) / (128.0f * static_cast<float>(Reach(voxels)));
+}
+
 DensityGradients::DensityGradients(const unsigned char* voxels, int width, int height, int depth)
     : m_texels(4 * static_cast<std::size_t>(width) * height * depth) {
-    const std::size_t row = static_cast<std::size_t>(width);
-    const std::size_t slice = row * static_cast<std::size_t>(height);
+    const std::ptrdiff_t row = width;
+    const std::ptrdiff_t slice = row * height;
+    const int reachX = Reach(width);
+    const int reachY = Reach(height);
+    const int reachZ = Reach(depth);
     // Neighbour rows beyond the volume read this row of zeros.
-    const std::vector<unsigned char> zeros(row, 0);
+    const std::vector<unsigned char> zeros(static_cast<std::size_t>(width), 0);
     unsigned char* out = m_texels.data();
     for (int z = 0; z < depth; ++z) {
         for (int y = 0; y < height; ++y) {
             const unsigned char* line = voxels + z * slice + y * row;
-            const unsigned char* front = y > 0 ? line - row : zeros.data();
-            const unsigned char* back = y + 1 < height ? line + row : zeros.data();
-            const unsigned char* above = z > 0 ? line - slice : zeros.data();
-            const unsigned char* below = z + 1 < depth ? line + slice : zeros.data();
+            const unsigned char* front = y >= reachY ? line - reachY * row : zeros.data();
+            const unsigned char* back = y + reachY < height ? line + reachY * row : zeros.data();
+            const unsigned char* above = z >= reachZ ? line - reachZ * slice : zeros.data();
+            const unsigned char* below = z + reachZ < depth ? line + reachZ * slice : zeros.data();
             for (int x = 0; x < width; ++x) {
-                const int left = x > 0 ? line[x - 1] : 0;
-                const int right = x + 1 < width ? line[x + 1] : 0;
+                const int left = x >= reachX ? line[x - reachX] : 0;
+                const int right = x + reachX < width ? line[x + reachX] : 0;
                 out[0] = Biased(right - left);
                 out[1] = Biased(back[x] - front[x]);
                 out[2] = Biased(below[x] - above[x]);

@@ -53,9 +53,6 @@ const Vector3 BackgroundColour(0.5f, 0.5f, 0.7f);
 const int BlockUnit = 2;
 const int VisibleRangeUnit = 3;
 const int GradientUnit = 4;
-// The shading was tuned on differences across 1/64 of the cube; the texture holds differences
-// across two voxels, so each axis scales by its voxel count / 128.
-const float GradientScaleDivisor = 128.0f;
 
 } // namespace
 
@@ -136,9 +133,8 @@ void Render::CreateGradientTexture(const boost::shared_array<unsigned char>& vol
         OpenglRgbaTexture3D::Colour{noGradient, noGradient, noGradient, 0.0f}));
     m_program->SetUniform("gradients", GradientUnit);
     m_program->SetUniform("gradientScale",
-                          Vector3(static_cast<float>(width) / GradientScaleDivisor,
-                                  static_cast<float>(height) / GradientScaleDivisor,
-                                  static_cast<float>(depth) / GradientScaleDivisor));
+                          Vector3(DensityGradients::Scale(width), DensityGradients::Scale(height),
+                                  DensityGradients::Scale(depth)));
 }
 
 void Render::BindGeometry(int vertexComponents, int stride, int textureCoordinateComponents) {
