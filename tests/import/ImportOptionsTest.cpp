@@ -75,6 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Refusal{{"a.nii", "b.nii"}, "one scan at a time: both a.nii and b.nii"},
                     Refusal{{"a.nii", "--colour"}, "unknown option --colour"},
                     Refusal{{"a.nii", "--output"}, "--output needs a value"},
+                    Refusal{{"a.nii", "--window", "lung"}, "--window wants bone, soft, brain"},
                     Refusal{{"a.raw", "--raw", "10x10"}, "--raw needs --type"},
                     Refusal{{"a.raw", "--raw", "10x10", "--type", "uint8"}, "WxHxD"},
                     Refusal{{"a.raw", "--raw", "10x0x10", "--type", "uint8"}, "WxHxD"},

@@ -1,6 +1,7 @@
 #include "ImportOptions.h"
 
 #include "ImportError.h"
+#include "IntensityWindow.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -136,6 +137,8 @@ ImportOptions ImportOptions::Parse(const std::vector<std::string>& arguments) {
             options.treatAsCt = true;
         } else if (argument == "--window") {
             options.window = value();
+            // Refused here rather than after a long read.
+            IntensityWindow::Named(options.window);
         } else if (argument == "--raw") {
             rawSize = value();
         } else if (argument == "--type") {

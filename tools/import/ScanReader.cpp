@@ -3,6 +3,7 @@
 #include "ImportError.h"
 #include "ViewerGrid.h"
 
+#include <gdcmTrace.h>
 #include <itkGDCMImageIO.h>
 #include <itkGDCMImageIOFactory.h>
 #include <itkGDCMSeriesFileNames.h>
@@ -13,7 +14,6 @@
 #include <itkMetaImageIOFactory.h>
 #include <itkNiftiImageIOFactory.h>
 #include <itkNrrdImageIOFactory.h>
-#include <gdcmTrace.h>
 #include <metaImage.h>
 
 #include <algorithm>
