@@ -7,7 +7,11 @@
 
 #include <itkObject.h>
 
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <exception>
 #include <iostream>
@@ -25,6 +29,14 @@ std::string OneLine(std::string text) {
     return text;
 }
 
+bool ErrorsGoToATerminal() {
+#ifdef _WIN32
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return isatty(STDERR_FILENO) != 0;
+#endif
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -37,7 +49,7 @@ int main(int argc, char** argv) {
             std::cout << Corvane::ImportOptions::Usage();
             return 0;
         }
-        Corvane::ProgressReporter progress(isatty(STDERR_FILENO) != 0);
+        Corvane::ProgressReporter progress(ErrorsGoToATerminal());
         Corvane::Importer importer(progress);
         std::cout << importer.Run(options).summary << '\n';
         return 0;

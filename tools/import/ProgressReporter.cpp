@@ -30,7 +30,9 @@ void ProgressReporter::Report(const std::string& label, double fraction) {
         return;
     }
     const int percent = static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 100.0);
-    if (percent == m_percent && label == m_label) {
+    // ITK's threaded filters can report a smaller fraction after a larger one; a bar that runs
+    // backwards only confuses.
+    if (label == m_label && percent <= m_percent) {
         return;
     }
     m_percent = percent;
