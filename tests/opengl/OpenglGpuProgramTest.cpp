@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -29,15 +30,17 @@ const char* const VertexSource = "#version 120\n"
                                  "}\n";
 
 // Reads every uniform so that none is dropped by the compiler.
-const char* const PixelSource = "#version 120\n"
-                                "uniform float scale;\n"
-                                "uniform vec3 tint;\n"
-                                "uniform mat4 transform;\n"
-                                "uniform int count;\n"
-                                "void main()\n"
-                                "{\n"
-                                "    gl_FragColor = transform * vec4(tint * scale, float(count));\n"
-                                "}\n";
+const char* const PixelSource =
+    "#version 120\n"
+    "uniform float scale;\n"
+    "uniform vec3 tint;\n"
+    "uniform mat4 transform;\n"
+    "uniform int count;\n"
+    "uniform vec4 weights;\n"
+    "void main()\n"
+    "{\n"
+    "    gl_FragColor = transform * vec4(tint * scale, float(count)) * weights;\n"
+    "}\n";
 
 const std::wstring VertexFile = L"glsl\\test.vsh";
 const std::wstring PixelFile = L"glsl\\test.psh";
@@ -203,11 +206,13 @@ struct UniformValues {
     float tint[3];
     float transform[16];
     int count;
+    float weights[4];
 
     bool operator==(const UniformValues& other) const {
         return std::equal(std::begin(tint), std::end(tint), std::begin(other.tint)) &&
                std::equal(std::begin(transform), std::end(transform),
                           std::begin(other.transform)) &&
+               std::equal(std::begin(weights), std::end(weights), std::begin(other.weights)) &&
                scale == other.scale && count == other.count;
     }
 };
@@ -218,6 +223,7 @@ UniformValues ReadUniforms(GLuint program) {
     glGetUniformfv(program, glGetUniformLocation(program, "tint"), values.tint);
     glGetUniformfv(program, glGetUniformLocation(program, "transform"), values.transform);
     glGetUniformiv(program, glGetUniformLocation(program, "count"), &values.count);
+    glGetUniformfv(program, glGetUniformLocation(program, "weights"), values.weights);
     return values;
 }
 
@@ -259,6 +265,14 @@ TEST_F(OpenglGpuProgramTest, EachSetterSetsItsUniformAndLeavesTheProgramCurrent)
          }},
         {"int", [&] { program.SetUniform("count", 42); },
          [](const UniformValues& values) { EXPECT_EQ(values.count, 42); }},
+        {"vec4",
+         [&] {
+             program.SetUniform("weights", std::array<float, 4>{0.5f, -2.0f, 8.0f, 256.0f});
+         },
+         [](const UniformValues& values) {
+             EXPECT_EQ(std::vector<float>(values.weights, values.weights + 4),
+                       (std::vector<float>{0.5f, -2.0f, 8.0f, 256.0f}));
+         }},
     };
     for (const auto& setterCase : cases) {
         SCOPED_TRACE(setterCase.name);

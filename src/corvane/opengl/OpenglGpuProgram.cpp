@@ -52,6 +52,10 @@ void OpenglGpuProgram::SetUniform(const std::string& name, int value) {
     glUniform1i(UseAndLocate(name), value);
 }
 
+void OpenglGpuProgram::SetUniform(const std::string& name, const std::array<float, 4>& value) {
+    glUniform4f(UseAndLocate(name), value[0], value[1], value[2], value[3]);
+}
+
 unsigned int OpenglGpuProgram::LinkProgram(const OpenglGpuShader& vertexShader,
                                            const OpenglGpuShader& pixelShader) {
     const GLuint program = glCreateProgram();

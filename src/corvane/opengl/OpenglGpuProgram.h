@@ -4,6 +4,7 @@
 #include "corvane/math/Vector3.h"
 #include "corvane/opengl/OpenglGpuShader.h"
 
+#include <array>
 #include <string>
 
 namespace Corvane {
@@ -26,6 +27,7 @@ public:
     // Row-major storage, uploaded transposed: GLSL sees the same mathematical matrix.
     void SetUniform(const std::string& name, const Matrix4& value);
     void SetUniform(const std::string& name, int value);
+    void SetUniform(const std::string& name, const std::array<float, 4>& value);
 
 private:
     unsigned int LinkProgram(const OpenglGpuShader& vertexShader,

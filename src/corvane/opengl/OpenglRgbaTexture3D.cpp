@@ -8,6 +8,18 @@ OpenglRgbaTexture3D::OpenglRgbaTexture3D(const std::vector<unsigned char>& texel
                                          int height, int depth, Filtering filtering,
                                          const std::optional<Colour>& border)
     : m_id(0) {
+    Create(texels.data(), false, width, height, depth, filtering, border);
+}
+
+OpenglRgbaTexture3D::OpenglRgbaTexture3D(const std::vector<unsigned short>& texels, int width,
+                                         int height, int depth, Filtering filtering,
+                                         const std::optional<Colour>& border)
+    : m_id(0) {
+    Create(texels.data(), true, width, height, depth, filtering, border);
+}
+
+void OpenglRgbaTexture3D::Create(const void* texels, bool words, int width, int height, int depth,
+                                 Filtering filtering, const std::optional<Colour>& border) {
     const GLint filter = filtering == Filtering::Linear ? GL_LINEAR : GL_NEAREST;
     const GLint wrap = border ? GL_CLAMP_TO_BORDER : GL_CLAMP_TO_EDGE;
     glGenTextures(1, &m_id);
@@ -20,8 +32,8 @@ OpenglRgbaTexture3D::OpenglRgbaTexture3D(const std::vector<unsigned char>& texel
     }
     glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, filter);
-    glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA8, width, height, depth, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 texels.data());
+    glTexImage3D(GL_TEXTURE_3D, 0, words ? GL_RGBA16 : GL_RGBA8, width, height, depth, 0, GL_RGBA,
+                 words ? GL_UNSIGNED_SHORT : GL_UNSIGNED_BYTE, texels);
 }
 
 OpenglRgbaTexture3D::~OpenglRgbaTexture3D() {

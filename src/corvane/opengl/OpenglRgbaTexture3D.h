@@ -6,7 +6,8 @@
 
 namespace Corvane {
 
-// A 3D RGBA texture of bytes. It stays bound to GL_TEXTURE_3D of the unit active at construction.
+// A 3D RGBA texture of bytes, or of 16-bit words. It stays bound to GL_TEXTURE_3D of the unit
+// active at construction.
 class OpenglRgbaTexture3D {
 public:
     // Nearest for tables read texel by texel, Linear for fields sampled between voxels.
@@ -19,6 +20,9 @@ public:
     // texels extend outwards.
     OpenglRgbaTexture3D(const std::vector<unsigned char>& texels, int width, int height, int depth,
                         Filtering filtering, const std::optional<Colour>& border = std::nullopt);
+    // The same with 4 x width x height x depth words, each channel read back as word / 65535.
+    OpenglRgbaTexture3D(const std::vector<unsigned short>& texels, int width, int height, int depth,
+                        Filtering filtering, const std::optional<Colour>& border = std::nullopt);
     ~OpenglRgbaTexture3D();
     OpenglRgbaTexture3D(const OpenglRgbaTexture3D&) = delete;
     OpenglRgbaTexture3D& operator=(const OpenglRgbaTexture3D&) = delete;
@@ -26,6 +30,9 @@ public:
     unsigned int GetId() const { return m_id; }
 
 private:
+    void Create(const void* texels, bool words, int width, int height, int depth,
+                Filtering filtering, const std::optional<Colour>& border);
+
     unsigned int m_id;
 };
 
