@@ -2,8 +2,9 @@
 #include "SyntheticVolume.h"
 
 #include "corvane/render/DensityGradients.h"
+#include "corvane/render/DensityRangeLevels.h"
 #include "corvane/render/Render.h"
-#include "corvane/render/VisibleRangeTable.h"
+#include "corvane/render/VisibleDensityRuns.h"
 #include "corvane/scene/Scene.h"
 #include "support/GlTestEnvironment.h"
 #include "support/Image.h"
@@ -13,6 +14,7 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -48,8 +50,8 @@ GLint UniformInt(const char* name) {
 }
 
 // Empty space of several kinds around material: air with faint noise, a ball with a soft edge, a
-// thin dense plate and a hollow box, on a grid whose sizes are not multiples of the block sizes so
-// the partial blocks at the far edges are crossed too.
+// thin dense plate and a hollow box, on a grid with odd sizes so that the cells at the far edges
+// reach past the volume.
 SyntheticVolume SkippingVolume() {
     return SyntheticVolume(38, 42, 30, [](double x, double y, double z) {
         const double noise = 20.0 + 20.0 * std::sin(91.0 * x + 37.0 * y) * std::cos(53.0 * z);
@@ -141,9 +143,10 @@ protected:
         EXPECT_TRUE(ImagesMatch(skipped, unskipped, Level, Level / 4));
     }
 
-    void SetOnlyAlpha(int entry, float alpha) {
+    void SetOnlyAlpha(const std::vector<int>& entries, float alpha) {
         for (int index = 0; index < 256; ++index) {
-            m_table[4 * index + 3] = index == entry ? alpha : 0.0f;
+            const bool listed = std::find(entries.begin(), entries.end(), index) != entries.end();
+            m_table[4 * index + 3] = listed ? alpha : 0.0f;
         }
     }
 
@@ -168,40 +171,58 @@ TEST_F(RenderSkippingTest, SkippingKeepsThePictureWhileTheTableAnimates) {
     }
 }
 
-// A single table entry with alpha: densities within one entry of it show through the table's
-// linear filtering, so blocks whose densities only come near it must not be skipped.
-TEST_F(RenderSkippingTest, SkippingKeepsDensitiesNextToASingleVisibleEntry) {
+// Single table entries with alpha: densities within one entry of one show through the table's
+// linear filtering, so cells whose densities only come near it must not be skipped; material whose
+// densities lie between two entries (the hollow box between 61 and 231) must be, and still not
+// change the picture; a third entry widens the second run.
+TEST_F(RenderSkippingTest, SkippingKeepsDensitiesNextToSingleVisibleEntries) {
     Start(Views[2]);
-    for (const int entry : {61, 140, 231}) {
-        SetOnlyAlpha(entry, 1.0f);
-        ExpectSkippingKeepsThePicture("only entry " + std::to_string(entry));
+    const std::vector<std::vector<int>> cases = {{61}, {140}, {231}, {61, 231}, {30, 61, 231}};
+    for (const std::vector<int>& entries : cases) {
+        SetOnlyAlpha(entries, 1.0f);
+        ExpectSkippingKeepsThePicture("entries " + std::to_string(entries.front()) + " to " +
+                                      std::to_string(entries.back()));
     }
 }
 
-TEST_F(RenderSkippingTest, ExtraTexturesLiveOnUnitsTwoToFourAndUnitOneStaysActive) {
+// The march reads densities from the gradient texture, which holds them next to the gradients;
+// the volume itself stays on unit 0 as set up.
+TEST_F(RenderSkippingTest, ExtraTexturesLiveOnUnitsTwoAndThreeAndUnitOneStaysActive) {
     Start(Views[0]);
     EXPECT_EQ(Integer(GL_ACTIVE_TEXTURE), GL_TEXTURE1);
-    EXPECT_EQ(UniformInt("volumeData"), 0);
     EXPECT_EQ(UniformInt("transferFunction"), 1);
-    EXPECT_EQ(UniformInt("blockRanges"), 2);
-    EXPECT_EQ(UniformInt("visibleRanges"), 3);
-    EXPECT_EQ(UniformInt("gradients"), 4);
+    EXPECT_EQ(UniformInt("densityRanges"), 2);
+    EXPECT_EQ(UniformInt("gradients"), 3);
     EXPECT_EQ(UniformInt("skipEmptySpace"), 1) << "skipping is on by default";
 
     const GLuint tableOnUnitOne = static_cast<GLuint>(Integer(GL_TEXTURE_BINDING_1D));
     glActiveTexture(GL_TEXTURE0);
     const GLuint volume = static_cast<GLuint>(Integer(GL_TEXTURE_BINDING_3D));
+    EXPECT_NE(volume, 0u);
     EXPECT_EQ(static_cast<GLuint>(Integer(GL_TEXTURE_BINDING_1D)), tableOnUnitOne);
+    for (const GLenum unit : {GL_TEXTURE2, GL_TEXTURE3}) {
+        glActiveTexture(unit);
+        const GLuint extra = static_cast<GLuint>(Integer(GL_TEXTURE_BINDING_3D));
+        EXPECT_NE(extra, 0u);
+        EXPECT_NE(extra, volume);
+    }
+    glActiveTexture(GL_TEXTURE1);
+}
+
+// The range texture holds the CPU's words as they are, read texel by texel.
+TEST_F(RenderSkippingTest, RangeTextureHoldsTheDensityRangeLevels) {
+    Start(Views[0]);
     glActiveTexture(GL_TEXTURE2);
-    const GLuint blocks = static_cast<GLuint>(Integer(GL_TEXTURE_BINDING_3D));
-    EXPECT_NE(blocks, 0u);
-    EXPECT_NE(blocks, volume);
-    glActiveTexture(GL_TEXTURE3);
-    EXPECT_NE(Integer(GL_TEXTURE_BINDING_2D), 0);
-    glActiveTexture(GL_TEXTURE4);
-    const GLuint gradients = static_cast<GLuint>(Integer(GL_TEXTURE_BINDING_3D));
-    EXPECT_NE(gradients, 0u);
-    EXPECT_NE(gradients, volume);
+    const DensityRangeLevels expected(m_volume.Voxels().get(), m_volume.Width(), m_volume.Height(),
+                                      m_volume.Depth());
+    std::vector<unsigned short> words(expected.Texels().size());
+    glGetTexImage(GL_TEXTURE_3D, 0, GL_RGBA, GL_UNSIGNED_SHORT, words.data());
+    EXPECT_TRUE(words == expected.Texels());
+    GLint filter[2] = {0, 0};
+    glGetTexParameteriv(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, &filter[0]);
+    glGetTexParameteriv(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, &filter[1]);
+    EXPECT_EQ(filter[0], GL_NEAREST);
+    EXPECT_EQ(filter[1], GL_NEAREST);
     glActiveTexture(GL_TEXTURE1);
 }
 
@@ -209,7 +230,7 @@ TEST_F(RenderSkippingTest, ExtraTexturesLiveOnUnitsTwoToFourAndUnitOneStaysActiv
 // no gradient and density 0, like the volume's own zero border.
 TEST_F(RenderSkippingTest, GradientTextureHoldsTheVolumesGradientsWithAZeroBorder) {
     Start(Views[0]);
-    glActiveTexture(GL_TEXTURE4);
+    glActiveTexture(GL_TEXTURE3);
     std::vector<unsigned char> texels(4 * static_cast<std::size_t>(m_volume.Width()) *
                                       m_volume.Height() * m_volume.Depth());
     glGetTexImage(GL_TEXTURE_3D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
@@ -232,39 +253,35 @@ TEST_F(RenderSkippingTest, GradientTextureHoldsTheVolumesGradientsWithAZeroBorde
     glActiveTexture(GL_TEXTURE1);
 }
 
-std::vector<unsigned char> VisibleRangesOnUnitThree() {
-    const GLint previous = Integer(GL_ACTIVE_TEXTURE);
-    glActiveTexture(GL_TEXTURE3);
-    std::vector<unsigned char> texels(256 * 256, 7);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, texels.data());
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glActiveTexture(static_cast<GLenum>(previous));
-    return texels;
+std::vector<float> VisibleRunsUniform() {
+    const GLuint program = static_cast<GLuint>(Integer(GL_CURRENT_PROGRAM));
+    std::vector<float> runs(4, -7.0f);
+    glGetUniformfv(program, glGetUniformLocation(program, "visibleRuns"), runs.data());
+    return runs;
 }
 
-std::vector<unsigned char> ExpectedVisibleRanges(const boost::shared_array<float>& table) {
-    VisibleRangeTable visible;
+std::vector<float> ExpectedVisibleRuns(const boost::shared_array<float>& table) {
+    VisibleDensityRuns visible;
     visible.Update(table.get());
-    return std::vector<unsigned char>(visible.Data(), visible.Data() + 256 * 256);
+    return std::vector<float>(visible.Runs().begin(), visible.Runs().end());
 }
 
-// The table upload also rebuilds the visible ranges on unit 3, and leaves whichever unit was
-// active (unit 1 after set-up, unit 0 after text) active, with the table still on units 0 and 1.
-TEST_F(RenderSkippingTest, TableUploadRebuildsTheVisibleRangesAndKeepsTheActiveUnit) {
+// The table upload also sets the visible runs, and leaves whichever unit was active (unit 1 after
+// set-up, unit 0 after text) active, with the table still on units 0 and 1.
+TEST_F(RenderSkippingTest, TableUploadSetsTheVisibleRunsAndKeepsTheActiveUnit) {
     Start(Views[0]);
     const GLuint table = static_cast<GLuint>(Integer(GL_TEXTURE_BINDING_1D));
     const struct {
         GLenum activeUnit;
-        int visibleEntry;
-    } cases[] = {{GL_TEXTURE1, 90}, {GL_TEXTURE0, 200}};
+        std::vector<int> visibleEntries;
+    } cases[] = {{GL_TEXTURE1, {90}}, {GL_TEXTURE0, {20, 200}}};
     for (const auto& testCase : cases) {
-        SCOPED_TRACE(testCase.visibleEntry);
+        SCOPED_TRACE(testCase.visibleEntries.front());
         glActiveTexture(testCase.activeUnit);
-        SetOnlyAlpha(testCase.visibleEntry, 0.5f);
+        SetOnlyAlpha(testCase.visibleEntries, 0.5f);
         m_render->UpdateTransferFunction();
         EXPECT_EQ(Integer(GL_ACTIVE_TEXTURE), static_cast<GLint>(testCase.activeUnit));
-        EXPECT_EQ(VisibleRangesOnUnitThree(), ExpectedVisibleRanges(m_table));
+        EXPECT_EQ(VisibleRunsUniform(), ExpectedVisibleRuns(m_table));
         for (const GLenum unit : {GL_TEXTURE0, GL_TEXTURE1}) {
             glActiveTexture(unit);
             EXPECT_EQ(static_cast<GLuint>(Integer(GL_TEXTURE_BINDING_1D)), table);

@@ -166,7 +166,28 @@ protected:
     std::unique_ptr<Render> m_render;
 };
 
+// The viewer's pixel shader reads densities from its own copy next to the gradients, which leaves
+// "volumeData" unread and so not an active uniform; a pixel shader that reads every uniform shows
+// what Init sets.
+const char* const EveryUniformPixelShader = R"(#version 120
+uniform sampler3D volumeData;
+uniform sampler1D transferFunction;
+uniform vec3 xCameraPosition;
+uniform vec3 bboxMin;
+uniform vec3 bboxMax;
+uniform float step;
+uniform int steps;
+uniform vec3 bgColor;
+varying vec3 modelPoint;
+void main()
+{
+    vec3 sum = xCameraPosition + bboxMin + bboxMax + bgColor + vec3(step + float(steps));
+    gl_FragColor = texture3D(volumeData, modelPoint) + texture1D(transferFunction, sum.x);
+}
+)";
+
 TEST_F(RenderStateTest, InitSetsEveryUniformAndSamplersOnUnitsZeroAndOne) {
+    m_directory.WriteFile("glsl/pixelShader.psh", EveryUniformPixelShader);
     Init();
     const GLuint program = Program();
     ASSERT_NE(program, 0u);

@@ -1,19 +1,21 @@
-#include "corvane/render/BlockDensityRanges.h"
-#include "corvane/render/TwoLevelBlockRanges.h"
-#include "corvane/render/VisibleRangeTable.h"
+#include "corvane/render/DensityRangeLevels.h"
+#include "corvane/render/VisibleDensityRuns.h"
+#include "corvane/scene/Scene.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
 namespace Corvane {
 namespace {
 
-// A volume of zeros with a few voxels set.
+// A volume of bytes, x fastest, whose voxels outside it read 0 like the texture's zero border.
 struct Voxels {
     int width;
     int height;
@@ -28,80 +30,130 @@ struct Voxels {
     void Set(int x, int y, int z, unsigned char value) {
         bytes[(static_cast<std::size_t>(z) * height + y) * width + x] = value;
     }
+    int At(int x, int y, int z) const {
+        if (x < 0 || y < 0 || z < 0 || x >= width || y >= height || z >= depth) {
+            return 0;
+        }
+        return bytes[(static_cast<std::size_t>(z) * height + y) * width + x];
+    }
+    // Trilinear sampling at voxel-space coordinates (voxel i's centre at i).
+    double Sample(double x, double y, double z) const {
+        const int x0 = static_cast<int>(std::floor(x));
+        const int y0 = static_cast<int>(std::floor(y));
+        const int z0 = static_cast<int>(std::floor(z));
+        const double fx = x - x0;
+        const double fy = y - y0;
+        const double fz = z - z0;
+        double sum = 0.0;
+        for (int corner = 0; corner < 8; ++corner) {
+            const int dx = corner & 1;
+            const int dy = (corner >> 1) & 1;
+            const int dz = (corner >> 2) & 1;
+            const double weight =
+                (dx ? fx : 1.0 - fx) * (dy ? fy : 1.0 - fy) * (dz ? fz : 1.0 - fz);
+            sum += weight * At(x0 + dx, y0 + dy, z0 + dz);
+        }
+        return sum;
+    }
 };
 
-std::array<int, 2> RangeOf(const BlockDensityRanges& ranges, int bx, int by, int bz) {
-    const std::size_t index =
-        2 * ((static_cast<std::size_t>(bz) * ranges.BlocksY() + by) * ranges.BlocksX() + bx);
-    return {ranges.Ranges()[index], ranges.Ranges()[index + 1]};
+// Bytes from a fixed xorshift sequence, with runs of air so that ranges differ from cell to cell.
+Voxels Speckled(int width, int height, int depth) {
+    Voxels voxels(width, height, depth);
+    std::uint32_t state = 2463534242u;
+    for (unsigned char& byte : voxels.bytes) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        byte = (state % 3 == 0) ? 0 : static_cast<unsigned char>(40 + state % 200);
+    }
+    return voxels;
 }
 
-TEST(BlockDensityRangesTest, GridCoversEveryVoxelWithPartialBlocksAtTheFarEdges) {
+TEST(DensityRangeLevelsTest, CellsCoverEverySampleOfTheVolume) {
+    // Samples reach voxel-space -0.5 to size - 0.5, and cell c spans [2c - 1, 2c + 1).
     const Voxels voxels(9, 8, 5);
-    const BlockDensityRanges ranges(voxels.bytes.data(), 9, 8, 5, 4);
-    EXPECT_EQ(ranges.BlocksX(), 3);
-    EXPECT_EQ(ranges.BlocksY(), 2);
-    EXPECT_EQ(ranges.BlocksZ(), 2);
-    EXPECT_EQ(ranges.Ranges().size(), 2u * 3 * 2 * 2);
+    const DensityRangeLevels levels(voxels.bytes.data(), 9, 8, 5);
+    EXPECT_EQ(levels.CellsX(), 5);
+    EXPECT_EQ(levels.CellsY(), 5);
+    EXPECT_EQ(levels.CellsZ(), 3);
+    EXPECT_EQ(levels.Texels().size(), 4u * 5 * 5 * 3);
 }
 
-// Trilinear sampling inside a block reads up to one voxel beyond it on each side, so a voxel
-// reaches the blocks whose widened span holds it and no others.
-TEST(BlockDensityRangesTest, AVoxelReachesTheBlocksWithinOneVoxelOfIt) {
-    const struct {
-        int x;
-        std::array<bool, 4> reachedBlocks;
-    } cases[] = {
-        {0, {true, false, false, false}},  {3, {true, true, false, false}},
-        {4, {true, true, false, false}},   {7, {false, true, true, false}},
-        {8, {false, true, true, false}},   {12, {false, false, true, true}},
-        {15, {false, false, false, true}},
-    };
-    for (const auto& testCase : cases) {
-        SCOPED_TRACE(testCase.x);
-        Voxels voxels(16, 12, 12, 100);
-        voxels.Set(testCase.x, 6, 6, 200);
-        const BlockDensityRanges ranges(voxels.bytes.data(), 16, 12, 12, 4);
-        for (int bx = 0; bx < 4; ++bx) {
-            EXPECT_EQ(RangeOf(ranges, bx, 1, 1)[1], testCase.reachedBlocks[bx] ? 200 : 100)
-                << "block " << bx;
+// Every level against a plain count over its voxels: the cells within the level's radius, clipped
+// to the grid, each covering voxels 2c - 1 to 2c + 1, with the zero border outside the volume.
+TEST(DensityRangeLevelsTest, EachLevelHoldsTheRangeOfTheVoxelsItsCellsCover) {
+    const Voxels voxels = Speckled(13, 10, 9);
+    const DensityRangeLevels levels(voxels.bytes.data(), 13, 10, 9);
+    const std::array<int, 3> cells = {levels.CellsX(), levels.CellsY(), levels.CellsZ()};
+    for (int level = 0; level < DensityRangeLevels::Levels; ++level) {
+        const int radius = DensityRangeLevels::Radii[static_cast<std::size_t>(level)];
+        for (int cz = 0; cz < cells[2]; ++cz) {
+            for (int cy = 0; cy < cells[1]; ++cy) {
+                for (int cx = 0; cx < cells[0]; ++cx) {
+                    const std::array<int, 3> cell = {cx, cy, cz};
+                    std::array<int, 3> first{};
+                    std::array<int, 3> last{};
+                    for (std::size_t axis = 0; axis < 3; ++axis) {
+                        first[axis] = 2 * std::max(cell[axis] - radius, 0) - 1;
+                        last[axis] = 2 * std::min(cell[axis] + radius, cells[axis] - 1) + 1;
+                    }
+                    int lowest = 255;
+                    int highest = 0;
+                    for (int z = first[2]; z <= last[2]; ++z) {
+                        for (int y = first[1]; y <= last[1]; ++y) {
+                            for (int x = first[0]; x <= last[0]; ++x) {
+                                lowest = std::min(lowest, voxels.At(x, y, z));
+                                highest = std::max(highest, voxels.At(x, y, z));
+                            }
+                        }
+                    }
+                    ASSERT_EQ(levels.Range(level, cx, cy, cz),
+                              (std::array<int, 2>{lowest, highest}))
+                        << "level " << level << " cell " << cx << ", " << cy << ", " << cz;
+                }
+            }
         }
     }
 }
 
-TEST(BlockDensityRangesTest, BlocksAtTheVolumeEdgeIncludeTheZeroBorder) {
-    const Voxels voxels(12, 12, 12, 100);
-    const BlockDensityRanges ranges(voxels.bytes.data(), 12, 12, 12, 4);
-    EXPECT_EQ(RangeOf(ranges, 1, 1, 1), (std::array<int, 2>{100, 100}));
-    EXPECT_EQ(RangeOf(ranges, 0, 1, 1), (std::array<int, 2>{0, 100}));
-    EXPECT_EQ(RangeOf(ranges, 1, 2, 1), (std::array<int, 2>{0, 100}));
-    EXPECT_EQ(RangeOf(ranges, 1, 1, 0), (std::array<int, 2>{0, 100}));
+// What the shader relies on: a sample in cell floor((v + 1) / 2) lies within the cell's range.
+TEST(DensityRangeLevelsTest, EverySampleLiesWithinTheRangeOfItsCell) {
+    const Voxels voxels = Speckled(12, 11, 10);
+    const DensityRangeLevels levels(voxels.bytes.data(), 12, 11, 10);
+    std::uint32_t state = 88172645u;
+    const auto uniform = [&state](double low, double high) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return low + (high - low) * (state % 100000) / 100000.0;
+    };
+    for (int sample = 0; sample < 20000; ++sample) {
+        const double x = uniform(-0.5, 11.5);
+        const double y = uniform(-0.5, 10.5);
+        const double z = uniform(-0.5, 9.5);
+        const double density = voxels.Sample(x, y, z);
+        const std::array<int, 2> range =
+            levels.Range(0, static_cast<int>(std::floor((x + 1.0) / 2.0)),
+                         static_cast<int>(std::floor((y + 1.0) / 2.0)),
+                         static_cast<int>(std::floor((z + 1.0) / 2.0)));
+        ASSERT_GE(density, range[0] - 1.0e-9) << x << ", " << y << ", " << z;
+        ASSERT_LE(density, range[1] + 1.0e-9) << x << ", " << y << ", " << z;
+    }
 }
 
-TEST(TwoLevelBlockRangesTest, EachSmallBlockCarriesItsOwnRangeAndTheLargeBlockAroundIt) {
-    Voxels voxels(40, 36, 36, 100);
-    voxels.Set(20, 18, 18, 7);   // inside small block (5, 4, 4) of large block (1, 1, 1)
-    voxels.Set(33, 18, 18, 250); // inside large block (2, 1, 1)
-    const TwoLevelBlockRanges blocks(voxels.bytes.data(), 40, 36, 36);
-    ASSERT_EQ(blocks.BlocksX(), 10);
-    ASSERT_EQ(blocks.BlocksY(), 9);
-    ASSERT_EQ(blocks.BlocksZ(), 9);
-    const auto texel = [&blocks](int x, int y, int z) {
-        const std::size_t index =
-            4 * ((static_cast<std::size_t>(z) * blocks.BlocksY() + y) * blocks.BlocksX() + x);
-        return std::array<int, 4>{blocks.Texels()[index], blocks.Texels()[index + 1],
-                                  blocks.Texels()[index + 2], blocks.Texels()[index + 3]};
-    };
-    EXPECT_EQ(texel(5, 4, 4), (std::array<int, 4>{7, 100, 7, 100}));
-    EXPECT_EQ(texel(6, 5, 5), (std::array<int, 4>{100, 100, 7, 100}));
-    // Large block 2 reaches past the volume's 40 voxels, small block 8 does not.
-    EXPECT_EQ(texel(8, 4, 4), (std::array<int, 4>{100, 250, 0, 250}));
-    EXPECT_EQ(texel(9, 4, 4), (std::array<int, 4>{0, 100, 0, 250}));
+TEST(DensityRangeLevelsTest, TexelsPackHighestAndLowestIntoOneWordPerLevel) {
+    Voxels voxels(8, 8, 8, 100);
+    voxels.Set(4, 4, 4, 250);
+    const DensityRangeLevels levels(voxels.bytes.data(), 8, 8, 8);
+    const std::size_t cell = (2u * 5 + 2) * 5 + 2;
+    EXPECT_EQ(levels.Texels()[4 * cell], 256 * 250 + 100);
+    EXPECT_EQ(levels.Texels()[4 * cell + 3], 256 * 250 + 0) << "radius 12 reaches the border";
 }
 
 std::vector<float> TableWithAlpha(const std::vector<std::pair<int, float>>& alphas) {
-    std::vector<float> table(4 * VisibleRangeTable::Densities, 0.5f);
-    for (int entry = 0; entry < VisibleRangeTable::Densities; ++entry) {
+    std::vector<float> table(4 * VisibleDensityRuns::Densities, 0.5f);
+    for (int entry = 0; entry < VisibleDensityRuns::Densities; ++entry) {
         table[static_cast<std::size_t>(4 * entry + 3)] = 0.0f;
     }
     for (const auto& [entry, alpha] : alphas) {
@@ -112,9 +164,9 @@ std::vector<float> TableWithAlpha(const std::vector<std::pair<int, float>>& alph
 
 // Linear filtering of the table blends each density with its neighbours' entries, so a range
 // can show when it reaches within one entry of an entry with alpha.
-TEST(VisibleRangeTableTest, ARangeShowsWhenItReachesWithinOneEntryOfAlpha) {
+TEST(VisibleDensityRunsTest, ARangeShowsWhenItReachesWithinOneEntryOfAlpha) {
     const std::vector<float> table = TableWithAlpha({{120, 0.3f}});
-    VisibleRangeTable visible;
+    VisibleDensityRuns visible;
     visible.Update(table.data());
     const struct {
         int low;
@@ -128,9 +180,10 @@ TEST(VisibleRangeTableTest, ARangeShowsWhenItReachesWithinOneEntryOfAlpha) {
         EXPECT_EQ(visible.Visible(testCase.low, testCase.high), testCase.shows)
             << testCase.low << ".." << testCase.high;
     }
+    EXPECT_EQ(visible.Runs(), (std::array<float, 4>{119.0f, 121.0f, 256.0f, -1.0f}));
 }
 
-TEST(VisibleRangeTableTest, EdgeEntriesAndOddAlphasCount) {
+TEST(VisibleDensityRunsTest, EdgeEntriesAndOddAlphasCount) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const struct {
         const char* name;
@@ -149,20 +202,45 @@ TEST(VisibleRangeTableTest, EdgeEntriesAndOddAlphasCount) {
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         const std::vector<float> table = TableWithAlpha(testCase.alphas);
-        VisibleRangeTable visible;
+        VisibleDensityRuns visible;
         visible.Update(table.data());
         EXPECT_EQ(visible.Visible(testCase.low, testCase.high), testCase.shows);
     }
 }
 
-TEST(VisibleRangeTableTest, UpdateReplacesTheWholePreviousTable) {
-    VisibleRangeTable visible;
-    const std::vector<float> first = TableWithAlpha({{10, 1.0f}});
+// Half way through the sweep the ramp shows 51..151 and the entries the ramp left above the
+// window, 206..254, still have alpha: two runs with the densities between them empty.
+TEST(VisibleDensityRunsTest, TheViewersTableHalfWayThroughTheSweepHasTwoRuns) {
+    Scene scene;
+    const boost::shared_array<float> table = scene.BuildTransferFunction();
+    scene.AnimateTransferFunction(7.5f);
+    VisibleDensityRuns visible;
+    visible.Update(table.get());
+    EXPECT_EQ(visible.Runs(), (std::array<float, 4>{50.0f, 152.0f, 205.0f, 255.0f}));
+    EXPECT_FALSE(visible.Visible(153, 204));
+    EXPECT_TRUE(visible.Visible(153, 205));
+}
+
+// A third run is merged into the second: the gap between them counts as showing, the gap between
+// the first two does not.
+TEST(VisibleDensityRunsTest, LaterRunsWidenTheSecond) {
+    const std::vector<float> table = TableWithAlpha({{10, 1.0f}, {100, 1.0f}, {200, 1.0f}});
+    VisibleDensityRuns visible;
+    visible.Update(table.data());
+    EXPECT_EQ(visible.Runs(), (std::array<float, 4>{9.0f, 11.0f, 99.0f, 201.0f}));
+    EXPECT_FALSE(visible.Visible(12, 98));
+    EXPECT_TRUE(visible.Visible(150, 150));
+}
+
+TEST(VisibleDensityRunsTest, UpdateReplacesTheWholePreviousTable) {
+    VisibleDensityRuns visible;
+    const std::vector<float> first = TableWithAlpha({{10, 1.0f}, {50, 1.0f}});
     visible.Update(first.data());
     ASSERT_TRUE(visible.Visible(0, 20));
     const std::vector<float> second = TableWithAlpha({{200, 1.0f}});
     visible.Update(second.data());
     EXPECT_FALSE(visible.Visible(0, 20));
+    EXPECT_FALSE(visible.Visible(45, 55));
     EXPECT_TRUE(visible.Visible(190, 210));
 }
 

@@ -1,7 +1,7 @@
 #include "corvane/render/Render.h"
 
 #include "corvane/render/DensityGradients.h"
-#include "corvane/render/TwoLevelBlockRanges.h"
+#include "corvane/render/DensityRangeLevels.h"
 
 #include <GL/glew.h>
 #include <GL/glut.h>
@@ -50,9 +50,8 @@ const std::uint32_t CubeIndices[IndexCount] = {
 
 const Vector3 BackgroundColour(0.5f, 0.5f, 0.7f);
 
-const int BlockUnit = 2;
-const int VisibleRangeUnit = 3;
-const int GradientUnit = 4;
+const int DensityRangeUnit = 2;
+const int GradientUnit = 3;
 
 } // namespace
 
@@ -101,25 +100,19 @@ void Render::Init(boost::shared_array<unsigned char> volume, int width, int heig
 
 void Render::CreateSkippingTextures(const boost::shared_array<unsigned char>& volume, int width,
                                     int height, int depth) {
-    const TwoLevelBlockRanges blocks(volume.get(), width, height, depth);
-    glActiveTexture(GL_TEXTURE0 + BlockUnit);
-    m_blockTexture.reset(new OpenglRgbaTexture3D(blocks.Texels(), blocks.BlocksX(),
-                                                 blocks.BlocksY(), blocks.BlocksZ(),
-                                                 OpenglRgbaTexture3D::Filtering::Nearest));
-    m_program->SetUniform("blockRanges", BlockUnit);
-    m_program->SetUniform("blockTexels", Vector3(static_cast<float>(blocks.BlocksX()),
-                                                 static_cast<float>(blocks.BlocksY()),
-                                                 static_cast<float>(blocks.BlocksZ())));
-    const float blockSize = static_cast<float>(TwoLevelBlockRanges::SmallBlock);
-    m_program->SetUniform("blockScale", Vector3(static_cast<float>(width) / blockSize,
-                                                static_cast<float>(height) / blockSize,
-                                                static_cast<float>(depth) / blockSize));
-
-    m_visibleRanges.Update(m_transferFunctionData.get());
-    glActiveTexture(GL_TEXTURE0 + VisibleRangeUnit);
-    m_visibleRangeTexture.reset(new OpenglByteTexture2D(
-        m_visibleRanges.Data(), VisibleRangeTable::Densities, VisibleRangeTable::Densities));
-    m_program->SetUniform("visibleRanges", VisibleRangeUnit);
+    const DensityRangeLevels levels(volume.get(), width, height, depth);
+    glActiveTexture(GL_TEXTURE0 + DensityRangeUnit);
+    m_densityRangeTexture.reset(new OpenglRgbaTexture3D(levels.Texels(), levels.CellsX(),
+                                                        levels.CellsY(), levels.CellsZ(),
+                                                        OpenglRgbaTexture3D::Filtering::Nearest));
+    m_program->SetUniform("densityRanges", DensityRangeUnit);
+    m_program->SetUniform("rangeCells", Vector3(static_cast<float>(levels.CellsX()),
+                                                static_cast<float>(levels.CellsY()),
+                                                static_cast<float>(levels.CellsZ())));
+    m_program->SetUniform(
+        "volumeSize",
+        Vector3(static_cast<float>(width), static_cast<float>(height), static_cast<float>(depth)));
+    UpdateVisibleRuns();
 }
 
 void Render::CreateGradientTexture(const boost::shared_array<unsigned char>& volume, int width,
@@ -180,16 +173,12 @@ void Render::SwapBuffers() {
 
 void Render::UpdateTransferFunction() {
     m_transferFunctionTexture->Update(m_transferFunctionData);
-    UpdateVisibleRanges();
+    UpdateVisibleRuns();
 }
 
-void Render::UpdateVisibleRanges() {
-    m_visibleRanges.Update(m_transferFunctionData.get());
-    GLint activeUnit = GL_TEXTURE0;
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
-    glActiveTexture(GL_TEXTURE0 + VisibleRangeUnit);
-    m_visibleRangeTexture->Update(m_visibleRanges.Data());
-    glActiveTexture(static_cast<GLenum>(activeUnit));
+void Render::UpdateVisibleRuns() {
+    m_visibleRuns.Update(m_transferFunctionData.get());
+    m_program->SetUniform("visibleRuns", m_visibleRuns.Runs());
 }
 
 void Render::SetEmptySpaceSkipping(bool enabled) {

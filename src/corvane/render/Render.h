@@ -2,13 +2,12 @@
 
 #include "corvane/math/Matrix4.h"
 #include "corvane/math/Vector3.h"
-#include "corvane/opengl/OpenglByteTexture2D.h"
 #include "corvane/opengl/OpenglGpuBuffer.h"
 #include "corvane/opengl/OpenglGpuProgram.h"
 #include "corvane/opengl/OpenglRgbaTexture3D.h"
 #include "corvane/opengl/OpenglTexture1D.h"
 #include "corvane/opengl/OpenglTexture3D.h"
-#include "corvane/render/VisibleRangeTable.h"
+#include "corvane/render/VisibleDensityRuns.h"
 
 #include <boost/shared_array.hpp>
 #include <boost/shared_ptr.hpp>
@@ -22,11 +21,11 @@ namespace Corvane {
 // window's current context and creates every GL object. Set-up failures are thrown as wide texts
 // starting with "[ERROR] ".
 //
-// Rays leap over blocks of the volume that the current table makes invisible. Two textures serve
-// that, on units 2 and 3: per block the range of densities it can show, for small blocks and the
-// large ones around them (built once in Init), and which density ranges the table lets show
-// (rebuilt with every table upload). Shading takes the density gradient from a third texture,
-// made once in Init, on unit 4. Units 0 and 1 and the active unit are as if they were not there.
+// Rays leap over parts of the volume that the current table makes invisible: a texture on unit 2,
+// built once in Init, holds the density ranges of small cells of the volume and of the cubes of
+// cells around them, and a uniform, set with every table upload, holds the densities the table
+// lets show. Shading takes the density gradient, and the march the density with it, from a texture
+// made once in Init, on unit 3. Units 0 and 1 and the active unit are as if they were not there.
 class Render {
 public:
     Render(int width, int height);
@@ -64,7 +63,7 @@ private:
                                 int height, int depth);
     void CreateGradientTexture(const boost::shared_array<unsigned char>& volume, int width,
                                int height, int depth);
-    void UpdateVisibleRanges();
+    void UpdateVisibleRuns();
 
     int m_width;
     int m_height;
@@ -74,10 +73,9 @@ private:
     boost::shared_ptr<OpenglTexture3D> m_volumeTexture;
     boost::shared_ptr<OpenglTexture1D> m_transferFunctionTexture;
     boost::shared_array<float> m_transferFunctionData;
-    boost::shared_ptr<OpenglRgbaTexture3D> m_blockTexture;
+    boost::shared_ptr<OpenglRgbaTexture3D> m_densityRangeTexture;
     boost::shared_ptr<OpenglRgbaTexture3D> m_gradientTexture;
-    boost::shared_ptr<OpenglByteTexture2D> m_visibleRangeTexture;
-    VisibleRangeTable m_visibleRanges;
+    VisibleDensityRuns m_visibleRuns;
 };
 
 } // namespace Corvane
