@@ -13,8 +13,9 @@
 #include "OrbitedCamera.h"
 #include "corvane/math/Matrix4.h"
 #include "corvane/math/Vector3.h"
+#include "corvane/render/DensityRangeLevels.h"
 #include "corvane/render/Render.h"
-#include "corvane/render/VisibleRangeTable.h"
+#include "corvane/render/VisibleDensityRuns.h"
 #include "corvane/scene/HeadPhantom.h"
 #include "corvane/scene/Scene.h"
 
@@ -362,7 +363,7 @@ std::vector<Summary> MeasureVolume(const Volume& volume, Contender& production, 
         contender->TimeFrame();
     }
     production.Select(options.sizes.front(), front, true);
-    std::printf("%s: table upload with the visible density ranges: %.1f us of CPU per frame\n",
+    std::printf("%s: table upload with the visible density runs: %.1f us of CPU per frame\n",
                 volume.name.c_str(), production.TableUploadMicroseconds(200));
 
     std::vector<Summary> summaries;
@@ -386,17 +387,27 @@ std::vector<Summary> MeasureVolume(const Volume& volume, Contender& production, 
     return summaries;
 }
 
-void PrintVisibleRangeCost() {
+// Built once per volume when the renderer starts.
+void PrintDensityRangeLevelsCost(const Volume& volume) {
+    const Clock::time_point start = Clock::now();
+    const Corvane::DensityRangeLevels levels(volume.voxels.get(), VolumeWidth, VolumeHeight,
+                                             VolumeDepth);
+    std::printf("%s: density range levels (%d x %d x %d cells): %.0f ms of CPU at start-up\n",
+                volume.name.c_str(), levels.CellsX(), levels.CellsY(), levels.CellsZ(),
+                Milliseconds(start, Clock::now()));
+}
+
+void PrintVisibleRunsCost() {
     Corvane::Scene scene;
     const boost::shared_array<float> table = scene.BuildTransferFunction();
-    Corvane::VisibleRangeTable visibleRanges;
+    Corvane::VisibleDensityRuns visibleRuns;
     const int repetitions = 10000;
     const Clock::time_point start = Clock::now();
     for (int repetition = 0; repetition < repetitions; ++repetition) {
         table[3] = static_cast<float>(repetition % 2);
-        visibleRanges.Update(table.get());
+        visibleRuns.Update(table.get());
     }
-    std::printf("visible density ranges from the table: %.2f us of CPU per frame\n",
+    std::printf("visible density runs from the table: %.2f us of CPU per frame\n",
                 1000.0 * Milliseconds(start, Clock::now()) / repetitions);
 }
 
@@ -426,7 +437,10 @@ int Run(int argc, char** argv) {
 
     std::printf("renderer: %s; load average before: %s\n",
                 reinterpret_cast<const char*>(glGetString(GL_RENDERER)), LoadAverage().c_str());
-    PrintVisibleRangeCost();
+    PrintVisibleRunsCost();
+    for (const Volume& volume : volumes) {
+        PrintDensityRangeLevelsCost(volume);
+    }
     std::printf("skipping: median of %d frame(s) per view; naive and full: one frame; diff: "
                 "largest difference "
                 "of a colour channel (0..255) between skipping and full\n\n",
