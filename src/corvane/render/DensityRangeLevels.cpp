@@ -22,12 +22,6 @@ struct RangeGrid {
                  255),
           highest(lowest.size(), 0) {}
 
-    std::size_t Index(int x, int y, int z) const {
-        return (static_cast<std::size_t>(z) * static_cast<std::size_t>(sizeY) +
-                static_cast<std::size_t>(y)) *
-                   static_cast<std::size_t>(sizeX) +
-               static_cast<std::size_t>(x);
-    }
     int Size(int axis) const { return axis == 0 ? sizeX : axis == 1 ? sizeY : sizeZ; }
 };
 
@@ -132,7 +126,7 @@ void SlideAlongAxis(RangeGrid& grid, std::vector<unsigned char>& values, int axi
 // Cells: voxels 2c - 1 .. 2c + 1 along every axis, the zero border included.
 RangeGrid CellRanges(const unsigned char* voxels, int width, int height, int depth,
                      const std::array<int, 3>& cells) {
-    // Along x straight from the voxels, whose rows lie in a row; then along y and z.
+    // Along x straight from the voxels, a row at a time; then along y and z.
     RangeGrid grid(cells[0], height, depth);
     const int last = width - 1;
     for (std::size_t row = 0; row < static_cast<std::size_t>(height) * depth; ++row) {
