@@ -16,7 +16,7 @@
 #include "corvane/render/DensityRangeLevels.h"
 #include "corvane/render/Render.h"
 #include "corvane/render/VisibleDensityRuns.h"
-#include "corvane/scene/HeadPhantom.h"
+#include "volumes/HeadPhantom.h"
 #include "corvane/scene/Scene.h"
 
 #include <GL/glew.h>

@@ -7,7 +7,7 @@
 #include "ViewerGrid.h"
 #include "ViewerGridResampler.h"
 
-#include "corvane/scene/VolumeFileWriter.h"
+#include "volumes/VolumeFileWriter.h"
 
 #include <algorithm>
 #include <cstdio>

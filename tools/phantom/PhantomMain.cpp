@@ -1,7 +1,7 @@
 // Writes the default head phantom in the viewer's volume format.
 
-#include "corvane/scene/HeadPhantom.h"
-#include "corvane/scene/VolumeFileWriter.h"
+#include "volumes/HeadPhantom.h"
+#include "volumes/VolumeFileWriter.h"
 
 #include <exception>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "corvane/scene/HeadPhantom.h"
+#include "volumes/HeadPhantom.h"
 
 #include "corvane/scene/Scene.h"
 

@@ -1,4 +1,4 @@
-#include "corvane/scene/VolumeFileWriter.h"
+#include "volumes/VolumeFileWriter.h"
 
 #include "TemporaryDirectory.h"
 

@@ -1,4 +1,4 @@
-#include "corvane/scene/HeadPhantom.h"
+#include "volumes/HeadPhantom.h"
 
 #include <algorithm>
 #include <cmath>
