@@ -1,0 +1,65 @@
+#include "BenchReport.h"
+
+#include "BenchClock.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace Corvane {
+
+namespace {
+
+std::string SizeText(const PictureSize& size) {
+    return std::to_string(size.width) + "x" + std::to_string(size.height);
+}
+
+std::vector<double> Column(const std::vector<ViewResult>& views, double ViewResult::*member) {
+    std::vector<double> values;
+    for (const ViewResult& view : views) {
+        values.push_back(view.*member);
+    }
+    return values;
+}
+
+} // namespace
+
+void BenchReport::PrintViewHeader() {
+    std::printf("%-8s %-10s %6s %6s %9s %9s %9s %8s %8s %5s\n", "volume", "size", "clock", "angle",
+                "naive", "full", "skipping", "n/skip", "f/skip", "diff");
+}
+
+void BenchReport::PrintView(const std::string& volume, const PictureSize& size, float clock,
+                            float angle, const ViewResult& result) {
+    std::printf("%-8s %-10s %6.1f %6.0f %9.1f %9.1f %9.1f %7.1fx %7.1fx %5d\n", volume.c_str(),
+                SizeText(size).c_str(), clock, angle, result.naive, result.full, result.skipping,
+                result.naive / result.skipping, result.full / result.skipping, result.difference);
+    std::fflush(stdout);
+}
+
+void BenchReport::PrintSummary(const std::vector<ViewSummary>& summaries) {
+    std::printf("\nms per frame over the clock positions and angles (median / min / max)\n");
+    std::printf("%-8s %-10s %23s %23s %23s %8s %8s %5s %9s\n", "volume", "size", "naive", "full",
+                "skipping", "n/skip", "f/skip", "diff", "skip ns/px");
+    for (const ViewSummary& summary : summaries) {
+        std::printf("%-8s %-10s", summary.volume.c_str(), SizeText(summary.size).c_str());
+        double medians[3] = {0.0, 0.0, 0.0};
+        int column = 0;
+        for (double ViewResult::*member :
+             {&ViewResult::naive, &ViewResult::full, &ViewResult::skipping}) {
+            const std::vector<double> values = Column(summary.views, member);
+            medians[column++] = BenchClock::Median(values);
+            std::printf(" %7.1f/%7.1f/%7.1f", BenchClock::Median(values),
+                        *std::min_element(values.begin(), values.end()),
+                        *std::max_element(values.begin(), values.end()));
+        }
+        int difference = 0;
+        for (const ViewResult& view : summary.views) {
+            difference = std::max(difference, view.difference);
+        }
+        const double pixels = static_cast<double>(summary.size.width) * summary.size.height;
+        std::printf(" %7.1fx %7.1fx %5d %9.1f\n", medians[0] / medians[2], medians[1] / medians[2],
+                    difference, 1.0e6 * medians[2] / pixels);
+    }
+}
+
+} // namespace Corvane

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "BenchOptions.h"
+
+#include <string>
+#include <vector>
+
+namespace Corvane {
+
+// Milliseconds per frame of one view, and the largest colour difference between the skipping
+// and the full pictures.
+struct ViewResult {
+    double naive;
+    double full;
+    double skipping;
+    int difference;
+};
+
+// The views of one volume at one picture size.
+struct ViewSummary {
+    std::string volume;
+    PictureSize size;
+    std::vector<ViewResult> views;
+};
+
+// The benchmark's tables on standard output: a line per view as it is measured, then medians.
+class BenchReport {
+public:
+    static void PrintViewHeader();
+    static void PrintView(const std::string& volume, const PictureSize& size, float clock,
+                          float angle, const ViewResult& result);
+    static void PrintSummary(const std::vector<ViewSummary>& summaries);
+};
+
+} // namespace Corvane
