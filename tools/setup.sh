@@ -1,16 +1,30 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Corvane needs to build, test and run. Idempotent and quiet when
-# everything is there; refreshes the package index only when something is missing.
+# Installs the Debian packages Corvane needs. Idempotent and quiet when everything is there;
+# refreshes the package index only when something is missing.
+#
+#   tools/setup.sh            what building and running the viewer needs
+#   tools/setup.sh --tests    that, and what the tests need: GoogleTest, a virtual display and
+#                             its tools, ITK for the importer, and the Windows cross-build
 set -euo pipefail
 
-packages=(
+viewer_packages=(
     cmake g++ make pkg-config
     freeglut3-dev libglew-dev libglu1-mesa-dev libgl1-mesa-dri
-    libboost-dev libgtest-dev libbenchmark-dev
+    libboost-dev zlib1g-dev
+)
+test_packages=(
+    libgtest-dev
     xvfb xauth xdotool imagemagick x11-apps gzip
     g++-mingw-w64-x86-64-posix wine64
     libinsighttoolkit5-dev libgdcm-tools
 )
+
+packages=("${viewer_packages[@]}")
+case "${1:-}" in
+    "") ;;
+    --tests) packages+=("${test_packages[@]}") ;;
+    *) echo "usage: tools/setup.sh [--tests]" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
