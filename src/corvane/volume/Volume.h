@@ -1,0 +1,56 @@
+#pragma once
+
+#include "corvane/math/Vector3.h"
+
+#include <boost/shared_array.hpp>
+
+#include <array>
+#include <cstddef>
+
+namespace Corvane {
+
+// A volume of 8-bit densities as the viewer draws it: its voxels, x fastest, with their count and
+// size along each axis. x runs toward the patient's right, y toward the back and z toward the
+// feet. Copies share the voxels.
+class Volume {
+public:
+    using Size = std::array<int, 3>;
+    // Millimetres between neighbouring voxel centres; only the ratios matter to the picture.
+    using Spacing = std::array<float, 3>;
+
+    // The viewer's own volume file: 128 x 256 x 256 voxels, twice as wide along x as along y and z,
+    // so that it fills the unit cube.
+    static constexpr Size DefaultSize = {128, 256, 256};
+    static constexpr Spacing DefaultSpacing = {2.0f, 1.0f, 1.0f};
+    static constexpr std::size_t DefaultVoxelCount = 128 * 256 * 256;
+
+    static std::size_t VoxelCount(const Size& size);
+
+    // voxels holds VoxelCount(size) bytes.
+    Volume(const Size& size, const Spacing& spacing, boost::shared_array<unsigned char> voxels);
+    // The default size and spacing.
+    explicit Volume(boost::shared_array<unsigned char> voxels);
+
+    int Width() const { return m_size[0]; }
+    int Height() const { return m_size[1]; }
+    int Depth() const { return m_size[2]; }
+    const Size& GetSize() const { return m_size; }
+    const Spacing& GetSpacing() const { return m_spacing; }
+    std::size_t VoxelCount() const { return VoxelCount(m_size); }
+    const boost::shared_array<unsigned char>& Voxels() const { return m_voxels; }
+
+    // The box in the unit cube that the volume's physical extent takes: its longest side 1,
+    // centred, so that a round object stays round whatever the voxels' count and size. The whole
+    // cube for the default volume.
+    Vector3 BoxMin() const;
+    Vector3 BoxMax() const;
+
+private:
+    Vector3 BoxSides() const;
+
+    Size m_size;
+    Spacing m_spacing;
+    boost::shared_array<unsigned char> m_voxels;
+};
+
+} // namespace Corvane
