@@ -53,9 +53,19 @@ const Vector3 BackgroundColour(0.5f, 0.5f, 0.7f);
 const int DensityRangeUnit = 2;
 const int GradientUnit = 3;
 
+// Width and height of a character of the bitmap font below.
+const int MessageCharacterWidth = 9;
+const int MessageCharacterHeight = 15;
+
 } // namespace
 
-Render::Render(int width, int height) : m_width(width), m_height(height) {}
+Render::Render(int width, int height) : m_width(width), m_height(height), m_volumeSize{{0, 0, 0}} {}
+
+int Render::LargestVolumeSide() {
+    GLint side = 0;
+    glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &side);
+    return side;
+}
 
 void Render::Init(boost::shared_array<unsigned char> volume, int width, int height, int depth,
                   boost::shared_array<float> transferFunction, int transferFunctionSize, float step,
@@ -68,6 +78,7 @@ void Render::Init(boost::shared_array<unsigned char> volume, int width, int heig
         throw L"[ERROR] Opengl 2.1 required.";
     }
     m_transferFunctionData = transferFunction;
+    m_volumeSize = {width, height, depth};
     m_program.reset(new OpenglGpuProgram(L"glsl\\vertexShader.vsh", L"glsl\\pixelShader.psh"));
 
     Matrix4 projection;
@@ -95,7 +106,34 @@ void Render::Init(boost::shared_array<unsigned char> volume, int width, int heig
     m_transferFunctionTexture.reset(new OpenglTexture1D(transferFunction, transferFunctionSize));
     CreateSkippingTextures(volume, width, height, depth);
     CreateGradientTexture(volume, width, height, depth);
+    SetVolumeBox(Vector3(0.0f, 0.0f, 0.0f), Vector3(1.0f, 1.0f, 1.0f));
     BindTextures();
+}
+
+void Render::DrawMessageFrame(const std::string& text, const Vector3& colour) {
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glClearColor(BackgroundColour.x, BackgroundColour.y, BackgroundColour.z, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    gluOrtho2D(0.0, viewport[2], 0.0, viewport[3]);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    const int textWidth = MessageCharacterWidth * static_cast<int>(text.size());
+    glColor3f(colour.x, colour.y, colour.z);
+    glRasterPos2i((viewport[2] - textWidth) / 2, (viewport[3] - MessageCharacterHeight) / 2);
+    for (const char character : text) {
+        glutBitmapCharacter(GLUT_BITMAP_9_BY_15, static_cast<unsigned char>(character));
+    }
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glutSwapBuffers();
+    glFinish();
 }
 
 void Render::CreateSkippingTextures(const boost::shared_array<unsigned char>& volume, int width,
@@ -125,9 +163,19 @@ void Render::CreateGradientTexture(const boost::shared_array<unsigned char>& vol
         gradients.Texels(), width, height, depth, OpenglRgbaTexture3D::Filtering::Linear,
         OpenglRgbaTexture3D::Colour{noGradient, noGradient, noGradient, 0.0f}));
     m_program->SetUniform("gradients", GradientUnit);
+}
+
+// The march runs in texture space; the differences are per texture axis, and a box narrower than
+// the cube along an axis packs the same change of density into a shorter distance.
+void Render::SetVolumeBox(const Vector3& boxMin, const Vector3& boxMax) {
+    const Vector3 sides = boxMax - boxMin;
+    m_program->SetUniform("volumeBoxMin", boxMin);
+    m_program->SetUniform("modelToTexture",
+                          Vector3(1.0f / sides.x, 1.0f / sides.y, 1.0f / sides.z));
     m_program->SetUniform("gradientScale",
-                          Vector3(DensityGradients::Scale(width), DensityGradients::Scale(height),
-                                  DensityGradients::Scale(depth)));
+                          Vector3(DensityGradients::Scale(m_volumeSize[0]) / sides.x,
+                                  DensityGradients::Scale(m_volumeSize[1]) / sides.y,
+                                  DensityGradients::Scale(m_volumeSize[2]) / sides.z));
 }
 
 void Render::BindGeometry(int vertexComponents, int stride, int textureCoordinateComponents) {

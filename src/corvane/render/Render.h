@@ -12,6 +12,8 @@
 #include <boost/shared_array.hpp>
 #include <boost/shared_ptr.hpp>
 
+#include <array>
+#include <cstddef>
 #include <string>
 
 namespace Corvane {
@@ -28,14 +30,25 @@ namespace Corvane {
 // made once in Init, on unit 3. Units 0 and 1 and the active unit are as if they were not there.
 class Render {
 public:
+    // Bytes of texture memory a voxel takes: 1 for the density, 4 for its gradient and density
+    // and 1 for the density ranges (8 per cell of 2 x 2 x 2 voxels).
+    static constexpr std::size_t TextureBytesPerVoxel = 6;
+
     Render(int width, int height);
     Render(const Render&) = delete;
     Render& operator=(const Render&) = delete;
 
+    // The most voxels a volume may have along any axis. Needs a current context, not Init.
+    static int LargestVolumeSide();
+
+    // The volume fills the unit cube until SetVolumeBox; rays march through the bounding box.
     void Init(boost::shared_array<unsigned char> volume, int width, int height, int depth,
               boost::shared_array<float> transferFunction, int transferFunctionSize, float step,
               int steps, const Vector3& cameraPosition, const Matrix4& viewMatrix,
               const Matrix4& modelMatrix, const Vector3& bboxMin, const Vector3& bboxMax);
+    // A whole frame of one line of text in the middle of the background, for while the volume is
+    // being loaded; needs a current context, not Init, and leaves no state behind.
+    void DrawMessageFrame(const std::string& text, const Vector3& colour);
 
     void Reshape(int width, int height);
     void Clear();
@@ -49,6 +62,8 @@ public:
     void SetCamera(const Vector3& cameraPosition, const Matrix4& viewMatrix);
     void SetModelMatrix(const Matrix4& modelMatrix);
     void SetBoundingBox(const Vector3& bboxMin, const Vector3& bboxMax);
+    // Where in model space the volume lies: the unit cube, or a box of the volume's proportions.
+    void SetVolumeBox(const Vector3& boxMin, const Vector3& boxMax);
     // Bitmap text at window pixel (x, y) from the lower-left corner. Leaves the ray-casting
     // program current, texture unit 0 active and the matrix mode at GL_PROJECTION.
     void DrawText(const std::string& text, int x, int y, const Vector3& colour);
@@ -76,6 +91,7 @@ private:
     boost::shared_ptr<OpenglRgbaTexture3D> m_densityRangeTexture;
     boost::shared_ptr<OpenglRgbaTexture3D> m_gradientTexture;
     VisibleDensityRuns m_visibleRuns;
+    std::array<int, 3> m_volumeSize;
 };
 
 } // namespace Corvane

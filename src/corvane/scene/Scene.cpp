@@ -321,4 +321,9 @@ const Vector3& Scene::GetBboxMax() const {
     return m_bboxMax;
 }
 
+void Scene::SetBoundingBox(const Vector3& bboxMin, const Vector3& bboxMax) {
+    m_bboxMin = bboxMin;
+    m_bboxMax = bboxMax;
+}
+
 } // namespace Corvane

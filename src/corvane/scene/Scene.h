@@ -61,6 +61,8 @@ public:
     const Matrix4& GetModelMatrix() const;
     const Vector3& GetBboxMin() const;
     const Vector3& GetBboxMax() const;
+    // Where in the unit cube the volume lies (the whole cube unless set).
+    void SetBoundingBox(const Vector3& bboxMin, const Vector3& bboxMax);
 
 private:
     void AdvanceClock(float elapsedTime);
