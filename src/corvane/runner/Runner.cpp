@@ -9,10 +9,8 @@ namespace Corvane {
 
 namespace {
 
-const int VolumeWidth = 128;
-const int VolumeHeight = 256;
-const int VolumeDepth = 256;
 const int TransferFunctionEntries = 256;
+const char* const LoadingText = "Loading...";
 
 enum MenuId {
     IncreaseStepId = 0,
@@ -25,32 +23,60 @@ enum MenuId {
     PlayId
 };
 
-const char* const MenuLabels[] = {"Increase Step",           "Decrease Step",
-                                  "Increase Step Number",    "Decrease Step Number",
-                                  "Increase Animation Time", "Decrease Animation Time",
-                                  "Pause",                   "Play"};
+const char* const MenuLabels[] = {"Increase Step",
+                                  "Decrease Step",
+                                  "Increase Step Number",
+                                  "Decrease Step Number",
+                                  "Increase Animation Time",
+                                  "Decrease Animation Time",
+                                  "Pause",
+                                  "Play"};
 
 } // namespace
 
-Runner::Runner(int width, int height)
-    : m_render(width, height), m_width(width), m_height(height), m_elapsedTime(0.0f) {
+Runner::Runner(int width, int height) : Runner(width, height, nullptr) {}
+
+Runner::Runner(int width, int height, IVolumeSource* volumeSource)
+    : m_volumeSource(volumeSource), m_render(width, height), m_width(width), m_height(height),
+      m_elapsedTime(0.0f) {
     int id = 0;
     for (const char* label : MenuLabels) {
         m_menuEntries.push_back(GlutWrapper::MenuEntry(std::string(label), id++));
     }
 }
 
-const std::vector<GlutWrapper::MenuEntry>& Runner::GetMenuEntries() const { return m_menuEntries; }
+const std::vector<GlutWrapper::MenuEntry>& Runner::GetMenuEntries() const {
+    return m_menuEntries;
+}
 
+// The volume's voxels live only until the renderer has made its textures.
 void Runner::Init() {
-    const std::size_t volumeBytes =
-        static_cast<std::size_t>(VolumeWidth) * VolumeHeight * VolumeDepth;
-    const boost::shared_array<unsigned char> volume = m_scene.LoadVolume(volumeBytes);
+    const Volume volume = LoadVolume();
+    m_scene.SetBoundingBox(volume.BoxMin(), volume.BoxMax());
     const boost::shared_array<float> transferFunction = m_scene.BuildTransferFunction();
-    m_render.Init(volume, VolumeWidth, VolumeHeight, VolumeDepth, transferFunction,
-                  TransferFunctionEntries, m_scene.GetStep(), m_scene.GetSteps(),
+    if (m_volumeSource != nullptr) {
+        m_volumeSource->BuildingTextures();
+    }
+    m_render.Init(volume.Voxels(), volume.Width(), volume.Height(), volume.Depth(),
+                  transferFunction, TransferFunctionEntries, m_scene.GetStep(), m_scene.GetSteps(),
                   m_scene.GetCameraModelPosition(), m_scene.GetViewMatrix(),
                   m_scene.GetModelMatrix(), m_scene.GetBboxMin(), m_scene.GetBboxMax());
+    m_render.SetVolumeBox(volume.BoxMin(), volume.BoxMax());
+    if (m_volumeSource != nullptr) {
+        m_volumeSource->Ready();
+    }
+}
+
+Volume Runner::LoadVolume() {
+    if (m_volumeSource == nullptr) {
+        return Volume(m_scene.LoadVolume(Volume::DefaultVoxelCount));
+    }
+    // Reading and preparing a large scan takes seconds: the window says so meanwhile.
+    m_render.DrawMessageFrame(LoadingText, StatisticsTextColor);
+    VolumeLimits limits;
+    limits.largestSide = Render::LargestVolumeSide();
+    limits.largestVoxelCount = TextureMemoryBudget / Render::TextureBytesPerVoxel;
+    return m_volumeSource->Load(limits);
 }
 
 void Runner::Frame(float elapsedTime) {
@@ -59,7 +85,9 @@ void Runner::Frame(float elapsedTime) {
     Draw(elapsedTime);
 }
 
-void Runner::Reshape(int width, int height) { m_render.Reshape(width, height); }
+void Runner::Reshape(int width, int height) {
+    m_render.Reshape(width, height);
+}
 
 void Runner::MenuSelected(int id) {
     switch (id) {
