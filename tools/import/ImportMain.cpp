@@ -7,12 +7,6 @@
 
 #include <itkObject.h>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include <exception>
 #include <iostream>
 #include <string>
@@ -29,14 +23,6 @@ std::string OneLine(std::string text) {
     return text;
 }
 
-bool ErrorsGoToATerminal() {
-#ifdef _WIN32
-    return _isatty(_fileno(stderr)) != 0;
-#else
-    return isatty(STDERR_FILENO) != 0;
-#endif
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -49,7 +35,7 @@ int main(int argc, char** argv) {
             std::cout << Corvane::ImportOptions::Usage();
             return 0;
         }
-        Corvane::ProgressReporter progress(ErrorsGoToATerminal());
+        Corvane::ProgressReporter progress(Corvane::ProgressReporter::StandardErrorIsTerminal());
         Corvane::Importer importer(progress);
         std::cout << importer.Run(options).summary << '\n';
         return 0;

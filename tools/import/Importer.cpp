@@ -3,6 +3,7 @@
 #include "ImportError.h"
 #include "IntensityWindow.h"
 #include "ScanReader.h"
+#include "ScanWindow.h"
 #include "TissueFractions.h"
 #include "ViewerGrid.h"
 #include "ViewerGridResampler.h"
@@ -20,10 +21,6 @@ namespace Corvane {
 
 namespace {
 
-const double LowQuantile = 0.005;
-const double HighQuantile = 0.995;
-const double AirHounsfield = -1000.0;
-
 std::string Number(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.4g", value);
@@ -33,31 +30,6 @@ std::string Number(double value) {
 std::string Percent(double fraction) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f %%", 100.0 * fraction);
-    return text;
-}
-
-IntensityWindow ChooseWindow(const ImportOptions& options, const Scan& scan) {
-    if (!options.window.empty()) {
-        return IntensityWindow::Named(options.window);
-    }
-    if (scan.isCt) {
-        return IntensityWindow::DefaultCt();
-    }
-    return IntensityWindow::FromQuantiles(
-        scan.image->GetBufferPointer(), scan.image->GetLargestPossibleRegion().GetNumberOfPixels(),
-        LowQuantile, HighQuantile);
-}
-
-std::string WindowText(const ImportOptions& options, const Scan& scan,
-                       const IntensityWindow& window) {
-    std::string text = "window " + Number(window.Low()) + " to " + Number(window.High());
-    if (scan.isCt) {
-        return text + " HU";
-    }
-    if (options.window.empty()) {
-        return text + " (the " + Number(100.0 * LowQuantile) + " % to " +
-               Number(100.0 * HighQuantile) + " % quantiles)";
-    }
     return text;
 }
 
@@ -82,13 +54,13 @@ ImportReport Importer::Run(const ImportOptions& options) {
     ScanReader reader(m_progress);
     Scan scan = reader.Read(options);
     scan.isCt = scan.isCt || options.treatAsCt;
-    const IntensityWindow window = ChooseWindow(options, scan);
+    const ScanWindow scanWindow = ScanWindow::Choose(options, scan);
+    const IntensityWindow& window = scanWindow.Window();
 
     const VolumeGeometry grid = ViewerGrid::Enclosing(ViewerGridResampler::GeometryOf(*scan.image));
-    const double outside = scan.isCt ? std::min(AirHounsfield, window.Low()) : window.Low();
     ViewerGridResampler resampler(m_progress);
     const std::vector<float> values =
-        resampler.Resample(scan.image, grid, static_cast<float>(outside));
+        resampler.Resample(scan.image, grid, scanWindow.OutsideValue());
 
     std::vector<unsigned char> bytes(values.size());
     std::transform(values.begin(), values.end(), bytes.begin(),
@@ -110,9 +82,8 @@ ImportReport Importer::Run(const ImportOptions& options) {
     report.softTissue = fractions.SoftTissue();
     report.bone = fractions.Bone();
     report.summary = "Wrote " + options.outputPath + " from " + SourceText(scan) + "; " +
-                     WindowText(options, scan, window) + "; air " + Percent(fractions.Air()) +
-                     ", soft tissue " + Percent(fractions.SoftTissue()) + ", bone " +
-                     Percent(fractions.Bone());
+                     scanWindow.Text() + "; air " + Percent(fractions.Air()) + ", soft tissue " +
+                     Percent(fractions.SoftTissue()) + ", bone " + Percent(fractions.Bone());
     return report;
 }
 

@@ -3,10 +3,24 @@
 #include <itkCommand.h>
 #include <itkProcessObject.h>
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
 
 namespace Corvane {
+
+bool ProgressReporter::StandardErrorIsTerminal() {
+#ifdef _WIN32
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return isatty(STDERR_FILENO) != 0;
+#endif
+}
 
 ProgressReporter::ProgressReporter(bool enabled)
     : m_enabled(enabled), m_lineShown(false), m_percent(-1) {}

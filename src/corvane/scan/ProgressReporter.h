@@ -12,6 +12,9 @@ namespace Corvane {
 // unless enabled (the tool enables it when standard error is a terminal).
 class ProgressReporter {
 public:
+    // Whether progress lines would reach a person: tools enable reporting only then.
+    static bool StandardErrorIsTerminal();
+
     explicit ProgressReporter(bool enabled);
     ~ProgressReporter();
     ProgressReporter(const ProgressReporter&) = delete;
