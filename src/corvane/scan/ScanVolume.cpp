@@ -1,0 +1,186 @@
+#include "ScanVolume.h"
+
+#include "ImportError.h"
+#include "ViewerGrid.h"
+#include "ViewerGridResampler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <vector>
+
+namespace Corvane {
+
+namespace {
+
+// Farther than this from 1 and an axis counts as oblique: about a quarter of a degree.
+const double AlignedCosine = 1.0 - 1.0e-5;
+
+double Dot(const VolumeGeometry::Vector& a, const VolumeGeometry::Vector& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+// The source axis that runs most nearly along the viewer's axis.
+std::size_t NearestSourceAxis(const VolumeGeometry& source, const VolumeGeometry::Vector& axis) {
+    std::size_t nearest = 0;
+    for (std::size_t candidate = 1; candidate < 3; ++candidate) {
+        if (std::abs(Dot(source.axes[candidate], axis)) >
+            std::abs(Dot(source.axes[nearest], axis))) {
+            nearest = candidate;
+        }
+    }
+    return nearest;
+}
+
+std::string SizeText(const std::array<std::size_t, 3>& size) {
+    return std::to_string(size[0]) + " x " + std::to_string(size[1]) + " x " +
+           std::to_string(size[2]);
+}
+
+Volume::Size VolumeSize(const VolumeGeometry& grid) {
+    return {static_cast<int>(grid.size[0]), static_cast<int>(grid.size[1]),
+            static_cast<int>(grid.size[2])};
+}
+
+Volume::Spacing VolumeSpacing(const VolumeGeometry& grid) {
+    return {static_cast<float>(grid.spacing[0]), static_cast<float>(grid.spacing[1]),
+            static_cast<float>(grid.spacing[2])};
+}
+
+bool Fits(const VolumeGeometry& grid, const VolumeLimits& limits) {
+    const auto side = static_cast<std::size_t>(limits.largestSide);
+    return grid.size[0] <= side && grid.size[1] <= side && grid.size[2] <= side &&
+           grid.size[0] * grid.size[1] * grid.size[2] <= limits.largestVoxelCount;
+}
+
+} // namespace
+
+bool ScanVolume::AlongViewerAxes(const VolumeGeometry& source) {
+    for (const VolumeGeometry::Vector& axis : ViewerGrid::Axes()) {
+        const std::size_t nearest = NearestSourceAxis(source, axis);
+        if (std::abs(Dot(source.axes[nearest], axis)) < AlignedCosine) {
+            return false;
+        }
+    }
+    return true;
+}
+
+VolumeGeometry ScanVolume::NativeGrid(const VolumeGeometry& source, int factor) {
+    const std::array<VolumeGeometry::Vector, 3> axes = ViewerGrid::Axes();
+    VolumeGeometry::Vector lowest;
+    VolumeGeometry::Vector highest;
+    lowest.fill(std::numeric_limits<double>::infinity());
+    highest.fill(-std::numeric_limits<double>::infinity());
+    for (int corner = 0; corner < 8; ++corner) {
+        VolumeGeometry::Vector index;
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+            const bool far = (corner >> axis & 1) != 0;
+            index[axis] = far ? static_cast<double>(source.size[axis]) - 0.5 : -0.5;
+        }
+        const VolumeGeometry::Vector point = source.PhysicalPoint(index);
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+            lowest[axis] = std::min(lowest[axis], Dot(point, axes[axis]));
+            highest[axis] = std::max(highest[axis], Dot(point, axes[axis]));
+        }
+    }
+    VolumeGeometry grid;
+    grid.axes = axes;
+    grid.origin = {0.0, 0.0, 0.0};
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        const double extent = highest[axis] - lowest[axis];
+        const double sourceSpacing = source.spacing[NearestSourceAxis(source, axes[axis])];
+        // Rounded first: an aligned scan's extent is its voxel count times its spacing, give or
+        // take the last bits.
+        const double voxels = std::max(1.0, std::round(extent / sourceSpacing * 1.0e6) / 1.0e6);
+        grid.size[axis] = static_cast<std::size_t>(std::ceil(voxels / factor));
+        grid.spacing[axis] = sourceSpacing * factor;
+        const double centre = 0.5 * (lowest[axis] + highest[axis]);
+        const double firstVoxel =
+            centre - 0.5 * static_cast<double>(grid.size[axis] - 1) * grid.spacing[axis];
+        for (std::size_t component = 0; component < 3; ++component) {
+            grid.origin[component] += firstVoxel * axes[axis][component];
+        }
+    }
+    return grid;
+}
+
+int ScanVolume::ReductionFactor(const VolumeGeometry& source, const VolumeLimits& limits) {
+    const VolumeGeometry native = NativeGrid(source, 1);
+    const std::size_t longest = std::max({native.size[0], native.size[1], native.size[2]});
+    for (std::size_t factor = 1; factor <= longest; ++factor) {
+        if (Fits(NativeGrid(source, static_cast<int>(factor)), limits)) {
+            return static_cast<int>(factor);
+        }
+    }
+    throw ImportError("the scan (" + SizeText(native.size) +
+                      " voxels) is too large to show even reduced: the renderer takes at most " +
+                      std::to_string(limits.largestSide) + " voxels along an axis and " +
+                      std::to_string(limits.largestVoxelCount) + " in all");
+}
+
+ScanVolume::ScanVolume(ProgressReporter& progress) : m_progress(progress) {}
+
+Volume ScanVolume::Make(const Scan& scan, const IntensityWindow& window, float outsideValue,
+                        const VolumeLimits& limits) {
+    const VolumeGeometry source = ViewerGridResampler::GeometryOf(*scan.image);
+    const int factor = ReductionFactor(source, limits);
+    const VolumeGeometry grid = NativeGrid(source, factor);
+    m_reductionText.clear();
+    if (factor > 1) {
+        m_reductionText = "the scan's " + SizeText(NativeGrid(source, 1).size) +
+                          " voxels exceed the renderer's limits (" +
+                          std::to_string(limits.largestSide) + " along an axis, " +
+                          std::to_string(limits.largestVoxelCount) + " in all): reduced by " +
+                          std::to_string(factor) + " to " + SizeText(grid.size);
+    }
+    if (factor == 1 && AlongViewerAxes(source)) {
+        return Reordered(scan, grid, window);
+    }
+    return Resampled(scan, grid, window, outsideValue);
+}
+
+// Voxel for voxel: each viewer axis walks one source axis, forwards or backwards.
+Volume ScanVolume::Reordered(const Scan& scan, const VolumeGeometry& grid,
+                             const IntensityWindow& window) {
+    const VolumeGeometry source = ViewerGridResampler::GeometryOf(*scan.image);
+    const std::size_t sourceStrides[3] = {1, source.size[0], source.size[0] * source.size[1]};
+    std::array<std::vector<std::size_t>, 3> offsets;
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        const std::size_t from = NearestSourceAxis(source, grid.axes[axis]);
+        const bool backwards = Dot(source.axes[from], grid.axes[axis]) < 0.0;
+        const std::size_t count = grid.size[axis];
+        for (std::size_t index = 0; index < count; ++index) {
+            const std::size_t sourceIndex = backwards ? count - 1 - index : index;
+            offsets[axis].push_back(sourceIndex * sourceStrides[from]);
+        }
+    }
+    const Volume::Size size = VolumeSize(grid);
+    boost::shared_array<unsigned char> bytes(new unsigned char[Volume::VoxelCount(size)]);
+    const float* values = scan.image->GetBufferPointer();
+    unsigned char* out = bytes.get();
+    for (std::size_t z = 0; z < grid.size[2]; ++z) {
+        m_progress.Report("Preparing", static_cast<double>(z) / static_cast<double>(grid.size[2]));
+        for (std::size_t y = 0; y < grid.size[1]; ++y) {
+            const float* line = values + offsets[2][z] + offsets[1][y];
+            for (const std::size_t x : offsets[0]) {
+                *out++ = window.Map(line[x]);
+            }
+        }
+    }
+    m_progress.Finish();
+    return Volume(size, VolumeSpacing(grid), bytes);
+}
+
+Volume ScanVolume::Resampled(const Scan& scan, const VolumeGeometry& grid,
+                             const IntensityWindow& window, float outsideValue) {
+    ViewerGridResampler resampler(m_progress);
+    const std::vector<float> values = resampler.Resample(scan.image, grid, outsideValue);
+    const Volume::Size size = VolumeSize(grid);
+    boost::shared_array<unsigned char> bytes(new unsigned char[values.size()]);
+    std::transform(values.begin(), values.end(), bytes.get(),
+                   [&window](float value) { return window.Map(value); });
+    return Volume(size, VolumeSpacing(grid), bytes);
+}
+
+} // namespace Corvane

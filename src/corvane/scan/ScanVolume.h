@@ -1,0 +1,48 @@
+#pragma once
+
+#include "IntensityWindow.h"
+#include "ProgressReporter.h"
+#include "Scan.h"
+#include "VolumeGeometry.h"
+
+#include "corvane/volume/Volume.h"
+#include "corvane/volume/VolumeLimits.h"
+
+#include <string>
+
+namespace Corvane {
+
+// A scan as the viewer shows it: on its own grid, turned to the viewer's axes (x toward the
+// patient's right, y toward the back, z toward the feet) and windowed to bytes. A scan whose axes
+// run along the viewer's is only reordered, voxel for voxel; an oblique one is resampled at its
+// own spacing. A grid beyond the renderer's limits is coarsened by the smallest whole factor that
+// fits, with the importer's anti-aliasing.
+class ScanVolume {
+public:
+    // The grid along the viewer's axes that holds the scan's box, at the scan's spacing times
+    // factor (voxels in the middle, the box's centre kept).
+    static VolumeGeometry NativeGrid(const VolumeGeometry& source, int factor);
+    // The smallest whole factor from 1 up by which the scan's grid fits; throws ImportError when
+    // none does.
+    static int ReductionFactor(const VolumeGeometry& source, const VolumeLimits& limits);
+    // Whether every axis of the source runs along one of the viewer's.
+    static bool AlongViewerAxes(const VolumeGeometry& source);
+
+    explicit ScanVolume(ProgressReporter& progress);
+
+    // The volume, and in ReductionText one line when it had to be coarsened (empty otherwise).
+    // Frees nothing of the scan.
+    Volume Make(const Scan& scan, const IntensityWindow& window, float outsideValue,
+                const VolumeLimits& limits);
+    const std::string& ReductionText() const { return m_reductionText; }
+
+private:
+    Volume Reordered(const Scan& scan, const VolumeGeometry& grid, const IntensityWindow& window);
+    Volume Resampled(const Scan& scan, const VolumeGeometry& grid, const IntensityWindow& window,
+                     float outsideValue);
+
+    ProgressReporter& m_progress;
+    std::string m_reductionText;
+};
+
+} // namespace Corvane
