@@ -4,7 +4,11 @@ namespace Corvane {
 
 Application::Application(int argc, char** argv, int x, int y, int width, int height,
                          const std::string& title)
-    : m_runner(width, height),
+    : Application(argc, argv, x, y, width, height, title, nullptr) {}
+
+Application::Application(int argc, char** argv, int x, int y, int width, int height,
+                         const std::string& title, IVolumeSource* volumeSource)
+    : m_runner(width, height, volumeSource),
       m_window(argc, argv, x, y, width, height, title, &m_runner, m_runner.GetMenuEntries(),
                &m_runner, &m_runner, nullptr, true) {}
 

@@ -13,6 +13,9 @@ class Application {
 public:
     Application(int argc, char** argv, int x, int y, int width, int height,
                 const std::string& title);
+    // Shows the volume the source gives (borrowed) instead of the default volume file.
+    Application(int argc, char** argv, int x, int y, int width, int height,
+                const std::string& title, IVolumeSource* volumeSource);
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 

@@ -1,9 +1,18 @@
 #include "corvane/main/Application.h"
+#include "corvane/main/ViewerCommandLine.h"
 #include "corvane/platform/Utf8Text.h"
 
+#ifdef CORVANE_SCAN_SUPPORT
+#include "corvane/main/ScanVolumeSource.h"
+#endif
+
 #include <cstdlib>
+#include <exception>
 #include <iostream>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -12,20 +21,64 @@ int ReportStartupError(const std::string& utf8Message) {
     return EXIT_FAILURE;
 }
 
+// The viewer's own errors about its command line and the scan, as one line.
+int ReportError(const std::string& message) {
+    std::string line = message;
+    for (char& character : line) {
+        if (character == '\n' || character == '\r') {
+            character = ' ';
+        }
+    }
+    return ReportStartupError("corvane: " + line);
+}
+
+// Reads the scan the arguments name, before any window opens; null for the default volume file.
+std::unique_ptr<Corvane::IVolumeSource> OpenScan(const std::vector<std::string>& scanArguments) {
+    if (scanArguments.empty()) {
+        return nullptr;
+    }
+#ifdef CORVANE_SCAN_SUPPORT
+    return std::make_unique<Corvane::ScanVolumeSource>(scanArguments);
+#else
+    throw std::runtime_error("built without scan support (no ITK): only data/VisMale.raw can be "
+                             "shown");
+#endif
+}
+
 } // namespace
 
 // Start-up errors arrive as bare texts (wide for the renderer and the shaders, narrow for the
-// volume); nothing below catches them, so this is where they reach the user.
+// volume); nothing below catches them, so this is where they reach the user. Errors about the
+// command line and the scan arrive as exceptions and are reported the way corvane-import reports
+// them.
 int main(int argc, char** argv) {
     const std::string caption = "Corvane - CT volume ray caster";
     try {
-        Corvane::Application application(argc, argv, 0, 0, 800, 600, caption);
+        const Corvane::ViewerCommandLine commandLine =
+            Corvane::ViewerCommandLine::Parse(argc, argv);
+        if (commandLine.showHelp) {
+            std::cout << Corvane::ViewerCommandLine::Usage();
+            return EXIT_SUCCESS;
+        }
+        const std::unique_ptr<Corvane::IVolumeSource> volumeSource =
+            OpenScan(commandLine.scanArguments);
+        // glutInit consumes its options from these.
+        std::vector<std::string> glutArguments = commandLine.glutArguments;
+        std::vector<char*> glutArgv;
+        for (std::string& argument : glutArguments) {
+            glutArgv.push_back(argument.data());
+        }
+        glutArgv.push_back(nullptr);
+        Corvane::Application application(static_cast<int>(glutArguments.size()), glutArgv.data(), 0,
+                                         0, 800, 600, caption, volumeSource.get());
     } catch (const wchar_t* message) {
         return ReportStartupError(Corvane::ToUtf8String(message));
     } catch (const std::wstring& message) {
         return ReportStartupError(Corvane::ToUtf8String(message));
     } catch (const char* message) {
         return ReportStartupError(message);
+    } catch (const std::exception& failure) {
+        return ReportError(failure.what());
     }
     return EXIT_SUCCESS;
 }
