@@ -37,8 +37,8 @@ const Vector MarkerOffset = {40.0, -30.0, 50.0};
 const double MarkerRadius = 12.0;
 const float SoftTissue = 0.0f;
 const float Bone = 1000.0f;
-// The default window -1000..2000 HU: 0 HU is byte 85, 1000 HU byte 170.
-const unsigned char SoftTissueByte = 85;
+// The default window, -1000..500 HU onto the bytes 0..254: 0 HU is byte 169.3, 1000 HU byte 254.
+const unsigned char SoftTissueByte = 169;
 
 // A scan geometry and what the body measures along the viewer's axes (toward the patient's
 // right, toward the back, toward the feet), in millimetres.
@@ -169,7 +169,7 @@ TEST_P(ImportFormatTest, MarkerLandsAtItsAnatomicalPlaceAndTheBodyKeepsItsPropor
         Import(ArgumentsFor(parameters.format, scanPath, orientation), "volume.raw");
     EXPECT_TRUE(report.hounsfieldUnits);
     EXPECT_EQ(report.windowLow, -1000.0);
-    EXPECT_EQ(report.windowHigh, 2000.0);
+    EXPECT_EQ(report.windowHigh, 500.0);
     const ViewerVolume volume("volume.raw");
 
     // The longest extent fills the cube; x voxels are twice as wide as y and z voxels.
@@ -214,7 +214,7 @@ struct WindowCase {
 };
 
 const WindowCase WindowCases[] = {
-    {"", {-1000, 0, 1000, 2000}, {0, 85, 170, 255}},
+    {"", {-1000, -250, 500, 2000}, {0, 127, 254, 254}},
     {"bone", {-1000, 150, 750, 1500}, {0, 102, 204, 255}},
     {"soft", {-160, 0, 80, 240}, {0, 102, 153, 255}},
     {"brain", {-10, 16, 64, 100}, {0, 51, 204, 255}},
@@ -269,7 +269,7 @@ TEST(ImportSeriesTest, TakesTheSeriesWithTheMostSlicesUnlessOneIsNamed) {
     EXPECT_EQ(ViewerVolume("largest.raw").At(64, 128, 128), SoftTissueByte);
 
     Import({"study", "--series", boneSeries.seriesUid}, "named.raw");
-    EXPECT_EQ(ViewerVolume("named.raw").At(64, 128, 128), 170) << "1000 HU";
+    EXPECT_EQ(ViewerVolume("named.raw").At(64, 128, 128), 254) << "1000 HU";
 }
 
 TEST(ImportQuantileTest, WindowsScansWithoutHounsfieldUnitsFromTheirQuantiles) {
@@ -308,7 +308,8 @@ TEST(ImportAntiAliasingTest, StripesFinerThanTheGridBlendInsteadOfAliasing) {
     });
     SyntheticScanWriter::Write(stripes, ScanFormat::Nrrd, "stripes");
 
-    Import({"stripes.nrrd", "--ct"}, "volume.raw");
+    // A window that puts the columns' mean in its middle, where aliasing would show either way.
+    Import({"stripes.nrrd", "--ct", "--window", "-1000,2000"}, "volume.raw");
     const ViewerVolume volume("volume.raw");
 
     // 500 HU is byte 127.5. Away from the scan's faces every voxel must be close to it.

@@ -29,8 +29,8 @@ TEST_P(IntensityWindowMappingTest, MapsTheValueToTheByte) {
 // Values chosen so that the exact byte is a whole number, plus the clamping at both ends.
 INSTANTIATE_TEST_SUITE_P(
     NamedAndCustomWindows, IntensityWindowMappingTest,
-    testing::Values(Mapping{"", -3000, 0}, Mapping{"", -1000, 0}, Mapping{"", 0, 85},
-                    Mapping{"", 1000, 170}, Mapping{"", 2000, 255}, Mapping{"", 3071, 255},
+    testing::Values(Mapping{"", -3000, 0}, Mapping{"", -1000, 0}, Mapping{"", -250, 127},
+                    Mapping{"", 500, 254}, Mapping{"", 2000, 254}, Mapping{"", 3071, 254},
                     Mapping{"", -999, 0}, Mapping{"", -994, 1}, Mapping{"bone", -450, 0},
                     Mapping{"bone", 150, 102}, Mapping{"bone", 1050, 255}, Mapping{"soft", -160, 0},
                     Mapping{"soft", 0, 102}, Mapping{"soft", 240, 255}, Mapping{"brain", 0, 0},
@@ -43,6 +43,24 @@ TEST(IntensityWindowTest, RefusesWindowsThatAreNotRanges) {
         EXPECT_THROW(IntensityWindow::Named(text), ImportError) << text;
     }
     EXPECT_THROW(IntensityWindow(5.0, 5.0), ImportError);
+}
+
+// The viewer's table leaves densities up to 50 and 255 transparent, shows 51 to 205 only while its
+// sweep passes them and keeps 206 to 254 visible throughout.
+TEST(IntensityWindowTest, DefaultCtWindowPutsTissuesWhereTheViewersTableShowsThem) {
+    const IntensityWindow window = IntensityWindow::DefaultCt();
+    for (double hounsfield = -3000.0; hounsfield <= 5000.0; hounsfield += 0.25) {
+        const int byte = window.Map(hounsfield);
+        ASSERT_NE(byte, 255) << hounsfield << " HU";
+        if (hounsfield <= -900.0) {
+            ASSERT_LE(byte, 50) << "air at " << hounsfield << " HU";
+        } else if (hounsfield >= -100.0 && hounsfield <= 100.0) {
+            ASSERT_GE(byte, 51) << "soft tissue at " << hounsfield << " HU";
+            ASSERT_LE(byte, 205) << "soft tissue at " << hounsfield << " HU";
+        } else if (hounsfield >= 300.0) {
+            ASSERT_GE(byte, 206) << "bone at " << hounsfield << " HU";
+        }
+    }
 }
 
 TEST(IntensityWindowTest, NotANumberMapsToZero) {

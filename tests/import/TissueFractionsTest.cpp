@@ -14,8 +14,8 @@ TEST(TissueFractionsTest, HounsfieldUnitsSplitBelowMinus400AndFrom300) {
 }
 
 TEST(TissueFractionsTest, BytesSplitWhereTheDefaultWindowPutsThoseUnits) {
-    // -400 HU is byte 51, 300 HU byte 110.5, rounded to 111.
-    const TissueFractions fractions = TissueFractions::FromBytes({0, 50, 51, 110, 111, 255});
+    // -400 HU is byte 101.6, rounded to 102, and 300 HU byte 220.1, rounded to 220.
+    const TissueFractions fractions = TissueFractions::FromBytes({0, 101, 102, 219, 220, 254});
     EXPECT_DOUBLE_EQ(fractions.Air(), 2.0 / 6.0);
     EXPECT_DOUBLE_EQ(fractions.SoftTissue(), 2.0 / 6.0);
     EXPECT_DOUBLE_EQ(fractions.Bone(), 2.0 / 6.0);

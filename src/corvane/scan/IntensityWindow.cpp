@@ -97,14 +97,17 @@ double OrderStatistic(const float* values, std::size_t count, ValueRange range, 
 
 } // namespace
 
-IntensityWindow::IntensityWindow(double low, double high) : m_low(low), m_high(high) {
+IntensityWindow::IntensityWindow(double low, double high) : IntensityWindow(low, high, 255) {}
+
+IntensityWindow::IntensityWindow(double low, double high, unsigned char top)
+    : m_low(low), m_high(high), m_top(top) {
     if (!std::isfinite(low) || !std::isfinite(high) || !(low < high)) {
         throw ImportError("a window needs LOW below HIGH");
     }
 }
 
 IntensityWindow IntensityWindow::DefaultCt() {
-    return IntensityWindow(-1000.0, 2000.0);
+    return IntensityWindow(-1000.0, 500.0, 254);
 }
 
 IntensityWindow IntensityWindow::Named(const std::string& name) {
@@ -162,9 +165,9 @@ unsigned char IntensityWindow::Map(double value) const {
         return 0;
     }
     if (value >= m_high) {
-        return 255;
+        return m_top;
     }
-    return static_cast<unsigned char>(std::lround((value - m_low) / (m_high - m_low) * 255.0));
+    return static_cast<unsigned char>(std::lround((value - m_low) / (m_high - m_low) * m_top));
 }
 
 } // namespace Corvane

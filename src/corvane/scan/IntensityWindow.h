@@ -5,15 +5,19 @@
 
 namespace Corvane {
 
-// The range of source values spread over the bytes 0 to 255: Low and below become 0, High and above
-// 255, linearly in between, rounded to the nearest byte.
+// The range of source values spread over the bytes 0 to Top: Low and below become 0, High and
+// above Top, linearly in between, rounded to the nearest byte. Top is 255 unless said otherwise.
 class IntensityWindow {
 public:
     // Throws ImportError unless low < high, both finite.
     IntensityWindow(double low, double high);
+    IntensityWindow(double low, double high, unsigned char top);
 
-    // Hounsfield units from -1000 to 2000: air stays below the viewer's default density window
-    // while skin and bone lie within it.
+    // Hounsfield units from -1000 to 500 onto the bytes 0 to 254, made for the viewer's animated
+    // table: air (-1000) stays below its density window (50 and up); fat, skin, muscle and brain
+    // (-100 to 100) land on 152 to 186, which the sweep shows and hides; bone from 300 on lands on
+    // 220 to 254, which the table keeps visible throughout; nothing lands on 255, which the table
+    // leaves transparent.
     static IntensityWindow DefaultCt();
     // "bone", "soft", "brain" or "LOW,HIGH" in Hounsfield units; throws ImportError otherwise.
     static IntensityWindow Named(const std::string& name);
@@ -26,11 +30,13 @@ public:
 
     double Low() const { return m_low; }
     double High() const { return m_high; }
+    unsigned char Top() const { return m_top; }
     unsigned char Map(double value) const;
 
 private:
     double m_low;
     double m_high;
+    unsigned char m_top;
 };
 
 } // namespace Corvane
