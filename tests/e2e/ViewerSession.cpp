@@ -52,13 +52,24 @@ ViewerSession::~ViewerSession() {
 }
 
 void ViewerSession::Start(const std::vector<std::string>& environment) {
+    Launch({}, environment);
+}
+
+void ViewerSession::StartWithArguments(const std::vector<std::string>& arguments) {
+    Launch(arguments, {});
+}
+
+void ViewerSession::Launch(const std::vector<std::string>& arguments,
+                           const std::vector<std::string>& environment) {
     ChildProcess::Options options;
     options.workingDirectory = m_workingDirectory;
     options.environment = environment;
     options.environment.push_back(m_server.DisplayVariable());
     options.outputFile = m_workingDirectory / "viewer.out";
     options.errorFile = m_workingDirectory / "viewer.err";
-    m_viewer = std::make_unique<ChildProcess>(std::vector<std::string>{CORVANE_VIEWER}, options);
+    std::vector<std::string> command{CORVANE_VIEWER};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    m_viewer = std::make_unique<ChildProcess>(command, options);
 }
 
 std::string ViewerSession::Output() const {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "support/ChildProcess.h"
 #include "XScreen.h"
-#include "support/XvfbServer.h"
+#include "support/ChildProcess.h"
 #include "support/Image.h"
+#include "support/XvfbServer.h"
 
 #include <chrono>
 #include <filesystem>
@@ -28,6 +28,8 @@ public:
 
     // environment: NAME=VALUE entries besides DISPLAY.
     void Start(const std::vector<std::string>& environment = {});
+    // The viewer with command-line arguments.
+    void StartWithArguments(const std::vector<std::string>& arguments);
     ChildProcess& Viewer() { return *m_viewer; }
     std::string Output() const;
     std::string ErrorOutput() const;
@@ -51,6 +53,8 @@ public:
     void Drag(int button, int fromX, int fromY, int toX, int toY);
 
 private:
+    void Launch(const std::vector<std::string>& arguments,
+                const std::vector<std::string>& environment);
     void Xdotool(const std::vector<std::string>& arguments);
 
     std::filesystem::path m_workingDirectory;

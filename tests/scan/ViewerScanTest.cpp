@@ -1,0 +1,365 @@
+// The real viewer opening scans: the picture, what it prints, and that bad input ends it with one
+// line before any window opens.
+
+#include "SyntheticScan.h"
+#include "SyntheticScanWriter.h"
+#include "ViewerSession.h"
+#include "support/ChildProcess.h"
+#include "support/TemporaryWorkingDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Corvane::Testing {
+namespace {
+
+using Vector = VolumeGeometry::Vector;
+using Axes = std::array<Vector, 3>;
+
+const float Air = -1000.0f;
+const float Bone = 1000.0f;
+const double MarkerRadius = 16.0;
+// In LPS: the front marker on the patient's right, toward the head; the back marker on the left,
+// toward the feet.
+const Vector FrontMarker = {-40.0, -45.0, 45.0};
+const Vector BackMarker = {40.0, 45.0, -45.0};
+
+double Distance(const Vector& a, const Vector& b) {
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                     (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+// Where the picture is not background, away from the overlay's corner.
+class Silhouette {
+public:
+    explicit Silhouette(const Image& window) {
+        const Image::Rgb background = window.At(0, window.Height() - 1);
+        for (int y = 0; y < window.Height(); ++y) {
+            for (int x = 0; x < window.Width(); ++x) {
+                const Image::Rgb& pixel = window.At(x, y);
+                const bool overlay = x >= OverlayLeft && y < OverlayTop;
+                const double difference = std::max({std::abs(pixel.red - background.red),
+                                                    std::abs(pixel.green - background.green),
+                                                    std::abs(pixel.blue - background.blue)});
+                if (!overlay && difference > 0.1) {
+                    m_points.push_back({x, y});
+                }
+            }
+        }
+    }
+
+    // Pixels in the quadrant left or right of the middle, above or below it.
+    int Quadrant(bool left, bool top) const {
+        return static_cast<int>(std::count_if(m_points.begin(), m_points.end(), [&](const auto& p) {
+            return (p[0] < ViewerSession::WindowWidth / 2) == left &&
+                   (p[1] >= ViewerSession::WindowHeight / 2) == top;
+        }));
+    }
+    int Width() const { return Extent(0); }
+    int Height() const { return Extent(1); }
+
+private:
+    static constexpr int OverlayLeft = ViewerSession::WindowWidth - 240;
+    static constexpr int OverlayTop = 100;
+
+    int Extent(std::size_t axis) const {
+        if (m_points.empty()) {
+            return 0;
+        }
+        const auto [lowest, highest] =
+            std::minmax_element(m_points.begin(), m_points.end(),
+                                [axis](const auto& a, const auto& b) { return a[axis] < b[axis]; });
+        return (*highest)[axis] - (*lowest)[axis] + 1;
+    }
+
+    std::vector<std::array<int, 2>> m_points;
+};
+
+struct FormatCase {
+    const char* name;
+    ScanFormat format;
+    Axes axes;
+    std::array<std::size_t, 3> size;
+    Vector spacing;
+};
+
+const FormatCase FormatCases[] = {
+    {"NiftiAxial", ScanFormat::Nifti, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {40, 40, 40}, {4, 4, 4}},
+    {"NiftiGzFlipped",
+     ScanFormat::NiftiGz,
+     {{{1, 0, 0}, {0, 1, 0}, {0, 0, -1}}},
+     {40, 40, 40},
+     {4, 4, 4}},
+    {"NrrdSagittal",
+     ScanFormat::Nrrd,
+     {{{0, 1, 0}, {0, 0, -1}, {-1, 0, 0}}},
+     {32, 50, 40},
+     {5, 3.2, 4}},
+    {"NhdrAxial", ScanFormat::Nhdr, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {40, 40, 40}, {4, 4, 4}},
+    {"MhaOblique",
+     ScanFormat::Mha,
+     {{{0.9659258, 0.2588190, 0}, {-0.2588190, 0.9659258, 0}, {0, 0, 1}}},
+     {40, 40, 40},
+     {4, 4, 4}},
+    {"MhdFlipped", ScanFormat::Mhd, {{{1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}, {40, 40, 40}, {4, 4, 4}},
+    {"DicomAxial",
+     ScanFormat::DicomSeries,
+     {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
+     {40, 40, 40},
+     {4, 4, 4}},
+    {"RawViewer", ScanFormat::Raw, {{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}, {40, 40, 40}, {4, 4, 4}},
+};
+
+std::string CaseName(const testing::TestParamInfo<FormatCase>& info) {
+    return info.param.name;
+}
+
+std::string SizeText(const std::array<std::size_t, 3>& size) {
+    return std::to_string(size[0]) + "x" + std::to_string(size[1]) + "x" + std::to_string(size[2]);
+}
+
+// The arguments that open the scan as CT; a raw file is described in full.
+std::vector<std::string> ScanArguments(const std::string& path, const FormatCase& parameters) {
+    if (parameters.format == ScanFormat::Raw) {
+        return {path,
+                "--raw",
+                SizeText(parameters.size),
+                "--type",
+                "float32",
+                "--spacing",
+                std::to_string(parameters.spacing[0]) + "," +
+                    std::to_string(parameters.spacing[1]) + "," +
+                    std::to_string(parameters.spacing[2]),
+                "--ct"};
+    }
+    return {path, "--ct"};
+}
+
+class ViewerScanFormatTest : public testing::TestWithParam<FormatCase> {};
+
+// Seen from the start, the patient faces the camera: the front marker is nearer and so drawn
+// larger, the patient's right shows on the viewer's left and the head at the top.
+TEST_P(ViewerScanFormatTest, PatientsRightShowsOnTheLeftWithTheFaceTowardTheCameraAndTheTopUp) {
+    const FormatCase& parameters = GetParam();
+    TemporaryWorkingDirectory directory;
+    directory.CopyShaders();
+    const VolumeGeometry geometry = SyntheticScan::Centred(parameters.size, parameters.spacing,
+                                                           parameters.axes, {0.0, 0.0, 0.0});
+    const SyntheticScan scan(geometry, [](const Vector& point) {
+        const bool marker = Distance(point, FrontMarker) <= MarkerRadius ||
+                            Distance(point, BackMarker) <= MarkerRadius;
+        return marker ? Bone : Air;
+    });
+    const std::string path =
+        SyntheticScanWriter::Write(scan, parameters.format, directory.Path() / "scan").string();
+
+    ViewerSession session(directory.Path());
+    session.StartWithArguments(ScanArguments(path, parameters));
+    session.WaitForFrames(2);
+    const Silhouette silhouette(session.Window());
+
+    const int front = silhouette.Quadrant(true, true);
+    const int back = silhouette.Quadrant(false, false);
+    EXPECT_GT(back, 100) << "the back marker on the patient's left, low";
+    EXPECT_GT(front, 1.3 * back) << "the front marker nearer than the back one";
+    EXPECT_EQ(silhouette.Quadrant(false, true), 0);
+    EXPECT_EQ(silhouette.Quadrant(true, false), 0);
+    EXPECT_EQ(session.Output(), "") << "a scan that fits is not reduced";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, ViewerScanFormatTest, testing::ValuesIn(FormatCases),
+                         CaseName);
+
+// 80 x 60 x 60 mm in voxels of 0.5 x 0.5 x 1.5 mm: a ball drawn with the voxels' count or size for
+// its proportions would come out a quarter flatter or taller. The thicker slices blur the ball's
+// top and bottom over three times the distance, which the table shows a little, so the tolerance
+// leaves it a few percent.
+TEST(ViewerScanTest, BallWithAnisotropicVoxelsDrawsRound) {
+    TemporaryWorkingDirectory directory;
+    directory.CopyShaders();
+    const VolumeGeometry geometry = SyntheticScan::Centred(
+        {160, 120, 40}, {0.5, 0.5, 1.5}, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0.0, 0.0, 0.0});
+    const SyntheticScan scan(geometry, [](const Vector& point) {
+        return Distance(point, {0.0, 0.0, 0.0}) <= 25.0 ? Bone : Air;
+    });
+    const std::string path =
+        SyntheticScanWriter::Write(scan, ScanFormat::Nifti, directory.Path() / "ball").string();
+
+    ViewerSession session(directory.Path());
+    session.StartWithArguments({path, "--ct"});
+    session.WaitForFrames(2);
+    const Silhouette silhouette(session.Window());
+
+    ASSERT_GT(silhouette.Width(), 100);
+    EXPECT_NEAR(static_cast<double>(silhouette.Height()) / silhouette.Width(), 1.0, 0.05)
+        << silhouette.Width() << " x " << silhouette.Height() << " pixels";
+}
+
+// Longer than any renderer's largest texture side: reduced by the smallest factor that fits.
+TEST(ViewerScanTest, ScanBeyondTheLimitsIsReducedAndSaysSoInOneLine) {
+    TemporaryWorkingDirectory directory;
+    directory.CopyShaders();
+    const VolumeGeometry geometry = SyntheticScan::Centred(
+        {20000, 2, 2}, {0.01, 1, 1}, {{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}, {0.0, 0.0, 0.0});
+    const SyntheticScan scan(geometry, [](const Vector&) { return Bone; });
+    const std::string path =
+        SyntheticScanWriter::Write(scan, ScanFormat::Raw, directory.Path() / "long").string();
+
+    ViewerSession session(directory.Path());
+    session.StartWithArguments(
+        {path, "--raw", "20000x2x2", "--type", "float32", "--spacing", "0.01,1,1", "--ct"});
+    session.WaitForFrames(2);
+
+    const std::string output = session.Output();
+    const std::regex line("corvane: the scan's 20000 x 2 x 2 voxels exceed the renderer's limits "
+                          "\\((\\d+) along an axis, \\d+ in all\\): reduced by (\\d+) to (\\d+) x "
+                          "1 x 1\n");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(output, match, line)) << output;
+    const int largestSide = std::stoi(match[1]);
+    const int factor = std::stoi(match[2]);
+    const auto reduced = [](int by) { return (20000 + by - 1) / by; };
+    EXPECT_LE(reduced(factor), largestSide);
+    EXPECT_GT(reduced(factor - 1), largestSide) << "a smaller factor would have done";
+    EXPECT_EQ(std::stoi(match[3]), reduced(factor));
+}
+
+struct BadInput {
+    const char* name;
+    // Writes what the case needs into the directory and returns the arguments.
+    std::function<std::vector<std::string>(const TemporaryWorkingDirectory&)> prepare;
+    // A part of the one line on standard error, after "corvane: ".
+    const char* message;
+};
+
+SyntheticScan SmallScan() {
+    const VolumeGeometry geometry = SyntheticScan::Centred(
+        {8, 8, 8}, {2, 2, 2}, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0.0, 0.0, 0.0});
+    return SyntheticScan(geometry, [](const Vector&) { return 0.0f; });
+}
+
+const BadInput BadInputs[] = {
+    {"MissingScan", [](const auto&) { return std::vector<std::string>{"missing.nii"}; },
+     "no such file or folder: missing.nii"},
+    {"UnsupportedFile",
+     [](const auto& directory) {
+         directory.WriteFile("notes.txt", "not a scan\n");
+         return std::vector<std::string>{"notes.txt"};
+     },
+     "unsupported file notes.txt"},
+    {"FolderWithoutDicom",
+     [](const auto& directory) {
+         directory.WriteFile("empty/.keep", "");
+         return std::vector<std::string>{"empty"};
+     },
+     "no DICOM series in empty"},
+    {"TruncatedMetaImage",
+     [](const auto& directory) {
+         directory.WriteFile("short.mha", "ObjectType = Image\nNDims = 3\nDimSize = 10 10 10\n"
+                                          "ElementType = MET_UCHAR\nElementDataFile = LOCAL\n" +
+                                              std::string(10, 'x'));
+         return std::vector<std::string>{"short.mha"};
+     },
+     "cannot read short.mha"},
+    {"RawOfTheWrongSize",
+     [](const auto& directory) {
+         directory.WriteFile("scan.raw", std::string(1000, '\0'));
+         return std::vector<std::string>{"scan.raw", "--raw", "10x10x10", "--type", "int16"};
+     },
+     "raw size does not match"},
+    {"UnknownOption",
+     [](const auto&) {
+         return std::vector<std::string>{"--output", "out.raw"};
+     },
+     "unknown option --output (see --help)"},
+    {"OptionWithoutItsValue", [](const auto&) { return std::vector<std::string>{"--window"}; },
+     "--window needs a value"},
+    {"UnknownWindow",
+     [](const auto& directory) {
+         SyntheticScanWriter::Write(SmallScan(), ScanFormat::Nifti, directory.Path() / "scan");
+         return std::vector<std::string>{"scan.nii", "--window", "bones"};
+     },
+     "--window wants bone, soft, brain or LOW,HIGH"},
+    {"ScanOptionWithoutScan", [](const auto&) { return std::vector<std::string>{"--ct"}; },
+     "no scan given"},
+    {"TwoScans",
+     [](const auto&) {
+         return std::vector<std::string>{"a.nii", "b.nii"};
+     },
+     "one scan at a time"},
+};
+
+std::set<std::filesystem::path> Files(const std::filesystem::path& folder) {
+    std::set<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        files.insert(entry.path());
+    }
+    return files;
+}
+
+std::string BadInputName(const testing::TestParamInfo<BadInput>& info) {
+    return info.param.name;
+}
+
+class ViewerBadInputTest : public testing::TestWithParam<BadInput> {};
+
+// Without a display: a viewer that got as far as opening its window would fail differently.
+TEST_P(ViewerBadInputTest, EndsWithOneLineBeforeAnyWindowAndWritesNothing) {
+    const BadInput& parameters = GetParam();
+    TemporaryWorkingDirectory directory;
+    directory.CopyShaders();
+    std::vector<std::string> command = {CORVANE_VIEWER};
+    const std::vector<std::string> arguments = parameters.prepare(directory);
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const std::filesystem::path logs = std::filesystem::temp_directory_path() /
+                                       ("corvane-viewer-scan-" + std::string(parameters.name));
+    std::filesystem::create_directories(logs);
+    const std::set<std::filesystem::path> before = Files(directory.Path());
+
+    ChildProcess::Options options;
+    options.workingDirectory = directory.Path();
+    options.environment = {"DISPLAY="};
+    options.outputFile = logs / "stdout.txt";
+    options.errorFile = logs / "stderr.txt";
+    const int exitCode = ChildProcess::Run(command, options, std::chrono::seconds(120));
+    const std::string error = ReadFile(options.errorFile);
+    const std::string output = ReadFile(options.outputFile);
+    std::filesystem::remove_all(logs);
+
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_EQ(error.rfind("corvane: ", 0), 0u) << error;
+    EXPECT_NE(error.find(parameters.message), std::string::npos) << error;
+    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(Files(directory.Path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBadInput, ViewerBadInputTest, testing::ValuesIn(BadInputs),
+                         BadInputName);
+
+TEST(ViewerScanTest, HelpPrintsTheUsageAndTheControlsWithoutADisplay) {
+    TemporaryWorkingDirectory directory;
+    ChildProcess::Options options;
+    options.workingDirectory = directory.Path();
+    options.environment = {"DISPLAY="};
+    options.outputFile = directory.Path() / "stdout.txt";
+    options.errorFile = directory.Path() / "stderr.txt";
+    EXPECT_EQ(
+        ChildProcess::Run({CORVANE_VIEWER, "-sync", "--help"}, options, std::chrono::seconds(60)),
+        0);
+    const std::string output = ReadFile(options.outputFile);
+    EXPECT_EQ(output.rfind("usage: corvane [GLUT options] [SCAN]", 0), 0u) << output;
+    EXPECT_NE(output.find("Controls:"), std::string::npos) << output;
+    EXPECT_EQ(ReadFile(options.errorFile), "");
+}
+
+} // namespace
+} // namespace Corvane::Testing
