@@ -108,8 +108,8 @@ std::vector<ViewSummary> MeasureVolume(const BenchVolume& volume, Contender& pro
 // Built once per volume when the renderer starts.
 void PrintDensityRangeLevelsCost(const BenchVolume& volume) {
     const BenchClock::Clock::time_point start = BenchClock::Clock::now();
-    const Corvane::DensityRangeLevels levels(volume.voxels.get(), BenchVolume::Width,
-                                             BenchVolume::Height, BenchVolume::Depth);
+    const Corvane::DensityRangeLevels levels(volume.volume.Voxels().get(), volume.volume.Width(),
+                                             volume.volume.Height(), volume.volume.Depth());
     std::printf("%s: density range levels (%d x %d x %d cells): %.0f ms of CPU at start-up\n",
                 volume.name.c_str(), levels.CellsX(), levels.CellsY(), levels.CellsZ(),
                 BenchClock::Milliseconds(start, BenchClock::Clock::now()));

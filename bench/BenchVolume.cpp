@@ -14,9 +14,9 @@ namespace Corvane {
 
 BenchVolume BenchVolume::HeadPhantom() {
     const std::vector<unsigned char> generated = Corvane::HeadPhantom::Generate();
-    boost::shared_array<unsigned char> voxels(new unsigned char[Bytes]);
+    boost::shared_array<unsigned char> voxels(new unsigned char[generated.size()]);
     std::copy(generated.begin(), generated.end(), voxels.get());
-    return {"phantom", voxels};
+    return {"phantom", Volume(voxels)};
 }
 
 std::optional<BenchVolume> BenchVolume::ReadFile(const std::string& name, const std::string& path) {
@@ -28,21 +28,22 @@ std::optional<BenchVolume> BenchVolume::ReadFile(const std::string& name, const 
     if (!file) {
         throw std::runtime_error("cannot open " + path);
     }
-    boost::shared_array<unsigned char> voxels(new unsigned char[Bytes]);
+    const std::size_t bytes = Volume::DefaultVoxelCount;
+    boost::shared_array<unsigned char> voxels(new unsigned char[bytes]);
     std::size_t total = 0;
-    while (total < Bytes) {
+    while (total < bytes) {
         const int read =
             gzread(file.get(), voxels.get() + total,
-                   static_cast<unsigned>(std::min<std::size_t>(Bytes - total, 1u << 20)));
+                   static_cast<unsigned>(std::min<std::size_t>(bytes - total, 1u << 20)));
         if (read <= 0) {
             break;
         }
         total += static_cast<std::size_t>(read);
     }
-    if (total != Bytes) {
-        throw std::runtime_error(path + " does not hold " + std::to_string(Bytes) + " bytes");
+    if (total != bytes) {
+        throw std::runtime_error(path + " does not hold " + std::to_string(bytes) + " bytes");
     }
-    return BenchVolume{name, voxels};
+    return BenchVolume{name, Volume(voxels)};
 }
 
 } // namespace Corvane

@@ -43,10 +43,12 @@ void Contender::Start(const BenchVolume& volume, const boost::shared_array<float
     std::filesystem::current_path(m_shaderDirectory);
     m_render = std::make_unique<Render>(m_windowSize.width, m_windowSize.height);
     const OrbitedCamera camera(scene, 0.0f);
-    m_render->Init(volume.voxels, BenchVolume::Width, BenchVolume::Height, BenchVolume::Depth,
-                   table, Scene::TransferFunctionEntries, scene.GetStep(), scene.GetSteps(),
-                   camera.modelPosition, camera.view, scene.GetModelMatrix(), scene.GetBboxMin(),
-                   scene.GetBboxMax());
+    const Volume& voxels = volume.volume;
+    m_render->Init(voxels.Voxels(), voxels.Width(), voxels.Height(), voxels.Depth(), table,
+                   Scene::TransferFunctionEntries, scene.GetStep(), scene.GetSteps(),
+                   camera.modelPosition, camera.view, scene.GetModelMatrix(), voxels.BoxMin(),
+                   voxels.BoxMax());
+    m_render->SetVolumeBox(voxels.BoxMin(), voxels.BoxMax());
 }
 
 void Contender::Stop() {

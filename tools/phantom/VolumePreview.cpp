@@ -4,6 +4,8 @@
 // transfer function shows from the front, as binary PGM files. Voxels are
 // twice as wide along x as along y and z in the viewer's unit cube, so x is drawn two pixels wide.
 
+#include "corvane/volume/Volume.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -17,10 +19,10 @@
 
 namespace {
 
-const int Width = 128;
-const int Height = 256;
-const int Depth = 256;
-const std::size_t VolumeBytes = static_cast<std::size_t>(Width) * Height * Depth;
+const int Width = Corvane::Volume::DefaultSize[0];
+const int Height = Corvane::Volume::DefaultSize[1];
+const int Depth = Corvane::Volume::DefaultSize[2];
+const std::size_t VolumeBytes = Corvane::Volume::DefaultVoxelCount;
 
 class Volume {
 public:

@@ -7,6 +7,7 @@
 #include "corvane/math/Vector3.h"
 #include "corvane/render/Render.h"
 #include "corvane/scene/Scene.h"
+#include "corvane/volume/Volume.h"
 
 #include <GL/glew.h>
 #include <GL/glut.h>
@@ -27,9 +28,9 @@ struct Options {
     std::string volumePath;
     std::filesystem::path outputPath = "snapshot.ppm";
     std::filesystem::path shaderRoot = CORVANE_SOURCE_DIR;
-    int volumeWidth = 128;
-    int volumeHeight = 256;
-    int volumeDepth = 256;
+    int volumeWidth = Corvane::Volume::DefaultSize[0];
+    int volumeHeight = Corvane::Volume::DefaultSize[1];
+    int volumeDepth = Corvane::Volume::DefaultSize[2];
     float clock = 1.0f;
     float orbitDegrees = 0.0f;
     int imageWidth = 800;

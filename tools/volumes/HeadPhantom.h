@@ -1,5 +1,7 @@
 #pragma once
 
+#include "corvane/volume/Volume.h"
+
 #include <cstddef>
 #include <vector>
 
@@ -21,10 +23,10 @@ namespace Corvane {
 // fuse multiplies and adds (x86-64 as built here).
 class HeadPhantom {
 public:
-    static constexpr int Width = 128;
-    static constexpr int Height = 256;
-    static constexpr int Depth = 256;
-    static constexpr std::size_t VoxelCount = static_cast<std::size_t>(Width) * Height * Depth;
+    static constexpr int Width = Volume::DefaultSize[0];
+    static constexpr int Height = Volume::DefaultSize[1];
+    static constexpr int Depth = Volume::DefaultSize[2];
+    static constexpr std::size_t VoxelCount = Volume::DefaultVoxelCount;
 
     static std::vector<unsigned char> Generate();
 };
