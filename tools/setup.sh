@@ -4,19 +4,20 @@
 #
 #   tools/setup.sh            what building and running the viewer needs
 #   tools/setup.sh --tests    that, and what the tests need: GoogleTest, a virtual display and
-#                             its tools, ITK for the importer, and the Windows cross-build
+#                             its tools, and the Windows cross-build
 set -euo pipefail
 
 viewer_packages=(
     cmake g++ make pkg-config
     freeglut3-dev libglew-dev libglu1-mesa-dev libgl1-mesa-dri
     libboost-dev zlib1g-dev
+    # Reading scans (corvane SCAN, corvane-import); ITK's CMake files look for GDCM's tools.
+    libinsighttoolkit5-dev libgdcm-tools
 )
 test_packages=(
     libgtest-dev
     xvfb xauth xdotool imagemagick x11-apps gzip
     g++-mingw-w64-x86-64-posix wine64
-    libinsighttoolkit5-dev libgdcm-tools
 )
 
 packages=("${viewer_packages[@]}")
