@@ -15,6 +15,9 @@
 #include "BenchReport.h"
 #include "BenchVolume.h"
 #include "Contender.h"
+#ifdef CORVANE_BENCH_NATIVE_SCAN
+#include "NativeScanCase.h"
+#endif
 #include "OrbitedCamera.h"
 #include "SweepClock.h"
 #include "corvane/render/DensityRangeLevels.h"
@@ -160,6 +163,13 @@ int Run(int argc, char** argv) {
     std::printf("renderer: %s; load average before: %s\n",
                 reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
                 BenchClock::LoadAverage().c_str());
+#ifdef CORVANE_BENCH_NATIVE_SCAN
+    // First, so that the peak of resident memory it prints is its own.
+    Corvane::NativeScanCase::Run(production, options);
+    if (options.nativeOnly) {
+        return 0;
+    }
+#endif
     PrintVisibleRunsCost();
     for (const BenchVolume& volume : volumes) {
         PrintDensityRangeLevelsCost(volume);

@@ -6,7 +6,7 @@
 namespace Corvane {
 
 const char* BenchOptions::Usage() {
-    return "usage: corvane_bench [--quick] [--frames N] [--bunny FILE.raw[.gz]]\n";
+    return "usage: corvane_bench [--quick] [--native-only] [--frames N] [--bunny FILE.raw[.gz]]\n";
 }
 
 BenchOptions BenchOptions::Parse(int argc, char** argv) {
@@ -20,6 +20,8 @@ BenchOptions BenchOptions::Parse(int argc, char** argv) {
             options.frames = 1;
             options.sizes = {{800, 600}};
             options.angles = {0.0f, 180.0f};
+        } else if (name == "--native-only") {
+            options.nativeOnly = true;
         } else if (name == "--frames" && hasValue) {
             options.frames = std::max(1, std::stoi(argv[++index]));
         } else if (name == "--bunny" && hasValue) {

@@ -17,6 +17,8 @@ struct BenchOptions {
     static const char* Usage();
 
     bool quick = false;
+    // Only the native-size scan beside its resampled copy.
+    bool nativeOnly = false;
     std::string bunnyPath;
     int frames = 3;
     std::vector<PictureSize> sizes = {{400, 300}, {800, 600}, {1600, 1200}};

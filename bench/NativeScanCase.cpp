@@ -1,0 +1,218 @@
+#include "NativeScanCase.h"
+
+#include "BenchClock.h"
+#include "OrbitedCamera.h"
+#include "SweepClock.h"
+#include "corvane/render/Render.h"
+#include "corvane/runner/Runner.h"
+#include "corvane/scan/ImportOptions.h"
+#include "corvane/scan/ScanReader.h"
+#include "corvane/scan/ScanVolume.h"
+#include "corvane/scan/ScanWindow.h"
+#include "corvane/scan/ViewerGrid.h"
+#include "corvane/scan/ViewerGridResampler.h"
+#include "volumes/HeadPhantom.h"
+
+#include <GL/glew.h>
+#include <itkImage.h>
+#include <itkImageFileWriter.h>
+#include <itkLinearInterpolateImageFunction.h>
+#include <itkMetaImageIO.h>
+#include <itkResampleImageFilter.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace Corvane {
+
+namespace {
+
+using ByteImage = itk::Image<unsigned char, 3>;
+
+const std::array<std::size_t, 3> NativeSize = {512, 512, 400};
+const std::array<double, 3> NativeSpacing = {0.45, 0.45, 0.6};
+// The phantom's cube edge in millimetres: a head of about 18 cm from ear to ear.
+const double PhantomEdge = 240.0;
+
+// The phantom's bytes on its own grid: the viewer's axes, centred on the origin.
+ByteImage::Pointer PhantomImage() {
+    const std::vector<unsigned char> bytes = HeadPhantom::Generate();
+    const ByteImage::Pointer image = ByteImage::New();
+    ByteImage::SizeType size;
+    ByteImage::SpacingType spacing;
+    ByteImage::PointType origin;
+    ByteImage::DirectionType direction;
+    const std::array<VolumeGeometry::Vector, 3> axes = ViewerGrid::Axes();
+    const Volume::Size& voxels = Volume::DefaultSize;
+    for (unsigned int axis = 0; axis < 3; ++axis) {
+        size[axis] = static_cast<itk::SizeValueType>(voxels[axis]);
+        spacing[axis] = PhantomEdge / voxels[axis];
+        for (unsigned int component = 0; component < 3; ++component) {
+            direction[component][axis] = axes[axis][component];
+        }
+    }
+    for (unsigned int component = 0; component < 3; ++component) {
+        origin[component] = 0.0;
+        for (unsigned int axis = 0; axis < 3; ++axis) {
+            origin[component] -= 0.5 * (voxels[axis] - 1) * spacing[axis] * axes[axis][component];
+        }
+    }
+    image->SetRegions(size);
+    image->SetSpacing(spacing);
+    image->SetOrigin(origin);
+    image->SetDirection(direction);
+    image->Allocate();
+    std::copy(bytes.begin(), bytes.end(), image->GetBufferPointer());
+    return image;
+}
+
+// The phantom resampled onto the native grid (LPS axes, centred) and written; not timed.
+std::filesystem::path WriteNativeScan(const std::filesystem::path& folder) {
+    using Resampler = itk::ResampleImageFilter<ByteImage, ByteImage>;
+    const Resampler::Pointer resampler = Resampler::New();
+    resampler->SetInput(PhantomImage());
+    resampler->SetInterpolator(itk::LinearInterpolateImageFunction<ByteImage, double>::New());
+    ByteImage::SizeType size;
+    ByteImage::SpacingType spacing;
+    ByteImage::PointType origin;
+    for (unsigned int axis = 0; axis < 3; ++axis) {
+        size[axis] = NativeSize[axis];
+        spacing[axis] = NativeSpacing[axis];
+        origin[axis] = -0.5 * (NativeSize[axis] - 1) * NativeSpacing[axis];
+    }
+    resampler->SetSize(size);
+    resampler->SetOutputSpacing(spacing);
+    resampler->SetOutputOrigin(origin);
+    const std::filesystem::path file = folder / "native.mha";
+    using Writer = itk::ImageFileWriter<ByteImage>;
+    const Writer::Pointer writer = Writer::New();
+    writer->SetInput(resampler->GetOutput());
+    writer->SetFileName(file.string());
+    writer->SetImageIO(itk::MetaImageIO::New());
+    writer->Update();
+    return file;
+}
+
+// A figure of /proc/self/status in MiB, such as VmRSS or VmHWM; -1 where there is none.
+double StatusMebibytes(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, field.size() + 1, field + ":") == 0) {
+            return std::stod(line.substr(field.size() + 1)) / 1024.0;
+        }
+    }
+    return -1.0;
+}
+
+ImportOptions ScanOptions(const std::filesystem::path& file) {
+    ImportOptions options;
+    options.scanPath = file.string();
+    // The phantom's bytes as they are.
+    options.window = "0,255";
+    return options;
+}
+
+Volume ResampledVolume(const std::filesystem::path& file) {
+    ProgressReporter silent(false);
+    const ImportOptions options = ScanOptions(file);
+    const Scan scan = ScanReader(silent).Read(options);
+    const ScanWindow window = ScanWindow::Choose(options, scan);
+    ViewerGridResampler resampler(silent);
+    const std::vector<float> values = resampler.Resample(
+        scan.image, ViewerGrid::Enclosing(ViewerGridResampler::GeometryOf(*scan.image)),
+        window.OutsideValue());
+    boost::shared_array<unsigned char> bytes(new unsigned char[values.size()]);
+    std::transform(values.begin(), values.end(), bytes.get(),
+                   [&window](float value) { return window.Window().Map(value); });
+    return Volume(bytes);
+}
+
+} // namespace
+
+void NativeScanCase::Run(Contender& production, const BenchOptions& options) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / "corvane-bench-native";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = WriteNativeScan(folder);
+    std::printf("native scan: %zu x %zu x %zu voxels of %.2f x %.2f x %.2f mm in %s (%.0f MiB)\n",
+                NativeSize[0], NativeSize[1], NativeSize[2], NativeSpacing[0], NativeSpacing[1],
+                NativeSpacing[2], file.c_str(),
+                static_cast<double>(std::filesystem::file_size(file)) / (1 << 20));
+    const double residentBefore = StatusMebibytes("VmRSS");
+
+    // The viewer's start-up, part by part.
+    ProgressReporter silent(false);
+    const BenchClock::Clock::time_point start = BenchClock::Clock::now();
+    const ImportOptions scanOptions = ScanOptions(file);
+    Scan scan = ScanReader(silent).Read(scanOptions);
+    const ScanWindow window = ScanWindow::Choose(scanOptions, scan);
+    const BenchClock::Clock::time_point read = BenchClock::Clock::now();
+    VolumeLimits limits;
+    limits.largestSide = Render::LargestVolumeSide();
+    limits.largestVoxelCount = Runner::TextureMemoryBudget / Render::TextureBytesPerVoxel;
+    ScanVolume scanVolume(silent);
+    BenchVolume native{"native",
+                       scanVolume.Make(scan, window.Window(), window.OutsideValue(), limits)};
+    scan.image = nullptr;
+    const BenchClock::Clock::time_point prepared = BenchClock::Clock::now();
+    Scene scene;
+    SweepClock sweep(scene);
+    const boost::shared_array<float> table = sweep.Build();
+    production.Start(native, table, scene);
+    glFinish();
+    const BenchClock::Clock::time_point textured = BenchClock::Clock::now();
+    const std::size_t voxels = native.volume.VoxelCount();
+    // The renderer keeps no copy of the voxels; the frame needs none.
+    native.volume = Volume(Volume::Size{1, 1, 1}, Volume::DefaultSpacing,
+                           boost::shared_array<unsigned char>(new unsigned char[1]()));
+    std::printf("native scan start-up: read %.0f ms, turned to the viewer's axes %.0f ms, textures "
+                "%.0f ms, in all %.0f ms\n",
+                BenchClock::Milliseconds(start, read), BenchClock::Milliseconds(read, prepared),
+                BenchClock::Milliseconds(prepared, textured),
+                BenchClock::Milliseconds(start, textured));
+    std::printf("native scan memory: resident %.0f MiB before reading, %.0f MiB once drawn, peak "
+                "%.0f MiB; textures %.0f MiB (%zu bytes per voxel)\n",
+                residentBefore, StatusMebibytes("VmRSS"), StatusMebibytes("VmHWM"),
+                static_cast<double>(voxels * Render::TextureBytesPerVoxel) / (1 << 20),
+                Render::TextureBytesPerVoxel);
+
+    const PictureSize size{800, 600};
+    std::vector<std::array<double, 3>> rows;
+    for (const float seconds : options.clockSeconds) {
+        sweep.MoveTo(seconds);
+        for (const float angle : options.angles) {
+            production.Select(size, OrbitedCamera(scene, angle), true);
+            rows.push_back({seconds, angle, production.MedianFrame(options.frames)});
+        }
+    }
+    production.Stop();
+
+    const BenchVolume resampled{"resampled", ResampledVolume(file)};
+    std::filesystem::remove_all(folder);
+    Scene resampledScene;
+    SweepClock resampledSweep(resampledScene);
+    production.Start(resampled, resampledSweep.Build(), resampledScene);
+    std::printf("\nnative scan frames at 800 x 600 (median of %d), beside it resampled to 128 x "
+                "256 x 256:\n%8s %8s %12s %12s %8s\n",
+                options.frames, "clock s", "angle", "native ms", "resampled ms", "ratio");
+    std::size_t row = 0;
+    for (const float seconds : options.clockSeconds) {
+        resampledSweep.MoveTo(seconds);
+        for (const float angle : options.angles) {
+            production.Select(size, OrbitedCamera(resampledScene, angle), true);
+            const double resampledFrame = production.MedianFrame(options.frames);
+            std::printf("%8.1f %8.0f %12.1f %12.1f %8.2f\n", seconds, angle, rows[row][2],
+                        resampledFrame, rows[row][2] / resampledFrame);
+            ++row;
+        }
+    }
+    production.Stop();
+    std::printf("\n");
+}
+
+} // namespace Corvane
