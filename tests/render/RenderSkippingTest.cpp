@@ -171,6 +171,24 @@ TEST_F(RenderSkippingTest, SkippingKeepsThePictureWhileTheTableAnimates) {
     }
 }
 
+// A volume whose voxels are not in the cube's proportions lies in a smaller box, and the march runs
+// in its texture space: leaps over its cells must still land on the samples a plain march takes.
+TEST_F(RenderSkippingTest, SkippingKeepsThePictureInABoxOfTheVolumesOwnProportions) {
+    const Vector3 boxMin(0.05f, 0.0f, 0.2f);
+    const Vector3 boxMax(0.95f, 1.0f, 0.8f);
+    for (const View& view : {Views[0], Views[2]}) {
+        Start(view);
+        m_render->SetVolumeBox(boxMin, boxMax);
+        m_render->SetBoundingBox(boxMin, boxMax);
+        for (const float elapsed : {0.0f, 4.0f, 7.5f}) {
+            m_scene.AnimateTransferFunction(elapsed);
+            ExpectSkippingKeepsThePicture(std::string(view.name) + " in the box, after " +
+                                          std::to_string(elapsed) + " s");
+        }
+        m_render.reset();
+    }
+}
+
 // Single table entries with alpha: densities within one entry of one show through the table's
 // linear filtering, so cells whose densities only come near it must not be skipped; material whose
 // densities lie between two entries (the hollow box between 61 and 231) must be, and still not
