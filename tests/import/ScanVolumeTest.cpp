@@ -1,0 +1,147 @@
+#include "ScanVolume.h"
+#include "ImportError.h"
+#include "ProgressReporter.h"
+#include "SyntheticScan.h"
+
+#include <gtest/gtest.h>
+
+namespace Corvane::Testing {
+namespace {
+
+using Vector = VolumeGeometry::Vector;
+
+// A scan whose voxel i holds i, as read (LPS geometry, floats).
+Scan NumberedScan(const VolumeGeometry& geometry) {
+    Scan scan;
+    scan.image = Scan::Image::New();
+    Scan::Image::SizeType size;
+    Scan::Image::SpacingType spacing;
+    Scan::Image::PointType origin;
+    Scan::Image::DirectionType direction;
+    for (unsigned int axis = 0; axis < 3; ++axis) {
+        size[axis] = geometry.size[axis];
+        spacing[axis] = geometry.spacing[axis];
+        origin[axis] = geometry.origin[axis];
+        for (unsigned int component = 0; component < 3; ++component) {
+            direction[component][axis] = geometry.axes[axis][component];
+        }
+    }
+    scan.image->SetRegions(size);
+    scan.image->SetSpacing(spacing);
+    scan.image->SetOrigin(origin);
+    scan.image->SetDirection(direction);
+    scan.image->Allocate();
+    float* values = scan.image->GetBufferPointer();
+    for (std::size_t index = 0; index < geometry.size[0] * geometry.size[1] * geometry.size[2];
+         ++index) {
+        values[index] = static_cast<float>(index);
+    }
+    return scan;
+}
+
+VolumeLimits Unlimited() {
+    VolumeLimits limits;
+    limits.largestSide = 1 << 14;
+    limits.largestVoxelCount = std::size_t(1) << 32;
+    return limits;
+}
+
+// Sagittal slices from the patient's left to right, rows toward the feet, columns toward the back:
+// every viewer axis walks a different source axis, all of them forwards.
+TEST(ScanVolumeTest, ScanAlongTheViewersAxesIsReorderedVoxelForVoxel) {
+    const VolumeGeometry geometry = SyntheticScan::Centred(
+        {3, 4, 5}, {2, 3, 1.5}, {{{0, 1, 0}, {0, 0, -1}, {-1, 0, 0}}}, {0, 0, 0});
+    const Scan scan = NumberedScan(geometry);
+    ProgressReporter silent(false);
+    ScanVolume scanVolume(silent);
+    const Volume volume = scanVolume.Make(scan, IntensityWindow(0.0, 255.0), 0.0f, Unlimited());
+
+    // Viewer x (toward the right) is source axis 2 (toward the right too), viewer y (toward the
+    // back) source axis 0, viewer z (toward the feet) source axis 1.
+    ASSERT_EQ(volume.GetSize(), (Volume::Size{5, 3, 4}));
+    EXPECT_EQ(volume.GetSpacing(), (Volume::Spacing{1.5f, 2.0f, 3.0f}));
+    for (int z = 0; z < 4; ++z) {
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 5; ++x) {
+                const int source = y + 3 * z + 12 * x;
+                EXPECT_EQ(volume.Voxels()[static_cast<std::size_t>(x + 5 * y + 15 * z)], source)
+                    << x << ", " << y << ", " << z;
+            }
+        }
+    }
+    EXPECT_EQ(scanVolume.ReductionText(), "");
+}
+
+// Axial slices in LPS: the viewer's x and z run against the scan's.
+TEST(ScanVolumeTest, MirroredAxesAreWalkedBackwards) {
+    const VolumeGeometry geometry = SyntheticScan::Centred(
+        {4, 3, 2}, {1, 1, 1}, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0});
+    ProgressReporter silent(false);
+    ScanVolume scanVolume(silent);
+    const Volume volume =
+        scanVolume.Make(NumberedScan(geometry), IntensityWindow(0.0, 255.0), 0.0f, Unlimited());
+    ASSERT_EQ(volume.GetSize(), (Volume::Size{4, 3, 2}));
+    // Viewer voxel (0, 0, 0): the patient's far right, front, top: source (3, 0, 1).
+    EXPECT_EQ(volume.Voxels()[0], 3 + 12);
+    // Viewer voxel (3, 2, 1): source (0, 2, 0).
+    EXPECT_EQ(volume.Voxels()[3 + 4 * 2 + 12], 0 + 4 * 2);
+}
+
+struct ReductionCase {
+    std::array<std::size_t, 3> size;
+    int largestSide;
+    std::size_t largestVoxelCount;
+    int factor;
+};
+
+TEST(ScanVolumeTest, ReductionIsTheSmallestWholeFactorThatFits) {
+    const ReductionCase cases[] = {
+        {{40, 40, 40}, 40, 64000, 1}, {{41, 40, 40}, 40, 1 << 20, 2},
+        {{25, 8, 8}, 10, 1 << 20, 3}, {{20, 20, 20}, 100, 1000, 2},
+        {{20, 20, 20}, 100, 999, 3},  {{2100, 4, 4}, 2048, 1 << 30, 2},
+    };
+    for (const ReductionCase& reduction : cases) {
+        const VolumeGeometry geometry = SyntheticScan::Centred(
+            reduction.size, {1, 1, 1}, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0});
+        VolumeLimits limits;
+        limits.largestSide = reduction.largestSide;
+        limits.largestVoxelCount = reduction.largestVoxelCount;
+        EXPECT_EQ(ScanVolume::ReductionFactor(geometry, limits), reduction.factor)
+            << reduction.size[0] << " x " << reduction.size[1] << " x " << reduction.size[2];
+    }
+}
+
+TEST(ScanVolumeTest, ReducedGridKeepsTheBoxCentreAndSaysSo) {
+    const VolumeGeometry geometry = SyntheticScan::Centred(
+        {25, 8, 8}, {1, 1, 1}, {{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}, {10, 20, 30});
+    VolumeLimits limits;
+    limits.largestSide = 10;
+    limits.largestVoxelCount = 1000;
+    ProgressReporter silent(false);
+    ScanVolume scanVolume(silent);
+    const Volume volume =
+        scanVolume.Make(NumberedScan(geometry), IntensityWindow(0.0, 2000.0), 0.0f, limits);
+    EXPECT_EQ(volume.GetSize(), (Volume::Size{9, 3, 3}));
+    EXPECT_EQ(volume.GetSpacing(), (Volume::Spacing{3.0f, 3.0f, 3.0f}));
+    const VolumeGeometry grid = ScanVolume::NativeGrid(geometry, 3);
+    const Vector centre = grid.PhysicalPoint({4.0, 1.0, 1.0});
+    EXPECT_NEAR(centre[0], 10.0, 1e-9);
+    EXPECT_NEAR(centre[1], 20.0, 1e-9);
+    EXPECT_NEAR(centre[2], 30.0, 1e-9);
+    EXPECT_EQ(scanVolume.ReductionText(),
+              "the scan's 25 x 8 x 8 voxels exceed the renderer's limits (10 along an axis, 1000 "
+              "in all): reduced by 3 to 9 x 3 x 3");
+}
+
+TEST(ScanVolumeTest, ObliqueScanIsNotAlongTheViewersAxes) {
+    const double cosine = std::cos(0.01);
+    const double sine = std::sin(0.01);
+    VolumeGeometry geometry = SyntheticScan::Centred(
+        {4, 4, 4}, {1, 1, 1}, {{{cosine, sine, 0}, {-sine, cosine, 0}, {0, 0, 1}}}, {0, 0, 0});
+    EXPECT_FALSE(ScanVolume::AlongViewerAxes(geometry));
+    geometry.axes = {{{1, 0, 0}, {0, 0, 1}, {0, -1, 0}}};
+    EXPECT_TRUE(ScanVolume::AlongViewerAxes(geometry));
+}
+
+} // namespace
+} // namespace Corvane::Testing
