@@ -2,6 +2,8 @@
 
 #include "VolumeGeometry.h"
 
+#include "corvane/volume/Volume.h"
+
 #include <array>
 #include <cstddef>
 
@@ -14,8 +16,11 @@ namespace Corvane {
 // along y and z for a cube of edge L.
 class ViewerGrid {
 public:
-    static constexpr std::array<std::size_t, 3> Size = {128, 256, 256};
-    static constexpr std::size_t VoxelCount = 128 * 256 * 256;
+    static constexpr std::array<std::size_t, 3> Size = {
+        static_cast<std::size_t>(Volume::DefaultSize[0]),
+        static_cast<std::size_t>(Volume::DefaultSize[1]),
+        static_cast<std::size_t>(Volume::DefaultSize[2])};
+    static constexpr std::size_t VoxelCount = Volume::DefaultVoxelCount;
 
     // The grid's axes in LPS.
     static std::array<VolumeGeometry::Vector, 3> Axes();

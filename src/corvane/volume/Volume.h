@@ -22,7 +22,9 @@ public:
     // so that it fills the unit cube.
     static constexpr Size DefaultSize = {128, 256, 256};
     static constexpr Spacing DefaultSpacing = {2.0f, 1.0f, 1.0f};
-    static constexpr std::size_t DefaultVoxelCount = 128 * 256 * 256;
+    static constexpr std::size_t DefaultVoxelCount = static_cast<std::size_t>(DefaultSize[0]) *
+                                                     static_cast<std::size_t>(DefaultSize[1]) *
+                                                     static_cast<std::size_t>(DefaultSize[2]);
 
     static std::size_t VoxelCount(const Size& size);
 
