@@ -3,6 +3,8 @@
 //   naive     the first ray caster of bench/NaivePixelShader.psh (1000 samples, nothing skipped)
 //   full      the production shader with empty-space skipping switched off
 //   skipping  the production shader as the viewer runs it
+//   floor     what an exact skipper over 2-voxel cells would take: its samples, counted on the
+//             CPU, priced at the naive shader's rate in the same run (CellFloor)
 // for the default view at three clock positions of the sweep and four orbit angles, on the head
 // phantom and on the CT bunny when it is present, at 400 x 300, 800 x 600 and 1600 x 1200.
 // Every frame is the viewer's own: table upload, clear, draw, then glFinish. It also prints the
@@ -14,6 +16,7 @@
 #include "BenchOptions.h"
 #include "BenchReport.h"
 #include "BenchVolume.h"
+#include "CellFloor.h"
 #include "Contender.h"
 #include "OrbitedCamera.h"
 #include "SweepClock.h"
@@ -52,7 +55,8 @@ int LargestDifference(const std::vector<unsigned char>& first,
 }
 
 ViewResult MeasureView(Contender& production, Contender& naive, const PictureSize& size,
-                       const Corvane::OrbitedCamera& camera, int frames) {
+                       const Corvane::OrbitedCamera& camera, int frames,
+                       const Corvane::CellFloor::Count& floor) {
     ViewResult result{};
     // The slow contenders do the same work every frame, so one frame tells.
     production.Select(size, camera, false);
@@ -63,6 +67,9 @@ ViewResult MeasureView(Contender& production, Contender& naive, const PictureSiz
     result.difference = LargestDifference(fullPicture, Contender::ReadPicture(size));
     naive.Select(size, camera, true);
     result.naive = naive.MedianFrame(1);
+    const double naiveSamples =
+        static_cast<double>(floor.coveredPixels) * Corvane::CellFloor::NaiveSamplesPerPixel;
+    result.floor = result.naive * static_cast<double>(floor.cellSamples) / naiveSamples;
     return result;
 }
 
@@ -88,13 +95,17 @@ std::vector<ViewSummary> MeasureVolume(const BenchVolume& volume, Contender& pro
     for (const PictureSize& size : options.sizes) {
         summaries.push_back({volume.name, size, {}});
     }
+    const Corvane::DensityRangeLevels levels(volume.voxels.get(), BenchVolume::Width,
+                                             BenchVolume::Height, BenchVolume::Depth);
     for (const float seconds : options.clockSeconds) {
         sweep.MoveTo(seconds);
+        const Corvane::CellFloor cellFloor(volume, levels, table.get());
         for (const float angle : options.angles) {
             const Corvane::OrbitedCamera camera(scene, angle);
             for (ViewSummary& summary : summaries) {
                 const ViewResult result =
-                    MeasureView(production, naive, summary.size, camera, options.frames);
+                    MeasureView(production, naive, summary.size, camera, options.frames,
+                                cellFloor.CountFrame(summary.size, camera, scene));
                 Corvane::BenchReport::PrintView(volume.name, summary.size, seconds, angle, result);
                 summary.views.push_back(result);
             }

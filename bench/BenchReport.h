@@ -13,6 +13,8 @@ struct ViewResult {
     double naive;
     double full;
     double skipping;
+    // What an exact skipper over 2-voxel cells would take at the naive shader's rate per sample.
+    double floor;
     int difference;
 };
 

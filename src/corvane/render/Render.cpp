@@ -70,11 +70,9 @@ void Render::Init(boost::shared_array<unsigned char> volume, int width, int heig
     m_transferFunctionData = transferFunction;
     m_program.reset(new OpenglGpuProgram(L"glsl\\vertexShader.vsh", L"glsl\\pixelShader.psh"));
 
-    Matrix4 projection;
-    projection.SetPerspective(ProjectionFovY, ProjectionAspect, ProjectionNear, ProjectionFar);
     m_program->SetUniform("modelMatrix", modelMatrix);
     m_program->SetUniform("viewMatrix", viewMatrix);
-    m_program->SetUniform("projectionMatrix", projection);
+    m_program->SetUniform("projectionMatrix", ProjectionMatrix());
     m_program->SetUniform("xCameraPosition", cameraPosition);
     m_program->SetUniform("bboxMin", bboxMin);
     m_program->SetUniform("bboxMax", bboxMax);
@@ -128,6 +126,12 @@ void Render::CreateGradientTexture(const boost::shared_array<unsigned char>& vol
     m_program->SetUniform("gradientScale",
                           Vector3(DensityGradients::Scale(width), DensityGradients::Scale(height),
                                   DensityGradients::Scale(depth)));
+}
+
+Matrix4 Render::ProjectionMatrix() {
+    Matrix4 projection;
+    projection.SetPerspective(ProjectionFovY, ProjectionAspect, ProjectionNear, ProjectionFar);
+    return projection;
 }
 
 void Render::BindGeometry(int vertexComponents, int stride, int textureCoordinateComponents) {

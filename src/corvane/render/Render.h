@@ -55,6 +55,8 @@ public:
     // On by default. Skipping never changes the picture; switching it off only costs time, which
     // is what it is for (comparisons and measurements).
     void SetEmptySpaceSkipping(bool enabled);
+    // The perspective every frame is drawn with, whatever the window's size.
+    static Matrix4 ProjectionMatrix();
 
 private:
     void BindGeometry(int vertexComponents, int stride, int textureCoordinateComponents);
