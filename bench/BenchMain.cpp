@@ -22,6 +22,7 @@
 #include "SweepClock.h"
 #include "corvane/render/DensityRangeLevels.h"
 #include "corvane/render/VisibleDensityRuns.h"
+#include "corvane/scene/InteractionPace.h"
 #include "corvane/scene/Scene.h"
 
 #include <GL/glew.h>
@@ -65,6 +66,7 @@ ViewResult MeasureView(Contender& production, Contender& naive, const PictureSiz
     production.Select(size, camera, true);
     result.skipping = production.MedianFrame(frames);
     result.difference = LargestDifference(fullPicture, Contender::ReadPicture(size));
+    result.reduced = production.MedianReducedFrame(frames, Corvane::InteractionPace::Divisor);
     naive.Select(size, camera, true);
     result.naive = naive.MedianFrame(1);
     const double naiveSamples =

@@ -27,6 +27,7 @@ void BenchReport::PrintViewHeader() {
     std::printf("%-8s %-10s %6s %6s %9s %9s %9s %9s %8s %8s %11s %5s\n", "volume", "size", "clock",
                 "angle", "naive", "full", "skipping", "floor", "n/skip", "f/skip", "skip/floor",
                 "diff");
+    std::printf("%-8s %-10s %6s %6s %9s\n", "", "", "", "", "reduced");
 }
 
 void BenchReport::PrintView(const std::string& volume, const PictureSize& size, float clock,
@@ -35,6 +36,8 @@ void BenchReport::PrintView(const std::string& volume, const PictureSize& size, 
                 volume.c_str(), SizeText(size).c_str(), clock, angle, result.naive, result.full,
                 result.skipping, result.floor, result.naive / result.skipping,
                 result.full / result.skipping, result.skipping / result.floor, result.difference);
+    std::printf("%-8s %-10s %6s %6s %9.1f %8.2f of skipping\n", "", "", "", "", result.reduced,
+                result.reduced / result.skipping);
     std::fflush(stdout);
 }
 
@@ -60,13 +63,18 @@ void BenchReport::PrintSummary(const std::vector<ViewSummary>& summaries) {
         }
         const double pixels = static_cast<double>(summary.size.width) * summary.size.height;
         std::vector<double> overFloor;
+        std::vector<double> reducedShare;
         for (const ViewResult& view : summary.views) {
             overFloor.push_back(view.skipping / view.floor);
+            reducedShare.push_back(view.reduced / view.skipping);
         }
         std::printf(" %7.1fx %7.1fx %5d %9.1f %6.2fx/%5.2fx\n", medians[0] / medians[2],
                     medians[1] / medians[2], difference, 1.0e6 * medians[2] / pixels,
                     BenchClock::Median(overFloor),
                     *std::max_element(overFloor.begin(), overFloor.end()));
+        std::printf("%-8s %-10s reduced frames: %.2f of a full one (median), %.2f at most\n", "",
+                    "", BenchClock::Median(reducedShare),
+                    *std::max_element(reducedShare.begin(), reducedShare.end()));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <GL/glew.h>
 #include <GL/glut.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace Corvane {
@@ -169,6 +170,67 @@ void Render::Clear() {
 
 void Render::Draw() {
     glDrawElements(GL_TRIANGLES, IndexCount, GL_UNSIGNED_INT, nullptr);
+}
+
+void Render::DrawReduced(int divisor) {
+    const int width = std::max(1, (m_width + divisor - 1) / divisor);
+    const int height = std::max(1, (m_height + divisor - 1) / divisor);
+    glViewport(0, 0, width, height);
+    Draw();
+    glViewport(0, 0, m_width, m_height);
+    ScaleUpToWindow(width, height);
+}
+
+// Copies the lower-left width x height pixels into a texture and draws it over the whole window
+// with the fixed-function pipeline; texturing on unit 0 must switch from the volume to it.
+void Render::ScaleUpToWindow(int width, int height) {
+    GLint matrixMode = GL_MODELVIEW;
+    glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
+    GLint activeUnit = GL_TEXTURE0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
+    glActiveTexture(GL_TEXTURE0);
+    GLint boundTexture2D = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture2D);
+    if (!m_reducedFrame || m_reducedFrame->GetWidth() < width ||
+        m_reducedFrame->GetHeight() < height) {
+        m_reducedFrame.reset(new OpenglFrameTexture(width, height));
+    }
+    m_reducedFrame->CopyFromFramebuffer(width, height);
+    glUseProgram(0);
+    glDisable(GL_TEXTURE_3D);
+    glEnable(GL_TEXTURE_2D);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    gluOrtho2D(0.0, 1.0, 0.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+
+    const float right = static_cast<float>(width) / static_cast<float>(m_reducedFrame->GetWidth());
+    const float top = static_cast<float>(height) / static_cast<float>(m_reducedFrame->GetHeight());
+    glColor3f(1.0f, 1.0f, 1.0f);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0.0f, 0.0f);
+    glVertex2f(0.0f, 0.0f);
+    glTexCoord2f(right, 0.0f);
+    glVertex2f(1.0f, 0.0f);
+    glTexCoord2f(right, top);
+    glVertex2f(1.0f, 1.0f);
+    glTexCoord2f(0.0f, top);
+    glVertex2f(0.0f, 1.0f);
+    glEnd();
+
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_TEXTURE_3D);
+    glUseProgram(m_program->GetId());
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(boundTexture2D));
+    glActiveTexture(static_cast<GLenum>(activeUnit));
+    glMatrixMode(static_cast<GLenum>(matrixMode));
 }
 
 void Render::SwapBuffers() {

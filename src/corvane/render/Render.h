@@ -2,6 +2,7 @@
 
 #include "corvane/math/Matrix4.h"
 #include "corvane/math/Vector3.h"
+#include "corvane/opengl/OpenglFrameTexture.h"
 #include "corvane/opengl/OpenglGpuBuffer.h"
 #include "corvane/opengl/OpenglGpuProgram.h"
 #include "corvane/opengl/OpenglRgbaTexture3D.h"
@@ -40,6 +41,10 @@ public:
     void Reshape(int width, int height);
     void Clear();
     void Draw();
+    // Draw's picture at 1 / divisor of the window's width and height, scaled up to fill the
+    // window: a frame for while the view moves, at a fraction of the cost. GL state is left as
+    // Draw leaves it.
+    void DrawReduced(int divisor);
     void SwapBuffers();
 
     // Everything below needs a successful Init.
@@ -66,6 +71,7 @@ private:
     void CreateGradientTexture(const boost::shared_array<unsigned char>& volume, int width,
                                int height, int depth);
     void UpdateVisibleRuns();
+    void ScaleUpToWindow(int width, int height);
 
     int m_width;
     int m_height;
@@ -78,6 +84,7 @@ private:
     boost::shared_ptr<OpenglRgbaTexture3D> m_densityRangeTexture;
     boost::shared_ptr<OpenglRgbaTexture3D> m_gradientTexture;
     VisibleDensityRuns m_visibleRuns;
+    boost::shared_ptr<OpenglFrameTexture> m_reducedFrame;
 };
 
 } // namespace Corvane
