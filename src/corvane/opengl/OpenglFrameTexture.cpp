@@ -20,9 +20,9 @@ OpenglFrameTexture::~OpenglFrameTexture() {
     glDeleteTextures(1, &m_id);
 }
 
-void OpenglFrameTexture::CopyFromFramebuffer(int width, int height) {
+void OpenglFrameTexture::CopyFromFramebuffer() {
     glBindTexture(GL_TEXTURE_2D, m_id);
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, m_width, m_height);
 }
 
 } // namespace Corvane

@@ -7,14 +7,14 @@ namespace Corvane {
 // construction and by every copy.
 class OpenglFrameTexture {
 public:
-    // width x height: the largest part a copy may take.
+    // width x height: the size of every copy.
     OpenglFrameTexture(int width, int height);
     ~OpenglFrameTexture();
     OpenglFrameTexture(const OpenglFrameTexture&) = delete;
     OpenglFrameTexture& operator=(const OpenglFrameTexture&) = delete;
 
-    // Copies the framebuffer's lower-left width x height pixels into the texture's lower-left.
-    void CopyFromFramebuffer(int width, int height);
+    // Copies the framebuffer's lower-left pixels into the whole texture.
+    void CopyFromFramebuffer();
     int GetWidth() const { return m_width; }
     int GetHeight() const { return m_height; }
     unsigned int GetId() const { return m_id; }

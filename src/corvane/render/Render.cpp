@@ -182,7 +182,8 @@ void Render::DrawReduced(int divisor) {
 }
 
 // Copies the lower-left width x height pixels into a texture and draws it over the whole window
-// with the fixed-function pipeline; texturing on unit 0 must switch from the volume to it.
+// with the fixed-function pipeline, which textures with every unit that has a target enabled: so
+// for the quad only unit 0's 2D target is on.
 void Render::ScaleUpToWindow(int width, int height) {
     GLint matrixMode = GL_MODELVIEW;
     glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
@@ -191,13 +192,17 @@ void Render::ScaleUpToWindow(int width, int height) {
     glActiveTexture(GL_TEXTURE0);
     GLint boundTexture2D = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture2D);
-    if (!m_reducedFrame || m_reducedFrame->GetWidth() < width ||
-        m_reducedFrame->GetHeight() < height) {
+    // Exactly the copied size: clamping to the texture's edge then repeats the picture's own edge
+    // pixels, never stale ones beyond them.
+    if (!m_reducedFrame || m_reducedFrame->GetWidth() != width ||
+        m_reducedFrame->GetHeight() != height) {
         m_reducedFrame.reset(new OpenglFrameTexture(width, height));
     }
-    m_reducedFrame->CopyFromFramebuffer(width, height);
+    m_reducedFrame->CopyFromFramebuffer();
     glUseProgram(0);
-    glDisable(GL_TEXTURE_3D);
+    glPushAttrib(GL_ENABLE_BIT);
+    DisableTexturing();
+    glActiveTexture(GL_TEXTURE0);
     glEnable(GL_TEXTURE_2D);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
@@ -207,17 +212,15 @@ void Render::ScaleUpToWindow(int width, int height) {
     glPushMatrix();
     glLoadIdentity();
 
-    const float right = static_cast<float>(width) / static_cast<float>(m_reducedFrame->GetWidth());
-    const float top = static_cast<float>(height) / static_cast<float>(m_reducedFrame->GetHeight());
     glColor3f(1.0f, 1.0f, 1.0f);
     glBegin(GL_QUADS);
     glTexCoord2f(0.0f, 0.0f);
     glVertex2f(0.0f, 0.0f);
-    glTexCoord2f(right, 0.0f);
+    glTexCoord2f(1.0f, 0.0f);
     glVertex2f(1.0f, 0.0f);
-    glTexCoord2f(right, top);
+    glTexCoord2f(1.0f, 1.0f);
     glVertex2f(1.0f, 1.0f);
-    glTexCoord2f(0.0f, top);
+    glTexCoord2f(0.0f, 1.0f);
     glVertex2f(0.0f, 1.0f);
     glEnd();
 
@@ -225,12 +228,23 @@ void Render::ScaleUpToWindow(int width, int height) {
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
-    glDisable(GL_TEXTURE_2D);
-    glEnable(GL_TEXTURE_3D);
+    glPopAttrib();
     glUseProgram(m_program->GetId());
+    glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(boundTexture2D));
     glActiveTexture(static_cast<GLenum>(activeUnit));
     glMatrixMode(static_cast<GLenum>(matrixMode));
+}
+
+void Render::DisableTexturing() {
+    GLint units = 1;
+    glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
+    for (GLint unit = 0; unit < units; ++unit) {
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        for (const GLenum target : {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D}) {
+            glDisable(target);
+        }
+    }
 }
 
 void Render::SwapBuffers() {

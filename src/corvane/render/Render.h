@@ -72,6 +72,8 @@ private:
                                int height, int depth);
     void UpdateVisibleRuns();
     void ScaleUpToWindow(int width, int height);
+    // Switches fixed-function texturing off on every unit; callers save the enables first.
+    static void DisableTexturing();
 
     int m_width;
     int m_height;
