@@ -1,4 +1,5 @@
 #include "DefaultView.h"
+#include "RangeLayouts.h"
 #include "SyntheticVolume.h"
 
 #include "corvane/render/DensityGradients.h"
@@ -27,6 +28,8 @@ using Testing::DefaultView;
 using Testing::GlTestEnvironment;
 using Testing::Image;
 using Testing::ImagesMatch;
+using Testing::NamedRangeLayout;
+using Testing::RangeLayouts;
 using Testing::SyntheticVolume;
 using Testing::TemporaryWorkingDirectory;
 
@@ -101,10 +104,11 @@ protected:
         GlTestEnvironment::ResetState();
     }
 
-    void Start(const View& view) {
+    void Start(const View& view,
+               const DensityRangeLevels::Layout& layout = DensityRangeLevels::Layout()) {
         const DefaultView camera(view.orbitDegrees);
         m_render = std::make_unique<Render>(GlTestEnvironment::WindowWidth,
-                                            GlTestEnvironment::WindowHeight);
+                                            GlTestEnvironment::WindowHeight, layout);
         m_render->Init(m_volume.Voxels(), m_volume.Width(), m_volume.Height(), m_volume.Depth(),
                        m_table, 256, Step, Steps, camera.CameraInModelSpace(), camera.View(),
                        camera.Model(), view.bboxMin, view.bboxMax);
@@ -157,11 +161,15 @@ protected:
     std::unique_ptr<Render> m_render;
 };
 
+// What depends on the cells and the radii, for each set of them.
+class RenderSkippingLayoutTest : public RenderSkippingTest,
+                                 public ::testing::WithParamInterface<NamedRangeLayout> {};
+
 // The viewer's own animation, frame after frame: the set of visible densities changes with every
 // step, and the skipping must follow it on the very next frame.
-TEST_F(RenderSkippingTest, SkippingKeepsThePictureWhileTheTableAnimates) {
+TEST_P(RenderSkippingLayoutTest, SkippingKeepsThePictureWhileTheTableAnimates) {
     for (const View& view : Views) {
-        Start(view);
+        Start(view, GetParam().layout);
         for (const float elapsed : {0.0f, 4.0f, 3.5f, 7.5f, 6.0f}) {
             m_scene.AnimateTransferFunction(elapsed);
             ExpectSkippingKeepsThePicture(std::string(view.name) + ", after " +
@@ -175,8 +183,8 @@ TEST_F(RenderSkippingTest, SkippingKeepsThePictureWhileTheTableAnimates) {
 // linear filtering, so cells whose densities only come near it must not be skipped; material whose
 // densities lie between two entries (the hollow box between 61 and 231) must be, and still not
 // change the picture; a third entry widens the second run.
-TEST_F(RenderSkippingTest, SkippingKeepsDensitiesNextToSingleVisibleEntries) {
-    Start(Views[2]);
+TEST_P(RenderSkippingLayoutTest, SkippingKeepsDensitiesNextToSingleVisibleEntries) {
+    Start(Views[2], GetParam().layout);
     const std::vector<std::vector<int>> cases = {{61}, {140}, {231}, {61, 231}, {30, 61, 231}};
     for (const std::vector<int>& entries : cases) {
         SetOnlyAlpha(entries, 1.0f);
@@ -210,11 +218,11 @@ TEST_F(RenderSkippingTest, ExtraTexturesLiveOnUnitsTwoAndThreeAndUnitOneStaysAct
 }
 
 // The range texture holds the CPU's words as they are, read texel by texel.
-TEST_F(RenderSkippingTest, RangeTextureHoldsTheDensityRangeLevels) {
-    Start(Views[0]);
+TEST_P(RenderSkippingLayoutTest, RangeTextureHoldsTheDensityRangeLevels) {
+    Start(Views[0], GetParam().layout);
     glActiveTexture(GL_TEXTURE2);
     const DensityRangeLevels expected(m_volume.Voxels().get(), m_volume.Width(), m_volume.Height(),
-                                      m_volume.Depth());
+                                      m_volume.Depth(), GetParam().layout);
     std::vector<unsigned short> words(expected.Texels().size());
     glGetTexImage(GL_TEXTURE_3D, 0, GL_RGBA, GL_UNSIGNED_SHORT, words.data());
     EXPECT_TRUE(words == expected.Texels());
@@ -291,6 +299,9 @@ TEST_F(RenderSkippingTest, TableUploadSetsTheVisibleRunsAndKeepsTheActiveUnit) {
     m_render->DrawText("x", 5, 5, Vector3(1.0f, 1.0f, 1.0f));
     EXPECT_EQ(Integer(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, RenderSkippingLayoutTest, ::testing::ValuesIn(RangeLayouts),
+                         Testing::RangeLayoutName);
 
 } // namespace
 } // namespace Corvane
