@@ -95,6 +95,8 @@ void Render::Init(boost::shared_array<unsigned char> volume, int width, int heig
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer->GetId());
 
     glEnable(GL_TEXTURE_3D);
+    // On unit 0 as the renderer's interface has it; the march reads the densities from the
+    // gradient texture's alpha, so that one fetch per sample gives density and gradient.
     m_volumeTexture.reset(new OpenglTexture3D(volume, width, height, depth));
     m_transferFunctionTexture.reset(new OpenglTexture1D(transferFunction, transferFunctionSize));
     CreateSkippingTextures(volume, width, height, depth);
