@@ -7,6 +7,7 @@
 #include "corvane/render/Render.h"
 #include "corvane/render/VisibleDensityRuns.h"
 #include "corvane/scene/Scene.h"
+#include "support/GlReadBack.h"
 #include "support/GlTestEnvironment.h"
 #include "support/Image.h"
 #include "support/ImageComparison.h"
@@ -25,6 +26,7 @@ namespace Corvane {
 namespace {
 
 using Testing::DefaultView;
+using Testing::GlReadBack;
 using Testing::GlTestEnvironment;
 using Testing::Image;
 using Testing::ImagesMatch;
@@ -38,19 +40,6 @@ const int ViewportHeight = 120;
 const double Level = 1.0 / 255.0;
 const float Step = 0.004f;
 const int Steps = 400;
-
-GLint Integer(GLenum query) {
-    GLint value = 0;
-    glGetIntegerv(query, &value);
-    return value;
-}
-
-GLint UniformInt(const char* name) {
-    const GLuint program = static_cast<GLuint>(Integer(GL_CURRENT_PROGRAM));
-    GLint value = -1;
-    glGetUniformiv(program, glGetUniformLocation(program, name), &value);
-    return value;
-}
 
 // Empty space of several kinds around material: air with faint noise, a ball with a soft edge, a
 // thin dense plate and a hollow box, on a grid with odd sizes so that the cells at the far edges
@@ -197,20 +186,20 @@ TEST_P(RenderSkippingLayoutTest, SkippingKeepsDensitiesNextToSingleVisibleEntrie
 // the volume itself stays on unit 0 as set up.
 TEST_F(RenderSkippingTest, ExtraTexturesLiveOnUnitsTwoAndThreeAndUnitOneStaysActive) {
     Start(Views[0]);
-    EXPECT_EQ(Integer(GL_ACTIVE_TEXTURE), GL_TEXTURE1);
-    EXPECT_EQ(UniformInt("transferFunction"), 1);
-    EXPECT_EQ(UniformInt("densityRanges"), 2);
-    EXPECT_EQ(UniformInt("gradients"), 3);
-    EXPECT_EQ(UniformInt("skipEmptySpace"), 1) << "skipping is on by default";
+    EXPECT_EQ(GlReadBack::Integer(GL_ACTIVE_TEXTURE), GL_TEXTURE1);
+    EXPECT_EQ(GlReadBack::UniformInt("transferFunction"), 1);
+    EXPECT_EQ(GlReadBack::UniformInt("densityRanges"), 2);
+    EXPECT_EQ(GlReadBack::UniformInt("gradients"), 3);
+    EXPECT_EQ(GlReadBack::UniformInt("skipEmptySpace"), 1) << "skipping is on by default";
 
-    const GLuint tableOnUnitOne = static_cast<GLuint>(Integer(GL_TEXTURE_BINDING_1D));
+    const GLuint tableOnUnitOne = GlReadBack::Name(GL_TEXTURE_BINDING_1D);
     glActiveTexture(GL_TEXTURE0);
-    const GLuint volume = static_cast<GLuint>(Integer(GL_TEXTURE_BINDING_3D));
+    const GLuint volume = GlReadBack::Name(GL_TEXTURE_BINDING_3D);
     EXPECT_NE(volume, 0u);
-    EXPECT_EQ(static_cast<GLuint>(Integer(GL_TEXTURE_BINDING_1D)), tableOnUnitOne);
+    EXPECT_EQ(GlReadBack::Name(GL_TEXTURE_BINDING_1D), tableOnUnitOne);
     for (const GLenum unit : {GL_TEXTURE2, GL_TEXTURE3}) {
         glActiveTexture(unit);
-        const GLuint extra = static_cast<GLuint>(Integer(GL_TEXTURE_BINDING_3D));
+        const GLuint extra = GlReadBack::Name(GL_TEXTURE_BINDING_3D);
         EXPECT_NE(extra, 0u);
         EXPECT_NE(extra, volume);
     }
@@ -261,13 +250,6 @@ TEST_F(RenderSkippingTest, GradientTextureHoldsTheVolumesGradientsWithAZeroBorde
     glActiveTexture(GL_TEXTURE1);
 }
 
-std::vector<float> VisibleRunsUniform() {
-    const GLuint program = static_cast<GLuint>(Integer(GL_CURRENT_PROGRAM));
-    std::vector<float> runs(4, -7.0f);
-    glGetUniformfv(program, glGetUniformLocation(program, "visibleRuns"), runs.data());
-    return runs;
-}
-
 std::vector<float> ExpectedVisibleRuns(const boost::shared_array<float>& table) {
     VisibleDensityRuns visible;
     visible.Update(table.get());
@@ -278,7 +260,7 @@ std::vector<float> ExpectedVisibleRuns(const boost::shared_array<float>& table) 
 // set-up, unit 0 after text) active, with the table still on units 0 and 1.
 TEST_F(RenderSkippingTest, TableUploadSetsTheVisibleRunsAndKeepsTheActiveUnit) {
     Start(Views[0]);
-    const GLuint table = static_cast<GLuint>(Integer(GL_TEXTURE_BINDING_1D));
+    const GLuint table = GlReadBack::Name(GL_TEXTURE_BINDING_1D);
     const struct {
         GLenum activeUnit;
         std::vector<int> visibleEntries;
@@ -288,16 +270,16 @@ TEST_F(RenderSkippingTest, TableUploadSetsTheVisibleRunsAndKeepsTheActiveUnit) {
         glActiveTexture(testCase.activeUnit);
         SetOnlyAlpha(testCase.visibleEntries, 0.5f);
         m_render->UpdateTransferFunction();
-        EXPECT_EQ(Integer(GL_ACTIVE_TEXTURE), static_cast<GLint>(testCase.activeUnit));
-        EXPECT_EQ(VisibleRunsUniform(), ExpectedVisibleRuns(m_table));
+        EXPECT_EQ(GlReadBack::Integer(GL_ACTIVE_TEXTURE), static_cast<GLint>(testCase.activeUnit));
+        EXPECT_EQ(GlReadBack::UniformFloats("visibleRuns", 4), ExpectedVisibleRuns(m_table));
         for (const GLenum unit : {GL_TEXTURE0, GL_TEXTURE1}) {
             glActiveTexture(unit);
-            EXPECT_EQ(static_cast<GLuint>(Integer(GL_TEXTURE_BINDING_1D)), table);
+            EXPECT_EQ(GlReadBack::Name(GL_TEXTURE_BINDING_1D), table);
         }
         glActiveTexture(testCase.activeUnit);
     }
     m_render->DrawText("x", 5, 5, Vector3(1.0f, 1.0f, 1.0f));
-    EXPECT_EQ(Integer(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
+    EXPECT_EQ(GlReadBack::Integer(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, RenderSkippingLayoutTest, ::testing::ValuesIn(RangeLayouts),
