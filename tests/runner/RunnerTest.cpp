@@ -1,12 +1,12 @@
 #include "corvane/runner/Runner.h"
 
-#include "OverlayReference.h"
-#include "XScreen.h"
 #include "corvane/scene/Scene.h"
 #include "corvane/window/MouseState.h"
 #include "support/GlReadBack.h"
 #include "support/GlTestEnvironment.h"
+#include "support/OverlayReference.h"
 #include "support/TemporaryWorkingDirectory.h"
+#include "support/XScreen.h"
 
 #include <GL/glew.h>
 
