@@ -8,17 +8,15 @@
 #include "corvane/render/VisibleDensityRuns.h"
 #include "corvane/scene/Scene.h"
 #include "support/GlReadBack.h"
-#include "support/GlTestEnvironment.h"
 #include "support/Image.h"
 #include "support/ImageComparison.h"
-#include "support/TemporaryWorkingDirectory.h"
+#include "support/RenderFixture.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,13 +25,12 @@ namespace {
 
 using Testing::DefaultView;
 using Testing::GlReadBack;
-using Testing::GlTestEnvironment;
 using Testing::Image;
 using Testing::ImagesMatch;
 using Testing::NamedRangeLayout;
 using Testing::RangeLayouts;
+using Testing::RenderFixture;
 using Testing::SyntheticVolume;
-using Testing::TemporaryWorkingDirectory;
 
 const int ViewportWidth = 160;
 const int ViewportHeight = 120;
@@ -79,38 +76,28 @@ const View Views[] = {
     {"clipped box", 33.0f, Vector3(0.1f, 0.15f, 0.05f), Vector3(0.8f, 0.9f, 0.95f)},
 };
 
-class RenderSkippingTest : public ::testing::Test {
+class RenderSkippingTest : public RenderFixture {
 protected:
     RenderSkippingTest() : m_volume(SkippingVolume()) {}
 
     void SetUp() override {
-        GlTestEnvironment::ResetState();
-        m_directory.CopyShaders();
+        RenderFixture::SetUp();
         m_table = m_scene.BuildTransferFunction();
-    }
-    void TearDown() override {
-        m_render.reset();
-        GlTestEnvironment::ResetState();
     }
 
     void Start(const View& view,
                const DensityRangeLevels::Layout& layout = DensityRangeLevels::Layout()) {
         const DefaultView camera(view.orbitDegrees);
-        m_render = std::make_unique<Render>(GlTestEnvironment::WindowWidth,
-                                            GlTestEnvironment::WindowHeight, layout);
-        m_render->Init(m_volume.Voxels(), m_volume.Width(), m_volume.Height(), m_volume.Depth(),
-                       m_table, 256, Step, Steps, camera.CameraInModelSpace(), camera.View(),
-                       camera.Model(), view.bboxMin, view.bboxMax);
+        NewRender(layout).Init(m_volume.Voxels(), m_volume.Width(), m_volume.Height(),
+                               m_volume.Depth(), m_table, 256, Step, Steps,
+                               camera.CameraInModelSpace(), camera.View(), camera.Model(),
+                               view.bboxMin, view.bboxMax);
         m_render->Reshape(ViewportWidth, ViewportHeight);
     }
 
     Image DrawFrame(bool skipping) {
         m_render->SetEmptySpaceSkipping(skipping);
-        m_render->UpdateTransferFunction();
-        m_render->Clear();
-        m_render->Draw();
-        glFinish();
-        return Image::FromBackBuffer(0, 0, ViewportWidth, ViewportHeight);
+        return RenderFixture::DrawFrame(ViewportWidth, ViewportHeight);
     }
 
     // Pixels whose colour is not the background's: a picture with none would prove nothing.
@@ -143,11 +130,9 @@ protected:
         }
     }
 
-    TemporaryWorkingDirectory m_directory;
     SyntheticVolume m_volume;
     Scene m_scene;
     boost::shared_array<float> m_table;
-    std::unique_ptr<Render> m_render;
 };
 
 // What depends on the cells and the radii, for each set of them.

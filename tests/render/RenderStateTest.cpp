@@ -6,7 +6,7 @@
 #include "support/GlTestEnvironment.h"
 #include "support/Image.h"
 #include "support/ImageComparison.h"
-#include "support/TemporaryWorkingDirectory.h"
+#include "support/RenderFixture.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,8 +26,8 @@ using Testing::GlReadBack;
 using Testing::GlTestEnvironment;
 using Testing::Image;
 using Testing::ImageComparison;
+using Testing::RenderFixture;
 using Testing::SyntheticVolume;
-using Testing::TemporaryWorkingDirectory;
 
 const float Step = 0.004f;
 const int Steps = 300;
@@ -95,21 +94,15 @@ int RedPixelsIn(const Image& image, int left, int bottom, int width, int height)
     return count;
 }
 
-class RenderStateTest : public ::testing::Test {
+class RenderStateTest : public RenderFixture {
 protected:
     RenderStateTest()
         : m_volume(SyntheticVolume::Ball(6, 0.2, 0.45)), m_table(OpaqueTable(0.2f, 0.4f, 0.8f)),
           m_bboxMin(0.0f, 0.0f, 0.0f), m_bboxMax(1.0f, 1.0f, 1.0f) {}
 
     void SetUp() override {
-        GlTestEnvironment::ResetState();
-        m_directory.CopyShaders();
-        m_render = std::make_unique<Render>(GlTestEnvironment::WindowWidth,
-                                            GlTestEnvironment::WindowHeight);
-    }
-    void TearDown() override {
-        m_render.reset();
-        GlTestEnvironment::ResetState();
+        RenderFixture::SetUp();
+        NewRender();
     }
 
     void Init() {
@@ -131,13 +124,11 @@ protected:
         EXPECT_EQ(glIsEnabled(GL_TEXTURE_3D), GL_TRUE) << "on unit 0";
     }
 
-    TemporaryWorkingDirectory m_directory;
     SyntheticVolume m_volume;
     boost::shared_array<float> m_table;
     DefaultView m_view;
     Vector3 m_bboxMin;
     Vector3 m_bboxMax;
-    std::unique_ptr<Render> m_render;
 };
 
 // The viewer's pixel shader reads densities from its own copy next to the gradients, which leaves
