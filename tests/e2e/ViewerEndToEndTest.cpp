@@ -1,8 +1,8 @@
-#include "OverlayReference.h"
 #include "ViewerSession.h"
+#include "support/OverlayReference.h"
 
-#include "corvane/platform/Utf8Text.h"
 #include "corvane/opengl/OpenglGpuShader.h"
+#include "corvane/platform/Utf8Text.h"
 #include "support/ImageComparison.h"
 #include "support/TemporaryWorkingDirectory.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "support/ChildProcess.h"
-#include "XScreen.h"
-#include "support/XvfbServer.h"
 #include "support/Image.h"
+#include "support/XScreen.h"
+#include "support/XvfbServer.h"
 
 #include <chrono>
 #include <filesystem>

@@ -3,38 +3,30 @@
 
 #include "corvane/render/Render.h"
 #include "corvane/scene/Scene.h"
-#include "support/GlTestEnvironment.h"
+#include "support/GlReadBack.h"
 #include "support/Image.h"
 #include "support/ImageComparison.h"
-#include "support/TemporaryWorkingDirectory.h"
+#include "support/RenderFixture.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <string>
 
 namespace Corvane {
 namespace {
 
 using Testing::DefaultView;
-using Testing::GlTestEnvironment;
+using Testing::GlReadBack;
 using Testing::Image;
 using Testing::ImagesMatch;
 using Testing::SyntheticVolume;
-using Testing::TemporaryWorkingDirectory;
 
 const double Level = 1.0 / 255.0;
 const float Step = 0.004f;
 const int Steps = 400;
-
-GLint Integer(GLenum query) {
-    GLint value = 0;
-    glGetIntegerv(query, &value);
-    return value;
-}
 
 // A ball with a soft edge in faint noise, off centre so that a flipped or shifted picture shows.
 SyntheticVolume BallVolume() {
@@ -77,36 +69,20 @@ Image ScaledUp(const Image& small, int width, int height) {
     return scaled;
 }
 
-class RenderReducedTest : public ::testing::Test {
+class RenderReducedTest : public Testing::RenderFixture {
 protected:
-    RenderReducedTest() : m_volume(BallVolume()) {}
-
-    void SetUp() override {
-        GlTestEnvironment::ResetState();
-        m_directory.CopyShaders();
-        m_table = m_scene.BuildTransferFunction();
-    }
-    void TearDown() override {
-        m_render.reset();
-        GlTestEnvironment::ResetState();
-    }
+    RenderReducedTest() : m_volume(BallVolume()), m_table(m_scene.BuildTransferFunction()) {}
 
     void Start(float orbitDegrees) {
         const DefaultView camera(orbitDegrees);
-        m_render = std::make_unique<Render>(GlTestEnvironment::WindowWidth,
-                                            GlTestEnvironment::WindowHeight);
-        m_render->Init(m_volume.Voxels(), m_volume.Width(), m_volume.Height(), m_volume.Depth(),
-                       m_table, 256, Step, Steps, camera.CameraInModelSpace(), camera.View(),
-                       camera.Model(), Vector3(0.0f, 0.0f, 0.0f), Vector3(1.0f, 1.0f, 1.0f));
+        NewRender().Init(m_volume.Voxels(), m_volume.Width(), m_volume.Height(), m_volume.Depth(),
+                         m_table, 256, Step, Steps, camera.CameraInModelSpace(), camera.View(),
+                         camera.Model(), Vector3(0.0f, 0.0f, 0.0f), Vector3(1.0f, 1.0f, 1.0f));
     }
 
     Image FullFrame(int width, int height) {
         m_render->Reshape(width, height);
-        m_render->UpdateTransferFunction();
-        m_render->Clear();
-        m_render->Draw();
-        glFinish();
-        return Image::FromBackBuffer(0, 0, width, height);
+        return DrawFrame(width, height);
     }
 
     Image ReducedFrame(int width, int height, int divisor) {
@@ -118,11 +94,9 @@ protected:
         return Image::FromBackBuffer(0, 0, width, height);
     }
 
-    TemporaryWorkingDirectory m_directory;
     SyntheticVolume m_volume;
     Scene m_scene;
     boost::shared_array<float> m_table;
-    std::unique_ptr<Render> m_render;
 };
 
 // The reduced frame is the picture the march draws at the smaller size, stretched over the whole
@@ -167,13 +141,13 @@ TEST_F(RenderReducedTest, FullFramesAfterAReducedOneAreUnchanged) {
     for (const GLenum activeUnit : {GL_TEXTURE1, GL_TEXTURE0}) {
         glActiveTexture(activeUnit);
         glMatrixMode(GL_MODELVIEW);
-        const GLint program = Integer(GL_CURRENT_PROGRAM);
+        const GLint program = GlReadBack::Integer(GL_CURRENT_PROGRAM);
         ReducedFrame(160, 120, 2);
-        EXPECT_EQ(Integer(GL_ACTIVE_TEXTURE), static_cast<GLint>(activeUnit));
-        EXPECT_EQ(Integer(GL_CURRENT_PROGRAM), program);
-        EXPECT_EQ(Integer(GL_MATRIX_MODE), GL_MODELVIEW);
+        EXPECT_EQ(GlReadBack::Integer(GL_ACTIVE_TEXTURE), static_cast<GLint>(activeUnit));
+        EXPECT_EQ(GlReadBack::Integer(GL_CURRENT_PROGRAM), program);
+        EXPECT_EQ(GlReadBack::Integer(GL_MATRIX_MODE), GL_MODELVIEW);
         glActiveTexture(GL_TEXTURE0);
-        EXPECT_EQ(Integer(GL_TEXTURE_BINDING_2D), 0);
+        EXPECT_EQ(GlReadBack::Integer(GL_TEXTURE_BINDING_2D), 0);
         EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
         EXPECT_TRUE(glIsEnabled(GL_TEXTURE_3D));
         glActiveTexture(activeUnit);

@@ -1,6 +1,6 @@
 #include "corvane/scene/Scene.h"
 
-#include "TemporaryDirectory.h"
+#include "support/TemporaryWorkingDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +26,10 @@ const std::string VolumeName = "data/VisMale.raw";
 #endif
 
 // Every test runs in a fresh, empty working directory, since the volume's path is relative.
-class VolumeLoader : public SceneTest::InTemporaryDirectory {
+class VolumeLoader : public ::testing::Test {
 protected:
+    Testing::TemporaryWorkingDirectory m_directory;
+
     static void WriteVolume(const std::vector<unsigned char>& bytes) {
         fs::create_directories("data");
         std::ofstream file(fs::path("data") / "VisMale.raw", std::ios::binary);

@@ -1,6 +1,6 @@
 #include "volumes/VolumeFileWriter.h"
 
-#include "TemporaryDirectory.h"
+#include "support/TemporaryWorkingDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,10 @@ namespace fs = std::filesystem;
 
 using Writer = VolumeFileWriter;
 
-class VolumeFileWriting : public SceneTest::InTemporaryDirectory {
+class VolumeFileWriting : public ::testing::Test {
 protected:
+    Testing::TemporaryWorkingDirectory m_directory;
+
     static std::vector<unsigned char> Contents(const fs::path& path) {
         std::ifstream file(path, std::ios::binary);
         return std::vector<unsigned char>(std::istreambuf_iterator<char>(file),

@@ -7,7 +7,10 @@
 #include <GL/glut.h>
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 
 namespace Corvane {
 
@@ -56,7 +59,8 @@ const int GradientUnit = 3;
 
 } // namespace
 
-Render::Render(int width, int height) : m_width(width), m_height(height) {}
+Render::Render(int width, int height, const DensityRangeLevels::Layout& rangeLayout)
+    : m_width(width), m_height(height), m_rangeLayout(rangeLayout) {}
 
 void Render::Init(boost::shared_array<unsigned char> volume, int width, int height, int depth,
                   boost::shared_array<float> transferFunction, int transferFunctionSize, float step,
@@ -90,6 +94,8 @@ void Render::Init(boost::shared_array<unsigned char> volume, int width, int heig
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer->GetId());
 
     glEnable(GL_TEXTURE_3D);
+    // On unit 0 as the renderer's interface has it; the march reads the densities from the
+    // gradient texture's alpha, so that one fetch per sample gives density and gradient.
     m_volumeTexture.reset(new OpenglTexture3D(volume, width, height, depth));
     m_transferFunctionTexture.reset(new OpenglTexture1D(transferFunction, transferFunctionSize));
     CreateSkippingTextures(volume, width, height, depth);
@@ -99,7 +105,7 @@ void Render::Init(boost::shared_array<unsigned char> volume, int width, int heig
 
 void Render::CreateSkippingTextures(const boost::shared_array<unsigned char>& volume, int width,
                                     int height, int depth) {
-    const DensityRangeLevels levels(volume.get(), width, height, depth);
+    const DensityRangeLevels levels(volume.get(), width, height, depth, m_rangeLayout);
     glActiveTexture(GL_TEXTURE0 + DensityRangeUnit);
     m_densityRangeTexture.reset(new OpenglRgbaTexture3D(levels.Texels(), levels.CellsX(),
                                                         levels.CellsY(), levels.CellsZ(),
@@ -111,6 +117,19 @@ void Render::CreateSkippingTextures(const boost::shared_array<unsigned char>& vo
     m_program->SetUniform(
         "volumeSize",
         Vector3(static_cast<float>(width), static_cast<float>(height), static_cast<float>(depth)));
+    // The shader knows the cells, the radii and the words only from these.
+    const DensityRangeLevels::Layout& layout = levels.GetLayout();
+    m_program->SetUniform("rangeCellVoxels", static_cast<float>(layout.cellVoxels));
+    std::array<float, DensityRangeLevels::Levels> radii{};
+    for (std::size_t level = 0; level < radii.size(); ++level) {
+        radii[level] = static_cast<float>(layout.radii[level]);
+    }
+    m_program->SetUniform("rangeRadii", radii);
+    m_program->SetUniform("rangeHighestWeight",
+                          static_cast<float>(DensityRangeLevels::HighestWeight));
+    // A 16-bit channel reads back as word / 65535.
+    m_program->SetUniform("rangeWordScale",
+                          static_cast<float>(std::numeric_limits<unsigned short>::max()));
     UpdateVisibleRuns();
 }
 

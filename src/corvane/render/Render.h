@@ -8,6 +8,7 @@
 #include "corvane/opengl/OpenglRgbaTexture3D.h"
 #include "corvane/opengl/OpenglTexture1D.h"
 #include "corvane/opengl/OpenglTexture3D.h"
+#include "corvane/render/DensityRangeLevels.h"
 #include "corvane/render/VisibleDensityRuns.h"
 
 #include <boost/shared_array.hpp>
@@ -29,7 +30,9 @@ namespace Corvane {
 // made once in Init, on unit 3. Units 0 and 1 and the active unit are as if they were not there.
 class Render {
 public:
-    Render(int width, int height);
+    // rangeLayout: how the density range levels cut the volume; the viewer keeps the default.
+    Render(int width, int height,
+           const DensityRangeLevels::Layout& rangeLayout = DensityRangeLevels::Layout());
     Render(const Render&) = delete;
     Render& operator=(const Render&) = delete;
 
@@ -77,6 +80,7 @@ private:
 
     int m_width;
     int m_height;
+    DensityRangeLevels::Layout m_rangeLayout;
     boost::shared_ptr<OpenglGpuProgram> m_program;
     boost::shared_ptr<OpenglGpuBuffer> m_vertexBuffer;
     boost::shared_ptr<OpenglGpuBuffer> m_indexBuffer;
