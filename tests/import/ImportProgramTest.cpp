@@ -365,6 +365,15 @@ const BadInput BadInputs[] = {
                                          "--type",   "int16", "--force"};
      },
      "--raw 4294967296x1073741824x2 int16 voxels are more bytes than any file holds"},
+    {"CompressedMetaImageClaimingTooMuch",
+     [](const auto& directory) {
+         directory.WriteFile("huge.mha", MetaImage("NDims = 3\nDimSize = 100000 100000 100000\n"
+                                                   "CompressedData = True\n"
+                                                   "ElementType = MET_FLOAT\n",
+                                                   64));
+         return std::vector<std::string>{"huge.mha", "--force"};
+     },
+     "cannot read huge.mha: its header claims 4000000000000000 bytes of voxels, more than its "},
     {"ShortDicomPixelData",
      [](const auto&) {
          SyntheticScanWriter::Write(SmallBody(), ScanFormat::DicomSeries, "series");
@@ -384,6 +393,13 @@ const BadInput BadInputs[] = {
          return std::vector<std::string>{"series", "--force"};
      },
      "bytes of pixel data, its header claims 8000 rows x 8000 columns = 128000000 bytes"},
+    {"SingleDicomFileBeyondItsBytes",
+     [](const auto&) {
+         SyntheticScanWriter::Write(SmallBody(), ScanFormat::DicomSeries, "series");
+         PatchDicomShort("series/1.2.826.0.1.3680043.9.7133.1.4.dcm", 0x0028, 0x0011, 8000);
+         return std::vector<std::string>{"series/1.2.826.0.1.3680043.9.7133.1.4.dcm", "--force"};
+     },
+     "its header claims 14 rows x 8000 columns = 224000 bytes"},
     {"DicomSlicesOfMixedSizes",
      [](const auto&) {
          SyntheticScanWriter::Write(SmallBody(), ScanFormat::DicomSeries, "series");

@@ -1,5 +1,6 @@
 #include "ScanReader.h"
 
+#include "CheckedProduct.h"
 #include "DicomSliceCheck.h"
 #include "ImportError.h"
 #include "InputFile.h"
@@ -252,6 +253,36 @@ std::optional<std::filesystem::path> NrrdDataFile(const std::filesystem::path& h
     return std::nullopt;
 }
 
+// Deflate, the strongest compression MetaImage, NRRD and NIfTI use, packs at most 1032 bytes
+// into one. A header claiming more voxels than that would let ITK allocate the claim before it
+// finds the data missing; such a claim is refused whatever the encoding.
+const std::uint64_t LargestDeflateRatio = 1032;
+
+void RequireClaimWithinFiles(const itk::ImageIOBase& io,
+                             const std::vector<std::filesystem::path>& files,
+                             const std::string& source) {
+    std::optional<std::uint64_t> claimed =
+        CheckedProduct({io.GetComponentSize(), io.GetNumberOfComponents()});
+    for (unsigned int axis = 0; claimed && axis < io.GetNumberOfDimensions(); ++axis) {
+        claimed = CheckedProduct({*claimed, io.GetDimensions(axis)});
+    }
+    std::uint64_t present = 0;
+    for (std::size_t index = 0; index < files.size(); ++index) {
+        const bool repeated =
+            std::find(files.begin(), files.begin() + static_cast<std::ptrdiff_t>(index),
+                      files[index]) != files.begin() + static_cast<std::ptrdiff_t>(index);
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(files[index], error);
+        present += repeated || error ? 0 : size;
+    }
+    if (!claimed || *claimed / LargestDeflateRatio > present) {
+        throw ImportError("cannot read " + source + ": its header claims " +
+                          (claimed ? std::to_string(*claimed) : std::string("more than 2^64")) +
+                          " bytes of voxels, more than its " + std::to_string(present) +
+                          " bytes hold even compressed");
+    }
+}
+
 bool EndsWith(const std::string& text, const std::string& suffix) {
     return text.size() >= suffix.size() &&
            text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -430,6 +461,11 @@ Scan ScanReader::ReadImageFile(const std::filesystem::path& file) {
             InputFile::RequireRegular(*dataFile);
             files.push_back(*dataFile);
         }
+    } else if (KindOf(*io) == "DICOM file") {
+        DicomSliceCheck::Require({source});
+    }
+    if (KindOf(*io) != "DICOM file") {
+        RequireClaimWithinFiles(*io, files, source);
     }
 
     using FileReader = itk::ImageFileReader<Scan::Image>;
