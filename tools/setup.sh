@@ -9,7 +9,7 @@ packages=(
     libboost-dev libgtest-dev libbenchmark-dev
     xvfb xauth xdotool imagemagick x11-apps gzip
     g++-mingw-w64-x86-64-posix wine64
-    libinsighttoolkit5-dev libgdcm-tools zlib1g-dev
+    libinsighttoolkit5-dev libgdcm-tools
 )
 
 missing=()
