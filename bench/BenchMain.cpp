@@ -3,6 +3,8 @@
 //   naive     the first ray caster of bench/NaivePixelShader.psh (1000 samples, nothing skipped)
 //   full      the production shader with empty-space skipping switched off
 //   skipping  the production shader as the viewer runs it
+//   floor     what an exact skipper over 2-voxel cells would take: its samples, counted on the
+//             CPU, priced at the naive shader's rate in the same run (CellFloor)
 // for the default view at three clock positions of the sweep and four orbit angles, on the head
 // phantom and on the CT bunny when it is present, at 400 x 300, 800 x 600 and 1600 x 1200.
 // Every frame is the viewer's own: table upload, clear, draw, then glFinish. It also prints the
@@ -14,6 +16,7 @@
 #include "BenchOptions.h"
 #include "BenchReport.h"
 #include "BenchVolume.h"
+#include "CellFloor.h"
 #include "Contender.h"
 #ifdef CORVANE_BENCH_NATIVE_SCAN
 #include "NativeScanCase.h"
@@ -22,6 +25,7 @@
 #include "SweepClock.h"
 #include "corvane/render/DensityRangeLevels.h"
 #include "corvane/render/VisibleDensityRuns.h"
+#include "corvane/scene/InteractionPace.h"
 #include "corvane/scene/Scene.h"
 
 #include <GL/glew.h>
@@ -55,7 +59,8 @@ int LargestDifference(const std::vector<unsigned char>& first,
 }
 
 ViewResult MeasureView(Contender& production, Contender& naive, const PictureSize& size,
-                       const Corvane::OrbitedCamera& camera, int frames) {
+                       const Corvane::OrbitedCamera& camera, int frames,
+                       const Corvane::CellFloor::Count& floor) {
     ViewResult result{};
     // The slow contenders do the same work every frame, so one frame tells.
     production.Select(size, camera, false);
@@ -64,8 +69,12 @@ ViewResult MeasureView(Contender& production, Contender& naive, const PictureSiz
     production.Select(size, camera, true);
     result.skipping = production.MedianFrame(frames);
     result.difference = LargestDifference(fullPicture, Contender::ReadPicture(size));
+    result.reduced = production.MedianReducedFrame(frames, Corvane::InteractionPace::Divisor);
     naive.Select(size, camera, true);
     result.naive = naive.MedianFrame(1);
+    const double naiveSamples =
+        static_cast<double>(floor.coveredPixels) * Corvane::CellFloor::NaiveSamplesPerPixel;
+    result.floor = result.naive * static_cast<double>(floor.cellSamples) / naiveSamples;
     return result;
 }
 
@@ -91,13 +100,17 @@ std::vector<ViewSummary> MeasureVolume(const BenchVolume& volume, Contender& pro
     for (const PictureSize& size : options.sizes) {
         summaries.push_back({volume.name, size, {}});
     }
+    const Corvane::DensityRangeLevels levels(volume.volume.Voxels().get(), volume.volume.Width(),
+                                             volume.volume.Height(), volume.volume.Depth());
     for (const float seconds : options.clockSeconds) {
         sweep.MoveTo(seconds);
+        const Corvane::CellFloor cellFloor(volume, levels, table.get());
         for (const float angle : options.angles) {
             const Corvane::OrbitedCamera camera(scene, angle);
             for (ViewSummary& summary : summaries) {
                 const ViewResult result =
-                    MeasureView(production, naive, summary.size, camera, options.frames);
+                    MeasureView(production, naive, summary.size, camera, options.frames,
+                                cellFloor.CountFrame(summary.size, camera, scene));
                 Corvane::BenchReport::PrintView(volume.name, summary.size, seconds, angle, result);
                 summary.views.push_back(result);
             }

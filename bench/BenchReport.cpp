@@ -24,22 +24,27 @@ std::vector<double> Column(const std::vector<ViewResult>& views, double ViewResu
 } // namespace
 
 void BenchReport::PrintViewHeader() {
-    std::printf("%-8s %-10s %6s %6s %9s %9s %9s %8s %8s %5s\n", "volume", "size", "clock", "angle",
-                "naive", "full", "skipping", "n/skip", "f/skip", "diff");
+    std::printf("%-8s %-10s %6s %6s %9s %9s %9s %9s %8s %8s %11s %5s\n", "volume", "size", "clock",
+                "angle", "naive", "full", "skipping", "floor", "n/skip", "f/skip", "skip/floor",
+                "diff");
+    std::printf("%-8s %-10s %6s %6s %9s\n", "", "", "", "", "reduced");
 }
 
 void BenchReport::PrintView(const std::string& volume, const PictureSize& size, float clock,
                             float angle, const ViewResult& result) {
-    std::printf("%-8s %-10s %6.1f %6.0f %9.1f %9.1f %9.1f %7.1fx %7.1fx %5d\n", volume.c_str(),
-                SizeText(size).c_str(), clock, angle, result.naive, result.full, result.skipping,
-                result.naive / result.skipping, result.full / result.skipping, result.difference);
+    std::printf("%-8s %-10s %6.1f %6.0f %9.1f %9.1f %9.1f %9.1f %7.1fx %7.1fx %10.2fx %5d\n",
+                volume.c_str(), SizeText(size).c_str(), clock, angle, result.naive, result.full,
+                result.skipping, result.floor, result.naive / result.skipping,
+                result.full / result.skipping, result.skipping / result.floor, result.difference);
+    std::printf("%-8s %-10s %6s %6s %9.1f %8.2f of skipping\n", "", "", "", "", result.reduced,
+                result.reduced / result.skipping);
     std::fflush(stdout);
 }
 
 void BenchReport::PrintSummary(const std::vector<ViewSummary>& summaries) {
     std::printf("\nms per frame over the clock positions and angles (median / min / max)\n");
-    std::printf("%-8s %-10s %23s %23s %23s %8s %8s %5s %9s\n", "volume", "size", "naive", "full",
-                "skipping", "n/skip", "f/skip", "diff", "skip ns/px");
+    std::printf("%-8s %-10s %23s %23s %23s %8s %8s %5s %9s %14s\n", "volume", "size", "naive",
+                "full", "skipping", "n/skip", "f/skip", "diff", "skip ns/px", "skip/floor m/max");
     for (const ViewSummary& summary : summaries) {
         std::printf("%-8s %-10s", summary.volume.c_str(), SizeText(summary.size).c_str());
         double medians[3] = {0.0, 0.0, 0.0};
@@ -57,8 +62,19 @@ void BenchReport::PrintSummary(const std::vector<ViewSummary>& summaries) {
             difference = std::max(difference, view.difference);
         }
         const double pixels = static_cast<double>(summary.size.width) * summary.size.height;
-        std::printf(" %7.1fx %7.1fx %5d %9.1f\n", medians[0] / medians[2], medians[1] / medians[2],
-                    difference, 1.0e6 * medians[2] / pixels);
+        std::vector<double> overFloor;
+        std::vector<double> reducedShare;
+        for (const ViewResult& view : summary.views) {
+            overFloor.push_back(view.skipping / view.floor);
+            reducedShare.push_back(view.reduced / view.skipping);
+        }
+        std::printf(" %7.1fx %7.1fx %5d %9.1f %6.2fx/%5.2fx\n", medians[0] / medians[2],
+                    medians[1] / medians[2], difference, 1.0e6 * medians[2] / pixels,
+                    BenchClock::Median(overFloor),
+                    *std::max_element(overFloor.begin(), overFloor.end()));
+        std::printf("%-8s %-10s reduced frames: %.2f of a full one (median), %.2f at most\n", "",
+                    "", BenchClock::Median(reducedShare),
+                    *std::max_element(reducedShare.begin(), reducedShare.end()));
     }
 }
 

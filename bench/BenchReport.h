@@ -13,6 +13,10 @@ struct ViewResult {
     double naive;
     double full;
     double skipping;
+    // skipping at reduced resolution, as the viewer draws while the view moves.
+    double reduced;
+    // What an exact skipper over 2-voxel cells would take at the naive shader's rate per sample.
+    double floor;
     int difference;
 };
 

@@ -72,6 +72,19 @@ double Contender::TimeFrame() {
     return BenchClock::Milliseconds(start, BenchClock::Clock::now());
 }
 
+double Contender::MedianReducedFrame(int frames, int divisor) {
+    std::vector<double> times;
+    for (int frame = 0; frame < frames; ++frame) {
+        const BenchClock::Clock::time_point start = BenchClock::Clock::now();
+        m_render->UpdateTransferFunction();
+        m_render->Clear();
+        m_render->DrawReduced(divisor);
+        glFinish();
+        times.push_back(BenchClock::Milliseconds(start, BenchClock::Clock::now()));
+    }
+    return BenchClock::Median(times);
+}
+
 double Contender::MedianFrame(int frames) {
     std::vector<double> times;
     for (int frame = 0; frame < frames; ++frame) {

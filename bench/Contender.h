@@ -32,6 +32,8 @@ public:
     void Select(const PictureSize& size, const OrbitedCamera& camera, bool skipping);
     // The viewer's frame without the overlay and the swap, finished before the clock stops.
     double TimeFrame();
+    // The same at 1 / divisor of the size, scaled up, as the viewer draws while the view moves.
+    double MedianReducedFrame(int frames, int divisor);
     double MedianFrame(int frames);
     // The table upload alone, as the CPU sees it, in microseconds.
     double TableUploadMicroseconds(int repetitions);

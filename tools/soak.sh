@@ -66,7 +66,13 @@ for _ in $(seq 300); do
 done
 export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
 
-(cd "$work" && CORVANE_FRAME_COUNT_FILE="$work/frames" LD_PRELOAD="$counter" exec "$viewer") \
+# Under AddressSanitizer freed memory waits in a quarantine of up to 256 MiB, which the resident
+# figure would count as growth; without it the limit measures the program. The frame counter is
+# preloaded ahead of the sanitizer's runtime, which it would otherwise refuse. A build without the
+# sanitizer ignores the variable; options the caller set come later and win.
+asan_options="quarantine_size_mb=0:thread_local_quarantine_size_kb=0:verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+(cd "$work" && ASAN_OPTIONS="$asan_options" CORVANE_FRAME_COUNT_FILE="$work/frames" \
+    LD_PRELOAD="$counter" exec "$viewer") \
     >"$work/viewer.out" 2>"$work/viewer.err" &
 viewer_pid=$!
 

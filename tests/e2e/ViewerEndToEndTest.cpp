@@ -1,14 +1,18 @@
-#include "OverlayReference.h"
 #include "ViewerSession.h"
+#include "support/OverlayReference.h"
 
-#include "corvane/platform/Utf8Text.h"
+#include "corvane/opengl/OpenglGpuProgram.h"
 #include "corvane/opengl/OpenglGpuShader.h"
+#include "corvane/platform/Utf8Text.h"
 #include "support/ImageComparison.h"
 #include "support/TemporaryWorkingDirectory.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -211,11 +215,14 @@ TEST_F(ViewerEndToEndTest, MiddleDragUpwardsWidensTheDensityWindow) {
     EXPECT_TRUE(OverlayShows(WaitForOverlay(lines), lines));
 }
 
-// Polls a corner of where the window would be until the viewer ends; true if a frame (the
-// background colour) ever showed there.
+// Polls a corner of where the window would be until the viewer ends, or a minute has passed
+// (a viewer that hangs fails the exit check after); true if a frame (the background colour)
+// ever showed there.
 bool ShowedAFrameBeforeEnding(ViewerSession& session, const Image::Rgb& background) {
     bool showed = false;
-    while (!session.Viewer().WaitForExit(std::chrono::milliseconds(20))) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!session.Viewer().WaitForExit(std::chrono::milliseconds(20)) &&
+           std::chrono::steady_clock::now() < giveUp) {
         const Image::Rgb corner = session.Capture(2, 2, 1, 1).At(0, 0);
         showed = showed || (corner.red == background.red && corner.green == background.green &&
                             corner.blue == background.blue);
@@ -227,15 +234,41 @@ bool ShowedAFrameBeforeEnding(ViewerSession& session, const Image::Rgb& backgrou
 }
 
 // The driver's log, as this process's identical Mesa writes it for the same file.
-std::string CompileErrorMessage() {
-    std::string message = "the broken shader compiled";
+std::string CompileErrorMessage(const std::string& whenCompiled) {
+    std::string message = whenCompiled;
     try {
         OpenglGpuShader shader(L"glsl\\pixelShader.psh", 1);
     } catch (const std::wstring& thrown) {
         message = ToUtf8String(thrown);
     }
     EXPECT_EQ(message.rfind("[ERROR] Compiling shader error: ", 0), 0u) << message;
+    return message;
+}
+
+std::string UndeclaredNameMessage() {
+    const std::string message = CompileErrorMessage("the broken shader compiled");
     EXPECT_NE(message.find("undeclared"), std::string::npos) << message;
+    return message;
+}
+
+// A log that is not UTF-8: the #error line quotes a Latin-1 byte back. The invalid byte becomes
+// U+FFFD and the rest of the log stays.
+std::string NonUtf8LogMessage() {
+    const std::string message = CompileErrorMessage("the shader with a Latin-1 byte compiled");
+    EXPECT_NE(message.find("#error caf\xEF\xBF\xBD is Latin-1"), std::string::npos) << message;
+    return message;
+}
+
+// The driver's link log, as this process's Mesa writes it for the same files; it may run over
+// several lines.
+std::string LinkErrorMessage() {
+    std::string message = "the program linked";
+    try {
+        OpenglGpuProgram program(L"glsl\\vertexShader.vsh", L"glsl\\pixelShader.psh");
+    } catch (const std::wstring& thrown) {
+        message = ToUtf8String(thrown);
+    }
+    EXPECT_EQ(message.rfind("[ERROR] Linking shader program error: ", 0), 0u) << message;
     return message;
 }
 
@@ -275,7 +308,28 @@ TEST_F(ViewerEndToEndTest, StartUpFailuresEndWithStatusOneAndTheMessageBeforeAny
              d.WriteFile("glsl/pixelShader.psh", brokenShader);
          },
          {},
-         CompileErrorMessage},
+         UndeclaredNameMessage},
+        {"pixel shader whose log is not UTF-8",
+         [](const TemporaryWorkingDirectory& d) {
+             d.WriteFile("glsl/pixelShader.psh",
+                         "#version 120\n#error caf\xE9 is Latin-1\nvoid main() {}\n");
+         },
+         {},
+         NonUtf8LogMessage},
+        {"vertex shader that compiles but does not link",
+         [](const TemporaryWorkingDirectory& d) {
+             d.WriteFile("glsl/vertexShader.vsh",
+                         "#version 120\nvec4 Unused() { return gl_Vertex; }\n");
+         },
+         {},
+         LinkErrorMessage},
+        {"fifo in place of the volume",
+         [](const TemporaryWorkingDirectory& d) {
+             d.RemoveFile("data/VisMale.raw");
+             mkfifo((d.Path() / "data" / "VisMale.raw").c_str(), 0644);
+         },
+         {},
+         Text("Volume data file is not a regular file: data/VisMale.raw")},
         {"context older than OpenGL 2.1",
          [](const TemporaryWorkingDirectory&) {},
          {"MESA_GL_VERSION_OVERRIDE=2.0"},

@@ -1,6 +1,6 @@
 #include "ViewerSession.h"
 
-#include "OverlayReference.h"
+#include "support/OverlayReference.h"
 
 #include <stdexcept>
 #include <thread>

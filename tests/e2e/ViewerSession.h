@@ -1,8 +1,8 @@
 #pragma once
 
-#include "XScreen.h"
 #include "support/ChildProcess.h"
 #include "support/Image.h"
+#include "support/XScreen.h"
 #include "support/XvfbServer.h"
 
 #include <chrono>

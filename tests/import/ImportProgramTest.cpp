@@ -8,10 +8,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <limits>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,6 +60,86 @@ std::string Bytes(std::size_t count, unsigned char seed) {
 // A MetaImage header with the data in the same file.
 std::string MetaImage(const std::string& fields, std::size_t dataBytes) {
     return "ObjectType = Image\n" + fields + "ElementDataFile = LOCAL\n" + Bytes(dataBytes, 3);
+}
+
+// Overwrites bytes in a file in place, as a damaged or forged scan would have them.
+void PatchBytes(const std::filesystem::path& file, std::size_t offset, const void* bytes,
+                std::size_t count) {
+    std::fstream stream(file, std::ios::binary | std::ios::in | std::ios::out);
+    stream.seekp(static_cast<std::streamoff>(offset));
+    stream.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(count));
+    if (!stream) {
+        throw std::runtime_error("cannot patch " + file.string());
+    }
+}
+
+template <typename Value>
+void PatchValue(const std::filesystem::path& file, std::size_t offset, Value value) {
+    PatchBytes(file, offset, &value, sizeof value);
+}
+
+// NIfTI-1 header fields, as offsets into the file.
+const std::size_t NiftiDim = 40;
+const std::size_t NiftiPixdim = 76;
+
+void CutFile(const std::filesystem::path& file, std::uintmax_t bytesRemoved) {
+    std::filesystem::resize_file(file, std::filesystem::file_size(file) - bytesRemoved);
+}
+
+// Replaces the value of a DICOM element in place (little endian, implicit or explicit VR); the
+// new value keeps the old length, padded with spaces.
+void PatchDicomElement(const std::filesystem::path& file, std::uint16_t group,
+                       std::uint16_t element, std::string value) {
+    const std::string bytes = ReadFile(file);
+    const char tag[4] = {static_cast<char>(group & 0xff), static_cast<char>(group >> 8),
+                         static_cast<char>(element & 0xff), static_cast<char>(element >> 8)};
+    // Past the 128-byte preamble and the file meta group, where the data set starts.
+    const std::string::size_type at = bytes.find(std::string(tag, 4), 132);
+    if (at == std::string::npos) {
+        throw std::runtime_error("no such element in " + file.string());
+    }
+    const bool explicitVr = std::isupper(static_cast<unsigned char>(bytes[at + 4])) &&
+                            std::isupper(static_cast<unsigned char>(bytes[at + 5]));
+    const std::size_t lengthAt = at + (explicitVr ? 6 : 4);
+    std::uint32_t length = 0;
+    std::memcpy(&length, &bytes[lengthAt], explicitVr ? 2 : 4);
+    if (value.size() > length) {
+        throw std::runtime_error("the new value is longer than the old in " + file.string());
+    }
+    value.resize(length, ' ');
+    PatchBytes(file, lengthAt + (explicitVr ? 2 : 4), value.data(), value.size());
+}
+
+void PatchDicomShort(const std::filesystem::path& file, std::uint16_t group, std::uint16_t element,
+                     std::uint16_t value) {
+    PatchDicomElement(file, group, element, std::string(reinterpret_cast<const char*>(&value), 2));
+}
+
+std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What every path below a folder holds: its kind, and a regular file's bytes or a link's target.
+// Links are not followed, so a file changed through one shows as its own change.
+std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().lexically_relative(folder).generic_string();
+        const std::filesystem::file_status status = entry.symlink_status();
+        if (std::filesystem::is_symlink(status)) {
+            contents[name] = "link to " + std::filesystem::read_symlink(entry.path()).string();
+        } else if (std::filesystem::is_regular_file(status)) {
+            contents[name] = "file " + ReadFile(entry.path());
+        } else {
+            contents[name] = "kind " + std::to_string(static_cast<int>(status.type()));
+        }
+    }
+    return contents;
 }
 
 SyntheticScan SmallBody() {
@@ -178,6 +266,183 @@ const BadInput BadInputs[] = {
          return std::vector<std::string>{"scan.nii", "--window", "bones", "--force"};
      },
      "--window wants bone, soft, brain or LOW,HIGH"},
+    {"TruncatedNifti",
+     [](const auto&) {
+         // 12 x 14 x 10 floats after the 352-byte header.
+         CutFile(SyntheticScanWriter::Write(SmallBody(), ScanFormat::Nifti, "scan"), 3072);
+         return std::vector<std::string>{"scan.nii", "--force"};
+     },
+     "cannot read scan.nii: scan.nii holds 3648 bytes of voxels, the header promises 6720"},
+    {"TruncatedGzipNifti",
+     [](const auto&) {
+         const std::filesystem::path file =
+             SyntheticScanWriter::Write(SmallBody(), ScanFormat::NiftiGz, "scan");
+         // Past the gzip trailer, into the last deflate block.
+         CutFile(file, 40);
+         return std::vector<std::string>{"scan.nii.gz", "--force"};
+     },
+     "cannot read scan.nii.gz: scan.nii.gz holds "},
+    {"HeaderOnlyNifti",
+     [](const auto&) {
+         const std::filesystem::path file =
+             SyntheticScanWriter::Write(SmallBody(), ScanFormat::Nifti, "scan");
+         PatchValue<std::int16_t>(file, NiftiDim, 0);
+         std::filesystem::resize_file(file, 352);
+         return std::vector<std::string>{"scan.nii", "--force"};
+     },
+     "cannot read scan.nii: its header gives 0 dimensions (dim[0]), so it holds no image"},
+    {"NegativeDimensionsNifti",
+     [](const auto&) {
+         PatchValue<std::int16_t>(
+             SyntheticScanWriter::Write(SmallBody(), ScanFormat::Nifti, "scan"), NiftiDim, -3);
+         return std::vector<std::string>{"scan.nii", "--force"};
+     },
+     "cannot read scan.nii: its header gives -3 dimensions (dim[0]), so it holds no image"},
+    {"EmptyAxisNifti",
+     [](const auto&) {
+         PatchValue<std::int16_t>(
+             SyntheticScanWriter::Write(SmallBody(), ScanFormat::Nifti, "scan"), NiftiDim + 4, 0);
+         return std::vector<std::string>{"scan.nii", "--force"};
+     },
+     "cannot read scan.nii: its header gives axis 2 a size of 0, so it holds no image"},
+    {"ZeroSpacingNifti",
+     [](const auto&) {
+         PatchValue<float>(SyntheticScanWriter::Write(SmallBody(), ScanFormat::Nifti, "scan"),
+                           NiftiPixdim + 8, 0.0f);
+         return std::vector<std::string>{"scan.nii", "--force"};
+     },
+     "zero or negative spacing (10 x 0 x 10 mm) in scan.nii"},
+    {"NanSpacingNifti",
+     [](const auto&) {
+         PatchValue<float>(SyntheticScanWriter::Write(SmallBody(), ScanFormat::Nifti, "scan"),
+                           NiftiPixdim + 12, std::numeric_limits<float>::quiet_NaN());
+         return std::vector<std::string>{"scan.nii", "--force"};
+     },
+     "spacing that is not a finite number (10 x 10 x nan mm) in scan.nii"},
+    {"HugeSpacingNifti",
+     [](const auto&) {
+         PatchValue<float>(SyntheticScanWriter::Write(SmallBody(), ScanFormat::Nifti, "scan"),
+                           NiftiPixdim + 4, 1e30f);
+         return std::vector<std::string>{"scan.nii", "--force"};
+     },
+     "spacing outside 1e-06 to 1e+06 mm (1e+30 x 10 x 10 mm) in scan.nii"},
+    {"NanSpacingMetaImage",
+     [](const auto& directory) {
+         directory.WriteFile("nan.mha", MetaImage("NDims = 3\nDimSize = 4 4 4\n"
+                                                  "ElementSpacing = 1 nan 1\n"
+                                                  "ElementType = MET_UCHAR\n",
+                                                  64));
+         return std::vector<std::string>{"nan.mha", "--force"};
+     },
+     "spacing that is not a finite number (1 x nan x 1 mm) in nan.mha"},
+    {"HugeSpacingMetaImage",
+     [](const auto& directory) {
+         directory.WriteFile("huge.mha", MetaImage("NDims = 3\nDimSize = 4 4 4\n"
+                                                   "ElementSpacing = 1e300 1 1e-300\n"
+                                                   "ElementType = MET_UCHAR\n",
+                                                   64));
+         return std::vector<std::string>{"huge.mha", "--force"};
+     },
+     "spacing outside 1e-06 to 1e+06 mm (1e+300 x 1 x 1e-300 mm) in huge.mha"},
+    {"TinyRawSpacing",
+     [](const auto& directory) {
+         directory.WriteFile("scan.raw", Bytes(1000, 1));
+         return std::vector<std::string>{"scan.raw", "--raw",     "10x10x10",   "--type",
+                                         "uint8",    "--spacing", "1,1e-300,1", "--force"};
+     },
+     "spacing outside 1e-06 to 1e+06 mm 1,1e-300,1 given to --spacing"},
+    {"OverflowingRawSize",
+     [](const auto& directory) {
+         directory.WriteFile("scan.raw", Bytes(1000, 1));
+         return std::vector<std::string>{"scan.raw", "--raw", "18446744073709551615x2x2",
+                                         "--type",   "uint8", "--force"};
+     },
+     "--raw 18446744073709551615x2x2 is more voxels than any file holds"},
+    {"OverflowingRawBytes",
+     [](const auto& directory) {
+         directory.WriteFile("scan.raw", Bytes(1000, 1));
+         return std::vector<std::string>{"scan.raw", "--raw", "4294967296x1073741824x2",
+                                         "--type",   "int16", "--force"};
+     },
+     "--raw 4294967296x1073741824x2 int16 voxels are more bytes than any file holds"},
+    {"CompressedMetaImageClaimingTooMuch",
+     [](const auto& directory) {
+         directory.WriteFile("huge.mha", MetaImage("NDims = 3\nDimSize = 100000 100000 100000\n"
+                                                   "CompressedData = True\n"
+                                                   "ElementType = MET_FLOAT\n",
+                                                   64));
+         return std::vector<std::string>{"huge.mha", "--force"};
+     },
+     "cannot read huge.mha: its header claims 4000000000000000 bytes of voxels, more than its "},
+    {"ShortDicomPixelData",
+     [](const auto&) {
+         SyntheticScanWriter::Write(SmallBody(), ScanFormat::DicomSeries, "series");
+         // 12 x 14 pixels of 16 bits each.
+         CutFile("series/1.2.826.0.1.3680043.9.7133.1.10.dcm", 100);
+         return std::vector<std::string>{"series", "--force"};
+     },
+     "cannot read series/1.2.826.0.1.3680043.9.7133.1.10.dcm: it holds 236 bytes of pixel data, "
+     "its header claims 14 rows x 12 columns = 336 bytes"},
+    {"DicomSizeBeyondTheFile",
+     [](const auto&) {
+         SyntheticScanWriter::Write(SmallBody(), ScanFormat::DicomSeries, "series");
+         for (const auto& slice : std::filesystem::directory_iterator("series")) {
+             PatchDicomShort(slice.path(), 0x0028, 0x0010, 8000);
+             PatchDicomShort(slice.path(), 0x0028, 0x0011, 8000);
+         }
+         return std::vector<std::string>{"series", "--force"};
+     },
+     "bytes of pixel data, its header claims 8000 rows x 8000 columns = 128000000 bytes"},
+    {"SingleDicomFileBeyondItsBytes",
+     [](const auto&) {
+         SyntheticScanWriter::Write(SmallBody(), ScanFormat::DicomSeries, "series");
+         PatchDicomShort("series/1.2.826.0.1.3680043.9.7133.1.4.dcm", 0x0028, 0x0011, 8000);
+         return std::vector<std::string>{"series/1.2.826.0.1.3680043.9.7133.1.4.dcm", "--force"};
+     },
+     "its header claims 14 rows x 8000 columns = 224000 bytes"},
+    {"DicomSlicesOfMixedSizes",
+     [](const auto&) {
+         SyntheticScanWriter::Write(SmallBody(), ScanFormat::DicomSeries, "series");
+         PatchDicomShort("series/1.2.826.0.1.3680043.9.7133.1.10.dcm", 0x0028, 0x0010, 13);
+         return std::vector<std::string>{"series", "--force"};
+     },
+     "the slices differ in size: "},
+    {"ZeroDicomPixelSpacing",
+     [](const auto&) {
+         SyntheticScanWriter::Write(SmallBody(), ScanFormat::DicomSeries, "series");
+         PatchDicomElement("series/1.2.826.0.1.3680043.9.7133.1.1.dcm", 0x0028, 0x0030, "0\\0");
+         return std::vector<std::string>{"series", "--force"};
+     },
+     "zero or negative spacing (Pixel Spacing 0\\0 mm) in "
+     "series/1.2.826.0.1.3680043.9.7133.1.1.dcm"},
+    {"FifoAsScan",
+     [](const auto&) {
+         mkfifo("scan.nii", 0644);
+         return std::vector<std::string>{"scan.nii", "--force"};
+     },
+     "scan.nii is a fifo, not a regular file; only regular files are read"},
+    {"FifoInDicomFolder",
+     [](const auto&) {
+         SyntheticScanWriter::Write(SmallBody(), ScanFormat::DicomSeries, "series");
+         mkfifo("series/waiting.dcm", 0644);
+         return std::vector<std::string>{"series", "--force"};
+     },
+     "series/waiting.dcm is a fifo, not a regular file; only regular files are read"},
+    {"FifoAsMetaImageData",
+     [](const auto& directory) {
+         directory.WriteFile("scan.mhd", "ObjectType = Image\nNDims = 3\nDimSize = 8 8 8\n"
+                                         "ElementType = MET_SHORT\nElementDataFile = scan.raw\n");
+         mkfifo("scan.raw", 0644);
+         return std::vector<std::string>{"scan.mhd", "--force"};
+     },
+     "scan.raw is a fifo, not a regular file; only regular files are read"},
+    {"UnwritableOutput",
+     [](const auto& directory) {
+         SyntheticScanWriter::Write(SmallBody(), ScanFormat::Nifti, "scan");
+         directory.WriteFile("notes.txt", "a file, not a folder\n");
+         return std::vector<std::string>{"scan.nii", "--output", "notes.txt/volume.raw"};
+     },
+     "cannot write notes.txt/volume.raw: Not a directory"},
     {"ExistingOutputWithoutForce",
      [](const auto&) {
          SyntheticScanWriter::Write(SmallBody(), ScanFormat::Nifti, "scan");
@@ -202,7 +467,8 @@ TEST_P(ImportBadInputTest, SaysWhatIsWrongInOneLineAndLeavesTheVolumeAlone) {
     EXPECT_NE(run.error.find(GetParam().message), std::string::npos) << run.error;
     EXPECT_EQ(std::count(run.error.begin(), run.error.end(), '\n'), 1) << run.error;
     EXPECT_TRUE(ReadFile(directory.Path() / DefaultOutput) == previous) << "the volume changed";
-    EXPECT_FALSE(std::filesystem::exists(directory.Path() / "data/VisMale.raw.partial"));
+    EXPECT_EQ(FilesIn(directory.Path() / "data"), std::vector<std::string>{"VisMale.raw"})
+        << "a temporary file was left";
 }
 
 std::string BadInputName(const testing::TestParamInfo<BadInput>& input) {
@@ -211,6 +477,139 @@ std::string BadInputName(const testing::TestParamInfo<BadInput>& input) {
 
 INSTANTIATE_TEST_SUITE_P(EveryBadInput, ImportBadInputTest, testing::ValuesIn(BadInputs),
                          BadInputName);
+
+// What sits at the output path. Apart from the output itself (and only when the import
+// succeeds), nothing in the folder may change.
+struct OutputCase {
+    const char* name;
+    std::function<std::vector<std::string>(const TemporaryWorkingDirectory&)> prepare;
+    // Empty when the import succeeds.
+    const char* message;
+};
+
+const OutputCase OutputCases[] = {
+    {"PlantedTemporaryLink",
+     [](const auto& directory) {
+         SyntheticScanWriter::Write(SmallBody(), ScanFormat::Nifti, "scan");
+         directory.WriteFile("precious.txt", "not a volume");
+         std::filesystem::create_directories("out");
+         std::filesystem::create_symlink("../precious.txt", "out/volume.raw.partial");
+         return std::vector<std::string>{"scan.nii", "--output", "out/volume.raw"};
+     },
+     ""},
+    {"Fifo",
+     [](const auto&) {
+         SyntheticScanWriter::Write(SmallBody(), ScanFormat::Nifti, "scan");
+         mkfifo("volume.raw", 0644);
+         return std::vector<std::string>{"scan.nii", "--output", "volume.raw", "--force"};
+     },
+     "cannot write volume.raw: it is a fifo, and only a regular file is replaced"},
+    {"LinkToAFile",
+     [](const auto& directory) {
+         SyntheticScanWriter::Write(SmallBody(), ScanFormat::Nifti, "scan");
+         directory.WriteFile("precious.txt", "not a volume");
+         std::filesystem::create_symlink("precious.txt", "volume.raw");
+         return std::vector<std::string>{"scan.nii", "--output", "volume.raw", "--force"};
+     },
+     "cannot write volume.raw: it is a symbolic link, and only a regular file is replaced"},
+    {"Folder",
+     [](const auto& directory) {
+         SyntheticScanWriter::Write(SmallBody(), ScanFormat::Nifti, "scan");
+         directory.WriteFile("volume.raw/inside.txt", "kept");
+         return std::vector<std::string>{"scan.nii", "--output", "volume.raw", "--force"};
+     },
+     "cannot write volume.raw: it is a folder, and only a regular file is replaced"},
+    {"TheScanItself",
+     [](const auto&) {
+         SyntheticScanWriter::Write(SmallBody(), ScanFormat::Nifti, "scan");
+         return std::vector<std::string>{"scan.nii", "--output", "./scan.nii", "--force"};
+     },
+     "--output ./scan.nii is the scan itself; it is left alone"},
+    {"TheScanThroughALink",
+     [](const auto&) {
+         SyntheticScanWriter::Write(SmallBody(), ScanFormat::Nifti, "scan");
+         std::filesystem::create_directories("elsewhere");
+         std::filesystem::create_symlink("..", "elsewhere/up");
+         return std::vector<std::string>{"scan.nii", "--output", "elsewhere/up/scan.nii",
+                                         "--force"};
+     },
+     "--output elsewhere/up/scan.nii is the scan itself; it is left alone"},
+    {"TheMetaImageDataFile",
+     [](const auto&) {
+         SyntheticScanWriter::Write(SmallBody(), ScanFormat::Mhd, "scan");
+         return std::vector<std::string>{"scan.mhd", "--output", "scan.raw", "--force"};
+     },
+     "--output scan.raw is scan.raw, which the scan reads; it is left alone"},
+    {"AFileOfTheDicomSeries",
+     [](const auto&) {
+         SyntheticScanWriter::Write(SmallBody(), ScanFormat::DicomSeries, "series");
+         return std::vector<std::string>{"series", "--output",
+                                         "series/1.2.826.0.1.3680043.9.7133.1.3.dcm", "--force"};
+     },
+     "which the scan reads; it is left alone"},
+};
+
+class ImportOutputTest : public testing::TestWithParam<OutputCase> {};
+
+TEST_P(ImportOutputTest, ChangesNothingButTheOutput) {
+    TemporaryWorkingDirectory directory;
+    const std::vector<std::string> arguments = GetParam().prepare(directory);
+    const std::string output = arguments[2];
+    std::map<std::string, std::string> before = Snapshot(directory.Path());
+    const bool succeeds = std::string(GetParam().message).empty();
+
+    const ProgramRun run = RunImport(directory, arguments);
+
+    std::map<std::string, std::string> after = Snapshot(directory.Path());
+    for (auto* contents : {&before, &after}) {
+        for (const char* log : {"logs", "logs/stdout.txt", "logs/stderr.txt"}) {
+            contents->erase(log);
+        }
+    }
+    if (succeeds) {
+        EXPECT_EQ(run.exitCode, 0) << run.error;
+        EXPECT_EQ(std::filesystem::file_size(output), 128u * 256u * 256u);
+        before.erase(std::filesystem::path(output).lexically_normal().generic_string());
+        after.erase(std::filesystem::path(output).lexically_normal().generic_string());
+    } else {
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.error.rfind("corvane-import: ", 0), 0u) << run.error;
+        EXPECT_NE(run.error.find(GetParam().message), std::string::npos) << run.error;
+        EXPECT_EQ(std::count(run.error.begin(), run.error.end(), '\n'), 1) << run.error;
+    }
+    EXPECT_TRUE(before == after) << "something beside the output changed";
+}
+
+std::string OutputCaseName(const testing::TestParamInfo<OutputCase>& output) {
+    return output.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryOutput, ImportOutputTest, testing::ValuesIn(OutputCases),
+                         OutputCaseName);
+
+TEST(ImportProgramTest, TwoImportsToOneOutputEachLeaveAWholeVolume) {
+    TemporaryWorkingDirectory directory;
+    SyntheticScanWriter::Write(SmallBody(), ScanFormat::Nifti, "scan");
+    std::filesystem::create_directories(directory.Path() / "logs");
+    std::vector<std::unique_ptr<ChildProcess>> imports;
+    for (const char* name : {"first", "second"}) {
+        ChildProcess::Options options;
+        options.workingDirectory = directory.Path();
+        options.errorFile = directory.Path() / "logs" / (std::string(name) + ".txt");
+        imports.push_back(std::make_unique<ChildProcess>(
+            std::vector<std::string>{CORVANE_IMPORT_PROGRAM, "scan.nii", "--output", "volume.raw",
+                                     "--force"},
+            options));
+    }
+    for (const auto& import : imports) {
+        ASSERT_TRUE(import->WaitForExit(std::chrono::seconds(120)));
+        EXPECT_EQ(import->ExitCode(), 0) << ReadFile(directory.Path() / "logs" / "first.txt")
+                                         << ReadFile(directory.Path() / "logs" / "second.txt");
+    }
+    EXPECT_EQ(std::filesystem::file_size(directory.Path() / "volume.raw"), 128u * 256u * 256u);
+    EXPECT_EQ(FilesIn(directory.Path()),
+              (std::vector<std::string>{"logs", "scan.nii", "volume.raw"}));
+}
 
 TEST(ImportProgramTest, WritesTheDefaultVolumeAndSummarisesItInOneLine) {
     TemporaryWorkingDirectory directory;

@@ -172,6 +172,16 @@ TEST_F(OpenglGpuProgramTest, CompileErrorCarriesTheDriversLogAndDeletesBothShade
     EXPECT_EQ(LiveShaderAndProgramNames(), before);
 }
 
+TEST_F(OpenglGpuProgramTest, CompileLogThatIsNotUtf8KeepsTheErrorWithTheBadByteReplaced) {
+    // The driver quotes the #error line back, Latin-1 byte and all.
+    m_directory.WriteFile("glsl/test.psh", "#version 120\n#error caf\xE9 is Latin-1\n");
+    const std::wstring text =
+        WideStringThrownBy([&] { OpenglGpuProgram program(VertexFile, PixelFile); });
+    EXPECT_TRUE(StartsWith(text, L"[ERROR] Compiling shader error: "))
+        << std::string(text.begin(), text.end());
+    EXPECT_NE(text.find(L"#error caf\uFFFD is Latin-1"), std::wstring::npos);
+}
+
 TEST_F(OpenglGpuProgramTest, LinkErrorIsReportedWithTheLinkLog) {
     const std::set<GLuint> before = LiveShaderAndProgramNames();
     // Compiles on its own, but a program needs a vertex main.

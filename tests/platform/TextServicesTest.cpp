@@ -38,6 +38,22 @@ TEST(ToWideString, DecodesValidAndRefusesEmptyOrMalformedInputWithTheSystemsText
     }
 }
 
+TEST(ToWideStringReplacingInvalid, DecodesWhatItCanAndMarksEveryBadByte) {
+    for (const LenientUtf8Case& lenientCase : LenientUtf8Cases()) {
+        SCOPED_TRACE(lenientCase.name);
+        EXPECT_EQ(Corvane::ToWideStringReplacingInvalid(lenientCase.bytes),
+                  ExpectedWide(lenientCase.codePoints));
+    }
+    // Every text the strict form decodes comes out the same.
+    for (const Utf8Case& utf8Case : Utf8Cases()) {
+        if (utf8Case.outcome == Utf8Outcome::Decoded) {
+            EXPECT_EQ(Corvane::ToWideStringReplacingInvalid(utf8Case.bytes),
+                      ExpectedWide(utf8Case.codePoints))
+                << utf8Case.name;
+        }
+    }
+}
+
 TEST(LastErrorText, GivesTheTextOfTheCurrentErrorAndLeavesItSet) {
     for (const int code : {ENOENT, EACCES, EILSEQ}) {
         errno = code;

@@ -66,6 +66,32 @@ inline std::vector<Utf8Case> Utf8Cases() {
     };
 }
 
+// What ToWideStringReplacingInvalid makes of text that is not all UTF-8: U+FFFD for each byte
+// that starts no well-formed sequence, the rest decoded. Only cases where both platforms'
+// replacement rules agree.
+struct LenientUtf8Case {
+    const char* name;
+    std::string bytes;
+    std::u32string codePoints;
+};
+
+inline std::vector<LenientUtf8Case> LenientUtf8Cases() {
+    return {
+        {"empty", "", U""},
+        {"valid text unchanged", "a\xC3\xA9\xF0\x9F\x98\x80z", U"a\u00E9\U0001F600z"},
+        {"Latin-1 byte in a log",
+         "0:1(6): error: `und\xE9"
+         "clared' undeclared",
+         U"0:1(6): error: `und\uFFFDclared' undeclared"},
+        {"byte FF", "\xFF", U"\uFFFD"},
+        {"lead byte followed by ASCII", "\xC3(", U"\uFFFD("},
+        {"stray continuation bytes",
+         "a\x80\xBF"
+         "b",
+         U"a\uFFFD\uFFFDb"},
+    };
+}
+
 // The wide string a decoded case must give: code points where wchar_t has 32 bits, UTF-16 with
 // surrogate pairs where it has 16.
 inline std::wstring ExpectedWide(const std::u32string& codePoints) {

@@ -6,8 +6,8 @@
 namespace Corvane::Testing {
 
 // The viewer's placement of the volume and its camera: the scene's model matrix (the unit cube
-// centred on the origin and turned upright), the eye at distance 2 on +z
-// turned about the vertical axis by orbitDegrees, and that eye carried into model space.
+// centred on the origin and turned upright), the tools' OrbitedCamera turned by orbitDegrees, and
+// the renderer's fixed projection.
 class DefaultView {
 public:
     explicit DefaultView(float orbitDegrees = 0.0f);

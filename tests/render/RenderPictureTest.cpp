@@ -3,30 +3,26 @@
 #include "SyntheticVolume.h"
 
 #include "corvane/render/Render.h"
-#include "support/GlTestEnvironment.h"
 #include "support/Image.h"
 #include "support/ImageComparison.h"
-#include "support/TemporaryWorkingDirectory.h"
+#include "support/RenderFixture.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
-#include <iostream>
-#include <memory>
 
 namespace Corvane {
 namespace {
 
 using Testing::DefaultView;
-using Testing::GlTestEnvironment;
 using Testing::Image;
 using Testing::ImageComparison;
 using Testing::ImagesMatch;
 using Testing::ReferenceRayCaster;
+using Testing::RenderFixture;
 using Testing::SyntheticVolume;
-using Testing::TemporaryWorkingDirectory;
 
 // Small, 4:3 like the fixed projection, so the CPU reference stays quick.
 const int ViewportWidth = 160;
@@ -75,35 +71,18 @@ ReferenceRayCaster::Settings DefaultSettings(float orbitDegrees, float step, int
                                         steps};
 }
 
-class RenderPictureTest : public ::testing::Test {
+class RenderPictureTest : public RenderFixture {
 protected:
-    void SetUp() override {
-        GlTestEnvironment::ResetState();
-        m_directory.CopyShaders();
-    }
-    void TearDown() override {
-        m_render.reset();
-        GlTestEnvironment::ResetState();
-    }
-
     void Start(const Scenario& scenario) {
         const ReferenceRayCaster::Settings& settings = scenario.settings;
-        m_render = std::make_unique<Render>(GlTestEnvironment::WindowWidth,
-                                            GlTestEnvironment::WindowHeight);
-        m_render->Init(scenario.volume.Voxels(), scenario.volume.Width(), scenario.volume.Height(),
-                       scenario.volume.Depth(), scenario.table, 256, settings.step, settings.steps,
-                       settings.camera, settings.view, settings.model, settings.bboxMin,
-                       settings.bboxMax);
+        NewRender().Init(scenario.volume.Voxels(), scenario.volume.Width(),
+                         scenario.volume.Height(), scenario.volume.Depth(), scenario.table, 256,
+                         settings.step, settings.steps, settings.camera, settings.view,
+                         settings.model, settings.bboxMin, settings.bboxMax);
         m_render->Reshape(ViewportWidth, ViewportHeight);
     }
 
-    Image DrawFrame() {
-        m_render->UpdateTransferFunction();
-        m_render->Clear();
-        m_render->Draw();
-        glFinish();
-        return Image::FromBackBuffer(0, 0, ViewportWidth, ViewportHeight);
-    }
+    Image DrawFrame() { return RenderFixture::DrawFrame(ViewportWidth, ViewportHeight); }
 
     Image ClearedFrame() {
         m_render->Clear();
@@ -116,7 +95,6 @@ protected:
         const Image expected = ReferenceRayCaster(scenario.volume, scenario.table)
                                    .Render(scenario.settings, ViewportWidth, ViewportHeight);
         EXPECT_TRUE(ImagesMatch(actual, expected, maxError, rmsError));
-        std::cout << ImageComparison(actual, expected).Describe() << "\n";
         ExpectOutsideOfCubeIsExactlyTheClearColour(scenario, actual, expected, ClearedFrame());
     }
 
@@ -141,9 +119,6 @@ protected:
         }
         EXPECT_GT(outside, 0);
     }
-
-    TemporaryWorkingDirectory m_directory;
-    std::unique_ptr<Render> m_render;
 };
 
 // Inside a box of constant density there is no gradient and so no shading: each pixel is the
@@ -186,7 +161,6 @@ TEST_F(RenderPictureTest, UniformBlockFollowsTheClosedFormOpacity) {
     ASSERT_GT(covered, 1000) << "the box must fill a good part of the picture";
     // Sampling every 1/1000 instead of integrating moves the opacity by at most one sample's.
     EXPECT_TRUE(ImagesMatch(actual, expected, 1.5 * Level, 0.75 * Level));
-    std::cout << ImageComparison(actual, expected).Describe() << "\n";
 }
 
 TEST_F(RenderPictureTest, BallMatchesTheReferenceRayCaster) {
@@ -241,8 +215,6 @@ TEST_F(RenderPictureTest, StepLengthChangesNeitherBrightnessNorOpacity) {
         m_render->SetStep(setting.step);
         m_render->SetSteps(setting.steps);
         const double coarse = CentralRegion(DrawFrame()).MeanBrightness();
-        std::cout << "step " << setting.step << ": mean brightness " << coarse << ", at 0.001 "
-                  << fine << "\n";
         EXPECT_NEAR(coarse, fine, 0.02 * fine);
         EXPECT_NEAR(coarse - background, fine - background, 0.05 * std::fabs(fine - background));
     }

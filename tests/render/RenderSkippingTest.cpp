@@ -1,4 +1,5 @@
 #include "DefaultView.h"
+#include "RangeLayouts.h"
 #include "SyntheticVolume.h"
 
 #include "corvane/render/DensityGradients.h"
@@ -6,17 +7,16 @@
 #include "corvane/render/Render.h"
 #include "corvane/render/VisibleDensityRuns.h"
 #include "corvane/scene/Scene.h"
-#include "support/GlTestEnvironment.h"
+#include "support/GlReadBack.h"
 #include "support/Image.h"
 #include "support/ImageComparison.h"
-#include "support/TemporaryWorkingDirectory.h"
+#include "support/RenderFixture.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,30 +24,19 @@ namespace Corvane {
 namespace {
 
 using Testing::DefaultView;
-using Testing::GlTestEnvironment;
+using Testing::GlReadBack;
 using Testing::Image;
 using Testing::ImagesMatch;
+using Testing::NamedRangeLayout;
+using Testing::RangeLayouts;
+using Testing::RenderFixture;
 using Testing::SyntheticVolume;
-using Testing::TemporaryWorkingDirectory;
 
 const int ViewportWidth = 160;
 const int ViewportHeight = 120;
 const double Level = 1.0 / 255.0;
 const float Step = 0.004f;
 const int Steps = 400;
-
-GLint Integer(GLenum query) {
-    GLint value = 0;
-    glGetIntegerv(query, &value);
-    return value;
-}
-
-GLint UniformInt(const char* name) {
-    const GLuint program = static_cast<GLuint>(Integer(GL_CURRENT_PROGRAM));
-    GLint value = -1;
-    glGetUniformiv(program, glGetUniformLocation(program, name), &value);
-    return value;
-}
 
 // Empty space of several kinds around material: air with faint noise, a ball with a soft edge, a
 // thin dense plate and a hollow box, on a grid with odd sizes so that the cells at the far edges
@@ -87,37 +76,28 @@ const View Views[] = {
     {"clipped box", 33.0f, Vector3(0.1f, 0.15f, 0.05f), Vector3(0.8f, 0.9f, 0.95f)},
 };
 
-class RenderSkippingTest : public ::testing::Test {
+class RenderSkippingTest : public RenderFixture {
 protected:
     RenderSkippingTest() : m_volume(SkippingVolume()) {}
 
     void SetUp() override {
-        GlTestEnvironment::ResetState();
-        m_directory.CopyShaders();
+        RenderFixture::SetUp();
         m_table = m_scene.BuildTransferFunction();
     }
-    void TearDown() override {
-        m_render.reset();
-        GlTestEnvironment::ResetState();
-    }
 
-    void Start(const View& view) {
+    void Start(const View& view,
+               const DensityRangeLevels::Layout& layout = DensityRangeLevels::Layout()) {
         const DefaultView camera(view.orbitDegrees);
-        m_render = std::make_unique<Render>(GlTestEnvironment::WindowWidth,
-                                            GlTestEnvironment::WindowHeight);
-        m_render->Init(m_volume.Voxels(), m_volume.Width(), m_volume.Height(), m_volume.Depth(),
-                       m_table, 256, Step, Steps, camera.CameraInModelSpace(), camera.View(),
-                       camera.Model(), view.bboxMin, view.bboxMax);
+        NewRender(layout).Init(m_volume.Voxels(), m_volume.Width(), m_volume.Height(),
+                               m_volume.Depth(), m_table, 256, Step, Steps,
+                               camera.CameraInModelSpace(), camera.View(), camera.Model(),
+                               view.bboxMin, view.bboxMax);
         m_render->Reshape(ViewportWidth, ViewportHeight);
     }
 
     Image DrawFrame(bool skipping) {
         m_render->SetEmptySpaceSkipping(skipping);
-        m_render->UpdateTransferFunction();
-        m_render->Clear();
-        m_render->Draw();
-        glFinish();
-        return Image::FromBackBuffer(0, 0, ViewportWidth, ViewportHeight);
+        return RenderFixture::DrawFrame(ViewportWidth, ViewportHeight);
     }
 
     // Pixels whose colour is not the background's: a picture with none would prove nothing.
@@ -150,18 +130,20 @@ protected:
         }
     }
 
-    TemporaryWorkingDirectory m_directory;
     SyntheticVolume m_volume;
     Scene m_scene;
     boost::shared_array<float> m_table;
-    std::unique_ptr<Render> m_render;
 };
+
+// What depends on the cells and the radii, for each set of them.
+class RenderSkippingLayoutTest : public RenderSkippingTest,
+                                 public ::testing::WithParamInterface<NamedRangeLayout> {};
 
 // The viewer's own animation, frame after frame: the set of visible densities changes with every
 // step, and the skipping must follow it on the very next frame.
-TEST_F(RenderSkippingTest, SkippingKeepsThePictureWhileTheTableAnimates) {
+TEST_P(RenderSkippingLayoutTest, SkippingKeepsThePictureWhileTheTableAnimates) {
     for (const View& view : Views) {
-        Start(view);
+        Start(view, GetParam().layout);
         for (const float elapsed : {0.0f, 4.0f, 3.5f, 7.5f, 6.0f}) {
             m_scene.AnimateTransferFunction(elapsed);
             ExpectSkippingKeepsThePicture(std::string(view.name) + ", after " +
@@ -193,8 +175,8 @@ TEST_F(RenderSkippingTest, SkippingKeepsThePictureInABoxOfTheVolumesOwnProportio
 // linear filtering, so cells whose densities only come near it must not be skipped; material whose
 // densities lie between two entries (the hollow box between 61 and 231) must be, and still not
 // change the picture; a third entry widens the second run.
-TEST_F(RenderSkippingTest, SkippingKeepsDensitiesNextToSingleVisibleEntries) {
-    Start(Views[2]);
+TEST_P(RenderSkippingLayoutTest, SkippingKeepsDensitiesNextToSingleVisibleEntries) {
+    Start(Views[2], GetParam().layout);
     const std::vector<std::vector<int>> cases = {{61}, {140}, {231}, {61, 231}, {30, 61, 231}};
     for (const std::vector<int>& entries : cases) {
         SetOnlyAlpha(entries, 1.0f);
@@ -207,20 +189,20 @@ TEST_F(RenderSkippingTest, SkippingKeepsDensitiesNextToSingleVisibleEntries) {
 // the volume itself stays on unit 0 as set up.
 TEST_F(RenderSkippingTest, ExtraTexturesLiveOnUnitsTwoAndThreeAndUnitOneStaysActive) {
     Start(Views[0]);
-    EXPECT_EQ(Integer(GL_ACTIVE_TEXTURE), GL_TEXTURE1);
-    EXPECT_EQ(UniformInt("transferFunction"), 1);
-    EXPECT_EQ(UniformInt("densityRanges"), 2);
-    EXPECT_EQ(UniformInt("gradients"), 3);
-    EXPECT_EQ(UniformInt("skipEmptySpace"), 1) << "skipping is on by default";
+    EXPECT_EQ(GlReadBack::Integer(GL_ACTIVE_TEXTURE), GL_TEXTURE1);
+    EXPECT_EQ(GlReadBack::UniformInt("transferFunction"), 1);
+    EXPECT_EQ(GlReadBack::UniformInt("densityRanges"), 2);
+    EXPECT_EQ(GlReadBack::UniformInt("gradients"), 3);
+    EXPECT_EQ(GlReadBack::UniformInt("skipEmptySpace"), 1) << "skipping is on by default";
 
-    const GLuint tableOnUnitOne = static_cast<GLuint>(Integer(GL_TEXTURE_BINDING_1D));
+    const GLuint tableOnUnitOne = GlReadBack::Name(GL_TEXTURE_BINDING_1D);
     glActiveTexture(GL_TEXTURE0);
-    const GLuint volume = static_cast<GLuint>(Integer(GL_TEXTURE_BINDING_3D));
+    const GLuint volume = GlReadBack::Name(GL_TEXTURE_BINDING_3D);
     EXPECT_NE(volume, 0u);
-    EXPECT_EQ(static_cast<GLuint>(Integer(GL_TEXTURE_BINDING_1D)), tableOnUnitOne);
+    EXPECT_EQ(GlReadBack::Name(GL_TEXTURE_BINDING_1D), tableOnUnitOne);
     for (const GLenum unit : {GL_TEXTURE2, GL_TEXTURE3}) {
         glActiveTexture(unit);
-        const GLuint extra = static_cast<GLuint>(Integer(GL_TEXTURE_BINDING_3D));
+        const GLuint extra = GlReadBack::Name(GL_TEXTURE_BINDING_3D);
         EXPECT_NE(extra, 0u);
         EXPECT_NE(extra, volume);
     }
@@ -228,11 +210,11 @@ TEST_F(RenderSkippingTest, ExtraTexturesLiveOnUnitsTwoAndThreeAndUnitOneStaysAct
 }
 
 // The range texture holds the CPU's words as they are, read texel by texel.
-TEST_F(RenderSkippingTest, RangeTextureHoldsTheDensityRangeLevels) {
-    Start(Views[0]);
+TEST_P(RenderSkippingLayoutTest, RangeTextureHoldsTheDensityRangeLevels) {
+    Start(Views[0], GetParam().layout);
     glActiveTexture(GL_TEXTURE2);
     const DensityRangeLevels expected(m_volume.Voxels().get(), m_volume.Width(), m_volume.Height(),
-                                      m_volume.Depth());
+                                      m_volume.Depth(), GetParam().layout);
     std::vector<unsigned short> words(expected.Texels().size());
     glGetTexImage(GL_TEXTURE_3D, 0, GL_RGBA, GL_UNSIGNED_SHORT, words.data());
     EXPECT_TRUE(words == expected.Texels());
@@ -271,13 +253,6 @@ TEST_F(RenderSkippingTest, GradientTextureHoldsTheVolumesGradientsWithAZeroBorde
     glActiveTexture(GL_TEXTURE1);
 }
 
-std::vector<float> VisibleRunsUniform() {
-    const GLuint program = static_cast<GLuint>(Integer(GL_CURRENT_PROGRAM));
-    std::vector<float> runs(4, -7.0f);
-    glGetUniformfv(program, glGetUniformLocation(program, "visibleRuns"), runs.data());
-    return runs;
-}
-
 std::vector<float> ExpectedVisibleRuns(const boost::shared_array<float>& table) {
     VisibleDensityRuns visible;
     visible.Update(table.get());
@@ -288,7 +263,7 @@ std::vector<float> ExpectedVisibleRuns(const boost::shared_array<float>& table) 
 // set-up, unit 0 after text) active, with the table still on units 0 and 1.
 TEST_F(RenderSkippingTest, TableUploadSetsTheVisibleRunsAndKeepsTheActiveUnit) {
     Start(Views[0]);
-    const GLuint table = static_cast<GLuint>(Integer(GL_TEXTURE_BINDING_1D));
+    const GLuint table = GlReadBack::Name(GL_TEXTURE_BINDING_1D);
     const struct {
         GLenum activeUnit;
         std::vector<int> visibleEntries;
@@ -298,17 +273,20 @@ TEST_F(RenderSkippingTest, TableUploadSetsTheVisibleRunsAndKeepsTheActiveUnit) {
         glActiveTexture(testCase.activeUnit);
         SetOnlyAlpha(testCase.visibleEntries, 0.5f);
         m_render->UpdateTransferFunction();
-        EXPECT_EQ(Integer(GL_ACTIVE_TEXTURE), static_cast<GLint>(testCase.activeUnit));
-        EXPECT_EQ(VisibleRunsUniform(), ExpectedVisibleRuns(m_table));
+        EXPECT_EQ(GlReadBack::Integer(GL_ACTIVE_TEXTURE), static_cast<GLint>(testCase.activeUnit));
+        EXPECT_EQ(GlReadBack::UniformFloats("visibleRuns", 4), ExpectedVisibleRuns(m_table));
         for (const GLenum unit : {GL_TEXTURE0, GL_TEXTURE1}) {
             glActiveTexture(unit);
-            EXPECT_EQ(static_cast<GLuint>(Integer(GL_TEXTURE_BINDING_1D)), table);
+            EXPECT_EQ(GlReadBack::Name(GL_TEXTURE_BINDING_1D), table);
         }
         glActiveTexture(testCase.activeUnit);
     }
     m_render->DrawText("x", 5, 5, Vector3(1.0f, 1.0f, 1.0f));
-    EXPECT_EQ(Integer(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
+    EXPECT_EQ(GlReadBack::Integer(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, RenderSkippingLayoutTest, ::testing::ValuesIn(RangeLayouts),
+                         Testing::RangeLayoutName);
 
 } // namespace
 } // namespace Corvane

@@ -2,10 +2,11 @@
 #include "SyntheticVolume.h"
 
 #include "corvane/render/Render.h"
+#include "support/GlReadBack.h"
 #include "support/GlTestEnvironment.h"
 #include "support/Image.h"
 #include "support/ImageComparison.h"
-#include "support/TemporaryWorkingDirectory.h"
+#include "support/RenderFixture.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,43 +22,16 @@ namespace Corvane {
 namespace {
 
 using Testing::DefaultView;
+using Testing::GlReadBack;
 using Testing::GlTestEnvironment;
 using Testing::Image;
 using Testing::ImageComparison;
+using Testing::RenderFixture;
 using Testing::SyntheticVolume;
-using Testing::TemporaryWorkingDirectory;
 
 const float Step = 0.004f;
 const int Steps = 300;
 const GLuint ScannedNames = 512;
-
-GLint Integer(GLenum query) {
-    GLint value = 0;
-    glGetIntegerv(query, &value);
-    return value;
-}
-
-GLuint Name(GLenum query) {
-    return static_cast<GLuint>(Integer(query));
-}
-
-std::vector<float> Floats(GLenum query, int count) {
-    std::vector<float> values(static_cast<std::size_t>(count), 0.0f);
-    glGetFloatv(query, values.data());
-    return values;
-}
-
-std::vector<float> UniformFloats(GLuint program, const char* name, int count) {
-    std::vector<float> values(static_cast<std::size_t>(count), 0.0f);
-    glGetUniformfv(program, glGetUniformLocation(program, name), values.data());
-    return values;
-}
-
-GLint UniformInt(GLuint program, const char* name) {
-    GLint value = -1;
-    glGetUniformiv(program, glGetUniformLocation(program, name), &value);
-    return value;
-}
 
 // GL reports a mat4 column by column.
 std::vector<float> Columns(const Matrix4& matrix) {
@@ -102,7 +75,7 @@ boost::shared_array<float> OpaqueTable(float red, float green, float blue) {
 }
 
 std::vector<float> TableOnUnit(GLenum unit) {
-    const GLint previous = Integer(GL_ACTIVE_TEXTURE);
+    const GLint previous = GlReadBack::Integer(GL_ACTIVE_TEXTURE);
     glActiveTexture(unit);
     std::vector<float> image(1024, -1.0f);
     glGetTexImage(GL_TEXTURE_1D, 0, GL_RGBA, GL_FLOAT, image.data());
@@ -121,21 +94,15 @@ int RedPixelsIn(const Image& image, int left, int bottom, int width, int height)
     return count;
 }
 
-class RenderStateTest : public ::testing::Test {
+class RenderStateTest : public RenderFixture {
 protected:
     RenderStateTest()
         : m_volume(SyntheticVolume::Ball(6, 0.2, 0.45)), m_table(OpaqueTable(0.2f, 0.4f, 0.8f)),
           m_bboxMin(0.0f, 0.0f, 0.0f), m_bboxMax(1.0f, 1.0f, 1.0f) {}
 
     void SetUp() override {
-        GlTestEnvironment::ResetState();
-        m_directory.CopyShaders();
-        m_render = std::make_unique<Render>(GlTestEnvironment::WindowWidth,
-                                            GlTestEnvironment::WindowHeight);
-    }
-    void TearDown() override {
-        m_render.reset();
-        GlTestEnvironment::ResetState();
+        RenderFixture::SetUp();
+        NewRender();
     }
 
     void Init() {
@@ -144,26 +111,24 @@ protected:
                        m_view.Model(), m_bboxMin, m_bboxMax);
     }
 
-    GLuint Program() const { return Name(GL_CURRENT_PROGRAM); }
+    GLuint Program() const { return GlReadBack::CurrentProgram(); }
 
     void ExpectTextDrawingStateRestored() {
         EXPECT_NE(Program(), 0u);
-        EXPECT_EQ(Integer(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
-        EXPECT_EQ(Integer(GL_MATRIX_MODE), GL_PROJECTION);
-        EXPECT_EQ(Integer(GL_PROJECTION_STACK_DEPTH), 1);
-        EXPECT_EQ(Integer(GL_MODELVIEW_STACK_DEPTH), 1);
-        EXPECT_EQ(Floats(GL_PROJECTION_MATRIX, 16), Identity);
-        EXPECT_EQ(Floats(GL_MODELVIEW_MATRIX, 16), Identity);
+        EXPECT_EQ(GlReadBack::Integer(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
+        EXPECT_EQ(GlReadBack::Integer(GL_MATRIX_MODE), GL_PROJECTION);
+        EXPECT_EQ(GlReadBack::Integer(GL_PROJECTION_STACK_DEPTH), 1);
+        EXPECT_EQ(GlReadBack::Integer(GL_MODELVIEW_STACK_DEPTH), 1);
+        EXPECT_EQ(GlReadBack::Floats(GL_PROJECTION_MATRIX, 16), Identity);
+        EXPECT_EQ(GlReadBack::Floats(GL_MODELVIEW_MATRIX, 16), Identity);
         EXPECT_EQ(glIsEnabled(GL_TEXTURE_3D), GL_TRUE) << "on unit 0";
     }
 
-    TemporaryWorkingDirectory m_directory;
     SyntheticVolume m_volume;
     boost::shared_array<float> m_table;
     DefaultView m_view;
     Vector3 m_bboxMin;
     Vector3 m_bboxMax;
-    std::unique_ptr<Render> m_render;
 };
 
 // The viewer's pixel shader reads densities from its own copy next to the gradients, which leaves
@@ -191,46 +156,46 @@ TEST_F(RenderStateTest, InitSetsEveryUniformAndSamplersOnUnitsZeroAndOne) {
     Init();
     const GLuint program = Program();
     ASSERT_NE(program, 0u);
-    EXPECT_EQ(UniformInt(program, "volumeData"), 0);
-    EXPECT_EQ(UniformInt(program, "transferFunction"), 1);
-    EXPECT_EQ(UniformFloats(program, "modelMatrix", 16), Columns(m_view.Model()));
-    EXPECT_EQ(UniformFloats(program, "viewMatrix", 16), Columns(m_view.View()));
-    EXPECT_EQ(UniformFloats(program, "projectionMatrix", 16), Columns(m_view.Projection()));
-    EXPECT_EQ(UniformFloats(program, "xCameraPosition", 3),
+    EXPECT_EQ(GlReadBack::UniformInt("volumeData"), 0);
+    EXPECT_EQ(GlReadBack::UniformInt("transferFunction"), 1);
+    EXPECT_EQ(GlReadBack::UniformFloats("modelMatrix", 16), Columns(m_view.Model()));
+    EXPECT_EQ(GlReadBack::UniformFloats("viewMatrix", 16), Columns(m_view.View()));
+    EXPECT_EQ(GlReadBack::UniformFloats("projectionMatrix", 16), Columns(m_view.Projection()));
+    EXPECT_EQ(GlReadBack::UniformFloats("xCameraPosition", 3),
               Components(m_view.CameraInModelSpace()));
-    EXPECT_EQ(UniformFloats(program, "bboxMin", 3), Components(m_bboxMin));
-    EXPECT_EQ(UniformFloats(program, "bboxMax", 3), Components(m_bboxMax));
-    EXPECT_EQ(UniformFloats(program, "step", 1), std::vector<float>{Step});
-    EXPECT_EQ(UniformInt(program, "steps"), Steps);
-    EXPECT_EQ(UniformFloats(program, "bgColor", 3), (std::vector<float>{0.5f, 0.5f, 0.7f}));
+    EXPECT_EQ(GlReadBack::UniformFloats("bboxMin", 3), Components(m_bboxMin));
+    EXPECT_EQ(GlReadBack::UniformFloats("bboxMax", 3), Components(m_bboxMax));
+    EXPECT_EQ(GlReadBack::UniformFloats("step", 1), std::vector<float>{Step});
+    EXPECT_EQ(GlReadBack::UniformInt("steps"), Steps);
+    EXPECT_EQ(GlReadBack::UniformFloats("bgColor", 3), (std::vector<float>{0.5f, 0.5f, 0.7f}));
 }
 
 TEST_F(RenderStateTest, InitLeavesTheCubeAndTexturesBoundAndUnitOneActive) {
     Init();
-    EXPECT_EQ(Integer(GL_ACTIVE_TEXTURE), GL_TEXTURE1);
-    EXPECT_EQ(Integer(GL_CLIENT_ACTIVE_TEXTURE), GL_TEXTURE0);
+    EXPECT_EQ(GlReadBack::Integer(GL_ACTIVE_TEXTURE), GL_TEXTURE1);
+    EXPECT_EQ(GlReadBack::Integer(GL_CLIENT_ACTIVE_TEXTURE), GL_TEXTURE0);
 
     const float cubeVertices[56] = {0, 0, 1, 1, 0, 0, 1, 1, 0, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1,
                                     1, 1, 0, 1, 1, 1, 0, 1, 1, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0,
                                     1, 0, 1, 0, 1, 1, 0, 1, 1, 1, 0, 1, 0, 0, 1, 1, 0, 0};
     const std::uint32_t cubeIndices[36] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7, 4, 0, 3, 4, 3, 5,
                                            1, 7, 6, 1, 6, 2, 3, 2, 6, 3, 6, 5, 4, 7, 1, 4, 1, 0};
-    ASSERT_NE(Name(GL_ARRAY_BUFFER_BINDING), 0u);
+    ASSERT_NE(GlReadBack::Name(GL_ARRAY_BUFFER_BINDING), 0u);
     float vertices[56] = {};
     glGetBufferSubData(GL_ARRAY_BUFFER, 0, sizeof(vertices), vertices);
     EXPECT_TRUE(std::equal(std::begin(vertices), std::end(vertices), std::begin(cubeVertices)));
-    ASSERT_NE(Name(GL_ELEMENT_ARRAY_BUFFER_BINDING), 0u);
+    ASSERT_NE(GlReadBack::Name(GL_ELEMENT_ARRAY_BUFFER_BINDING), 0u);
     std::uint32_t indices[36] = {};
     glGetBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, sizeof(indices), indices);
     EXPECT_TRUE(std::equal(std::begin(indices), std::end(indices), std::begin(cubeIndices)));
 
     EXPECT_EQ(glIsEnabled(GL_VERTEX_ARRAY), GL_TRUE);
-    EXPECT_EQ(Integer(GL_VERTEX_ARRAY_SIZE), 4);
-    EXPECT_EQ(Integer(GL_VERTEX_ARRAY_STRIDE), 28);
-    EXPECT_EQ(Integer(GL_VERTEX_ARRAY_TYPE), GL_FLOAT);
+    EXPECT_EQ(GlReadBack::Integer(GL_VERTEX_ARRAY_SIZE), 4);
+    EXPECT_EQ(GlReadBack::Integer(GL_VERTEX_ARRAY_STRIDE), 28);
+    EXPECT_EQ(GlReadBack::Integer(GL_VERTEX_ARRAY_TYPE), GL_FLOAT);
     EXPECT_EQ(glIsEnabled(GL_TEXTURE_COORD_ARRAY), GL_TRUE);
-    EXPECT_EQ(Integer(GL_TEXTURE_COORD_ARRAY_SIZE), 3);
-    EXPECT_EQ(Integer(GL_TEXTURE_COORD_ARRAY_STRIDE), 28);
+    EXPECT_EQ(GlReadBack::Integer(GL_TEXTURE_COORD_ARRAY_SIZE), 3);
+    EXPECT_EQ(GlReadBack::Integer(GL_TEXTURE_COORD_ARRAY_STRIDE), 28);
     void* vertexPointer = nullptr;
     void* textureCoordinatePointer = nullptr;
     glGetPointerv(GL_VERTEX_ARRAY_POINTER, &vertexPointer);
@@ -238,12 +203,12 @@ TEST_F(RenderStateTest, InitLeavesTheCubeAndTexturesBoundAndUnitOneActive) {
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(vertexPointer), 0u);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(textureCoordinatePointer), 16u);
 
-    const GLuint tableOnUnitOne = Name(GL_TEXTURE_BINDING_1D);
+    const GLuint tableOnUnitOne = GlReadBack::Name(GL_TEXTURE_BINDING_1D);
     EXPECT_NE(tableOnUnitOne, 0u);
     glActiveTexture(GL_TEXTURE0);
     EXPECT_EQ(glIsEnabled(GL_TEXTURE_3D), GL_TRUE);
-    EXPECT_EQ(Name(GL_TEXTURE_BINDING_1D), tableOnUnitOne);
-    ASSERT_NE(Name(GL_TEXTURE_BINDING_3D), 0u);
+    EXPECT_EQ(GlReadBack::Name(GL_TEXTURE_BINDING_1D), tableOnUnitOne);
+    ASSERT_NE(GlReadBack::Name(GL_TEXTURE_BINDING_3D), 0u);
     GLint size[3] = {0, 0, 0};
     glGetTexLevelParameteriv(GL_TEXTURE_3D, 0, GL_TEXTURE_WIDTH, &size[0]);
     glGetTexLevelParameteriv(GL_TEXTURE_3D, 0, GL_TEXTURE_HEIGHT, &size[1]);
@@ -252,24 +217,25 @@ TEST_F(RenderStateTest, InitLeavesTheCubeAndTexturesBoundAndUnitOneActive) {
     EXPECT_EQ(size[1], m_volume.Height());
     EXPECT_EQ(size[2], m_volume.Depth());
 
-    EXPECT_EQ(Floats(GL_PROJECTION_MATRIX, 16), Identity);
-    EXPECT_EQ(Floats(GL_MODELVIEW_MATRIX, 16), Identity);
+    EXPECT_EQ(GlReadBack::Floats(GL_PROJECTION_MATRIX, 16), Identity);
+    EXPECT_EQ(GlReadBack::Floats(GL_MODELVIEW_MATRIX, 16), Identity);
 }
 
 TEST_F(RenderStateTest, ReshapeSetsViewportClearColourAndCulling) {
     Init();
     m_render->Reshape(1000, 500);
-    EXPECT_EQ(Floats(GL_COLOR_CLEAR_VALUE, 4), (std::vector<float>{0.5f, 0.5f, 0.7f, 0.0f}));
+    EXPECT_EQ(GlReadBack::Floats(GL_COLOR_CLEAR_VALUE, 4),
+              (std::vector<float>{0.5f, 0.5f, 0.7f, 0.0f}));
     std::vector<GLint> viewport(4, 0);
     glGetIntegerv(GL_VIEWPORT, viewport.data());
     EXPECT_EQ(viewport, (std::vector<GLint>{0, 0, 1000, 500}));
     EXPECT_EQ(glIsEnabled(GL_CULL_FACE), GL_TRUE);
-    EXPECT_EQ(Integer(GL_CULL_FACE_MODE), GL_BACK);
-    EXPECT_EQ(Integer(GL_FRONT_FACE), GL_CCW);
+    EXPECT_EQ(GlReadBack::Integer(GL_CULL_FACE_MODE), GL_BACK);
+    EXPECT_EQ(GlReadBack::Integer(GL_FRONT_FACE), GL_CCW);
     std::vector<GLint> polygonMode(2, 0);
     glGetIntegerv(GL_POLYGON_MODE, polygonMode.data());
     EXPECT_EQ(polygonMode, (std::vector<GLint>{GL_FILL, GL_FILL}));
-    EXPECT_EQ(UniformFloats(Program(), "projectionMatrix", 16), Columns(m_view.Projection()))
+    EXPECT_EQ(GlReadBack::UniformFloats("projectionMatrix", 16), Columns(m_view.Projection()))
         << "the projection keeps its aspect";
 }
 
@@ -330,7 +296,7 @@ TEST_F(RenderStateTest, UpdateTransferFunctionUploadsTheSharedTableBeforeAndAfte
     Init();
     const GLuint table = [] {
         glActiveTexture(GL_TEXTURE1);
-        return Name(GL_TEXTURE_BINDING_1D);
+        return GlReadBack::Name(GL_TEXTURE_BINDING_1D);
     }();
     for (const bool afterText : {false, true}) {
         SCOPED_TRACE(afterText ? "after text" : "before any text");
@@ -343,7 +309,7 @@ TEST_F(RenderStateTest, UpdateTransferFunctionUploadsTheSharedTableBeforeAndAfte
         }
         m_render->UpdateTransferFunction();
         glActiveTexture(GL_TEXTURE1);
-        EXPECT_EQ(Name(GL_TEXTURE_BINDING_1D), table);
+        EXPECT_EQ(GlReadBack::Name(GL_TEXTURE_BINDING_1D), table);
         for (const GLenum unit : {GL_TEXTURE0, GL_TEXTURE1}) {
             const std::vector<float> image = TableOnUnit(unit);
             EXPECT_NEAR(image[0], value, 0.5 / 255.0);
@@ -359,38 +325,38 @@ TEST_F(RenderStateTest, SettersSetTheirUniformsAtOnce) {
     glUseProgram(0);
     m_render->SetStep(0.0125f);
     EXPECT_EQ(Program(), program);
-    EXPECT_EQ(UniformFloats(program, "step", 1), std::vector<float>{0.0125f});
+    EXPECT_EQ(GlReadBack::UniformFloats("step", 1), std::vector<float>{0.0125f});
     glUseProgram(0);
     m_render->SetSteps(77);
     EXPECT_EQ(Program(), program);
-    EXPECT_EQ(UniformInt(program, "steps"), 77);
+    EXPECT_EQ(GlReadBack::UniformInt("steps"), 77);
     glUseProgram(0);
     m_render->SetCamera(orbited.CameraInModelSpace(), orbited.View());
     EXPECT_EQ(Program(), program);
-    EXPECT_EQ(UniformFloats(program, "xCameraPosition", 3),
+    EXPECT_EQ(GlReadBack::UniformFloats("xCameraPosition", 3),
               Components(orbited.CameraInModelSpace()));
-    EXPECT_EQ(UniformFloats(program, "viewMatrix", 16), Columns(orbited.View()));
+    EXPECT_EQ(GlReadBack::UniformFloats("viewMatrix", 16), Columns(orbited.View()));
     glUseProgram(0);
     Matrix4 turned;
     turned.SetRotationZ(10.0f);
     m_render->SetModelMatrix(turned);
     EXPECT_EQ(Program(), program);
-    EXPECT_EQ(UniformFloats(program, "modelMatrix", 16), Columns(turned));
+    EXPECT_EQ(GlReadBack::UniformFloats("modelMatrix", 16), Columns(turned));
     glUseProgram(0);
     m_render->SetBoundingBox(Vector3(0.1f, 0.2f, 0.3f), Vector3(0.9f, 0.8f, 0.7f));
     EXPECT_EQ(Program(), program);
-    EXPECT_EQ(UniformFloats(program, "bboxMin", 3), (std::vector<float>{0.1f, 0.2f, 0.3f}));
-    EXPECT_EQ(UniformFloats(program, "bboxMax", 3), (std::vector<float>{0.9f, 0.8f, 0.7f}));
+    EXPECT_EQ(GlReadBack::UniformFloats("bboxMin", 3), (std::vector<float>{0.1f, 0.2f, 0.3f}));
+    EXPECT_EQ(GlReadBack::UniformFloats("bboxMax", 3), (std::vector<float>{0.9f, 0.8f, 0.7f}));
 }
 
 TEST_F(RenderStateTest, DestructionFreesEveryGlObject) {
     Init();
     const GLuint program = Program();
-    const GLuint buffers[2] = {Name(GL_ARRAY_BUFFER_BINDING),
-                               Name(GL_ELEMENT_ARRAY_BUFFER_BINDING)};
-    const GLuint table = Name(GL_TEXTURE_BINDING_1D);
+    const GLuint buffers[2] = {GlReadBack::Name(GL_ARRAY_BUFFER_BINDING),
+                               GlReadBack::Name(GL_ELEMENT_ARRAY_BUFFER_BINDING)};
+    const GLuint table = GlReadBack::Name(GL_TEXTURE_BINDING_1D);
     glActiveTexture(GL_TEXTURE0);
-    const GLuint volume = Name(GL_TEXTURE_BINDING_3D);
+    const GLuint volume = GlReadBack::Name(GL_TEXTURE_BINDING_3D);
     m_render.reset();
     // A program that is still current is only flagged for deletion.
     glUseProgram(0);
@@ -421,10 +387,10 @@ TEST_F(RenderStateTest, MissingShaderFileThrowsAndCreatesNoBufferOrTexture) {
         }
         EXPECT_EQ(text, L"[ERROR] Shader file couldn't be loaded. Method ReadSourceFile");
         EXPECT_EQ(LiveBuffersAndTextures(), before);
-        EXPECT_EQ(Name(GL_ARRAY_BUFFER_BINDING), 0u);
-        EXPECT_EQ(Name(GL_ELEMENT_ARRAY_BUFFER_BINDING), 0u);
-        EXPECT_EQ(Name(GL_TEXTURE_BINDING_3D), 0u);
-        EXPECT_EQ(Name(GL_TEXTURE_BINDING_1D), 0u);
+        EXPECT_EQ(GlReadBack::Name(GL_ARRAY_BUFFER_BINDING), 0u);
+        EXPECT_EQ(GlReadBack::Name(GL_ELEMENT_ARRAY_BUFFER_BINDING), 0u);
+        EXPECT_EQ(GlReadBack::Name(GL_TEXTURE_BINDING_3D), 0u);
+        EXPECT_EQ(GlReadBack::Name(GL_TEXTURE_BINDING_1D), 0u);
     }
 }
 

@@ -1,3 +1,4 @@
+#include "RangeLayouts.h"
 #include "corvane/render/DensityRangeLevels.h"
 #include "corvane/render/VisibleDensityRuns.h"
 #include "corvane/scene/Scene.h"
@@ -10,10 +11,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace Corvane {
 namespace {
+
+using Testing::NamedRangeLayout;
+using Testing::RangeLayouts;
 
 // A volume of bytes, x fastest, whose voxels outside it read 0 like the texture's zero border.
 struct Voxels {
@@ -71,23 +76,38 @@ Voxels Speckled(int width, int height, int depth) {
 }
 
 TEST(DensityRangeLevelsTest, CellsCoverEverySampleOfTheVolume) {
-    // Samples reach voxel-space -0.5 to size - 0.5, and cell c spans [2c - 1, 2c + 1).
+    // Samples reach voxel-space -0.5 to size - 0.5, and with k voxels per cell cell c spans
+    // [kc - 1, kc + k - 1).
     const Voxels voxels(9, 8, 5);
-    const DensityRangeLevels levels(voxels.bytes.data(), 9, 8, 5);
-    EXPECT_EQ(levels.CellsX(), 5);
-    EXPECT_EQ(levels.CellsY(), 5);
-    EXPECT_EQ(levels.CellsZ(), 3);
-    EXPECT_EQ(levels.Texels().size(), 4u * 5 * 5 * 3);
+    const struct {
+        int cellVoxels;
+        std::array<int, 3> cells;
+    } cases[] = {{2, {5, 5, 3}}, {3, {4, 3, 2}}};
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.cellVoxels);
+        DensityRangeLevels::Layout layout;
+        layout.cellVoxels = testCase.cellVoxels;
+        const DensityRangeLevels levels(voxels.bytes.data(), 9, 8, 5, layout);
+        EXPECT_EQ(levels.CellsX(), testCase.cells[0]);
+        EXPECT_EQ(levels.CellsY(), testCase.cells[1]);
+        EXPECT_EQ(levels.CellsZ(), testCase.cells[2]);
+        EXPECT_EQ(levels.Texels().size(),
+                  4u * testCase.cells[0] * testCase.cells[1] * testCase.cells[2]);
+    }
 }
 
+class DensityRangeLayoutTest : public ::testing::TestWithParam<NamedRangeLayout> {};
+
 // Every level against a plain count over its voxels: the cells within the level's radius, clipped
-// to the grid, each covering voxels 2c - 1 to 2c + 1, with the zero border outside the volume.
-TEST(DensityRangeLevelsTest, EachLevelHoldsTheRangeOfTheVoxelsItsCellsCover) {
+// to the grid, each covering voxels kc - 1 to kc + k - 1, with the zero border outside the volume.
+TEST_P(DensityRangeLayoutTest, EachLevelHoldsTheRangeOfTheVoxelsItsCellsCover) {
+    const DensityRangeLevels::Layout& layout = GetParam().layout;
+    const int k = layout.cellVoxels;
     const Voxels voxels = Speckled(13, 10, 9);
-    const DensityRangeLevels levels(voxels.bytes.data(), 13, 10, 9);
+    const DensityRangeLevels levels(voxels.bytes.data(), 13, 10, 9, layout);
     const std::array<int, 3> cells = {levels.CellsX(), levels.CellsY(), levels.CellsZ()};
     for (int level = 0; level < DensityRangeLevels::Levels; ++level) {
-        const int radius = DensityRangeLevels::Radii[static_cast<std::size_t>(level)];
+        const int radius = layout.radii[static_cast<std::size_t>(level)];
         for (int cz = 0; cz < cells[2]; ++cz) {
             for (int cy = 0; cy < cells[1]; ++cy) {
                 for (int cx = 0; cx < cells[0]; ++cx) {
@@ -95,8 +115,8 @@ TEST(DensityRangeLevelsTest, EachLevelHoldsTheRangeOfTheVoxelsItsCellsCover) {
                     std::array<int, 3> first{};
                     std::array<int, 3> last{};
                     for (std::size_t axis = 0; axis < 3; ++axis) {
-                        first[axis] = 2 * std::max(cell[axis] - radius, 0) - 1;
-                        last[axis] = 2 * std::min(cell[axis] + radius, cells[axis] - 1) + 1;
+                        first[axis] = k * std::max(cell[axis] - radius, 0) - 1;
+                        last[axis] = k * std::min(cell[axis] + radius, cells[axis] - 1) + k - 1;
                     }
                     int lowest = 255;
                     int highest = 0;
@@ -117,10 +137,12 @@ TEST(DensityRangeLevelsTest, EachLevelHoldsTheRangeOfTheVoxelsItsCellsCover) {
     }
 }
 
-// What the shader relies on: a sample in cell floor((v + 1) / 2) lies within the cell's range.
-TEST(DensityRangeLevelsTest, EverySampleLiesWithinTheRangeOfItsCell) {
+// What the shader relies on: a sample in cell floor((v + 1) / k) lies within the cell's range.
+TEST_P(DensityRangeLayoutTest, EverySampleLiesWithinTheRangeOfItsCell) {
+    const DensityRangeLevels::Layout& layout = GetParam().layout;
+    const double k = layout.cellVoxels;
     const Voxels voxels = Speckled(12, 11, 10);
-    const DensityRangeLevels levels(voxels.bytes.data(), 12, 11, 10);
+    const DensityRangeLevels levels(voxels.bytes.data(), 12, 11, 10, layout);
     std::uint32_t state = 88172645u;
     const auto uniform = [&state](double low, double high) {
         state ^= state << 13;
@@ -134,13 +156,16 @@ TEST(DensityRangeLevelsTest, EverySampleLiesWithinTheRangeOfItsCell) {
         const double z = uniform(-0.5, 9.5);
         const double density = voxels.Sample(x, y, z);
         const std::array<int, 2> range =
-            levels.Range(0, static_cast<int>(std::floor((x + 1.0) / 2.0)),
-                         static_cast<int>(std::floor((y + 1.0) / 2.0)),
-                         static_cast<int>(std::floor((z + 1.0) / 2.0)));
+            levels.Range(0, static_cast<int>(std::floor((x + 1.0) / k)),
+                         static_cast<int>(std::floor((y + 1.0) / k)),
+                         static_cast<int>(std::floor((z + 1.0) / k)));
         ASSERT_GE(density, range[0] - 1.0e-9) << x << ", " << y << ", " << z;
         ASSERT_LE(density, range[1] + 1.0e-9) << x << ", " << y << ", " << z;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, DensityRangeLayoutTest, ::testing::ValuesIn(RangeLayouts),
+                         Testing::RangeLayoutName);
 
 TEST(DensityRangeLevelsTest, TexelsPackHighestAndLowestIntoOneWordPerLevel) {
     Voxels voxels(8, 8, 8, 100);

@@ -1,11 +1,12 @@
 #include "corvane/runner/Runner.h"
 
-#include "OverlayReference.h"
-#include "XScreen.h"
 #include "corvane/scene/Scene.h"
 #include "corvane/window/MouseState.h"
+#include "support/GlReadBack.h"
 #include "support/GlTestEnvironment.h"
+#include "support/OverlayReference.h"
 #include "support/TemporaryWorkingDirectory.h"
+#include "support/XScreen.h"
 
 #include <GL/glew.h>
 
@@ -27,6 +28,7 @@
 namespace Corvane {
 namespace {
 
+using Testing::GlReadBack;
 using Testing::Image;
 
 constexpr int Width = 800;
@@ -43,40 +45,18 @@ void WriteSolidVolume(const Testing::TemporaryWorkingDirectory& directory) {
     directory.WriteFile("data/VisMale.raw", std::string(128 * 256 * 256, '\xf0'));
 }
 
-GLuint CurrentProgram() {
-    GLint program = 0;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-    return static_cast<GLuint>(program);
-}
-
-GLint Location(const char* name) {
-    const GLint location = glGetUniformLocation(CurrentProgram(), name);
-    EXPECT_GE(location, 0) << name;
-    return location;
-}
-
 float UniformFloat(const char* name) {
-    float value = 0.0f;
-    glGetUniformfv(CurrentProgram(), Location(name), &value);
-    return value;
-}
-
-int UniformInt(const char* name) {
-    int value = 0;
-    glGetUniformiv(CurrentProgram(), Location(name), &value);
-    return value;
+    return GlReadBack::UniformFloats(name, 1)[0];
 }
 
 std::array<float, 3> UniformVector(const char* name) {
-    std::array<float, 3> value{};
-    glGetUniformfv(CurrentProgram(), Location(name), value.data());
-    return value;
+    const std::vector<float> values = GlReadBack::UniformFloats(name, 3);
+    return {values[0], values[1], values[2]};
 }
 
 // GL hands matrices back column by column; Matrix4 keeps rows.
 std::array<float, 16> UniformMatrixRows(const char* name) {
-    std::array<float, 16> columns{};
-    glGetUniformfv(CurrentProgram(), Location(name), columns.data());
+    const std::vector<float> columns = GlReadBack::UniformFloats(name, 16);
     std::array<float, 16> rows{};
     for (int row = 0; row < 4; ++row) {
         for (int column = 0; column < 4; ++column) {
@@ -97,8 +77,8 @@ std::array<float, 16> Rows(const Matrix4& matrix) {
 }
 
 void SetStepSentinels() {
-    glUniform1f(Location("step"), StepSentinel);
-    glUniform1i(Location("steps"), StepsSentinel);
+    glUniform1f(GlReadBack::UniformLocation("step"), StepSentinel);
+    glUniform1i(GlReadBack::UniformLocation("steps"), StepsSentinel);
 }
 
 std::vector<float> TransferFunctionTexture() {
@@ -203,7 +183,7 @@ TEST_F(RunnerTest, EveryMenuIdDoesItsRow) {
         EXPECT_EQ(now.animationTime, row.expected.animationTime);
         EXPECT_EQ(now.paused, row.expected.paused);
         EXPECT_EQ(UniformFloat("step"), row.setsStep ? now.step : StepSentinel);
-        EXPECT_EQ(UniformInt("steps"), row.setsSteps ? now.steps : StepsSentinel);
+        EXPECT_EQ(GlReadBack::UniformInt("steps"), row.setsSteps ? now.steps : StepsSentinel);
     }
 }
 
@@ -242,7 +222,7 @@ TEST_F(RunnerTest, StepUniformsAreSetAgainAtTheirLimits) {
         if (limit.isStep) {
             EXPECT_EQ(UniformFloat("step"), atLimit.step);
         } else {
-            EXPECT_EQ(UniformInt("steps"), atLimit.steps);
+            EXPECT_EQ(GlReadBack::UniformInt("steps"), atLimit.steps);
         }
     }
 }
@@ -278,12 +258,12 @@ TEST_F(RunnerTest, FrameSendsTheSceneToTheShaderAndTheMouseUsesTheLatestFrameTim
     runner->MouseEvent(GlutWrapper::MouseState(LeftButton, ButtonDown, 110, 100, 100, 100));
     EXPECT_EQ(Components(scene.GetCameraModelPosition()), Components(start));
 
-    glUniform3f(Location("xCameraPosition"), 9.0f, 9.0f, 9.0f);
-    glUniform3f(Location("bboxMin"), 9.0f, 9.0f, 9.0f);
-    glUniform3f(Location("bboxMax"), 9.0f, 9.0f, 9.0f);
+    glUniform3f(GlReadBack::UniformLocation("xCameraPosition"), 9.0f, 9.0f, 9.0f);
+    glUniform3f(GlReadBack::UniformLocation("bboxMin"), 9.0f, 9.0f, 9.0f);
+    glUniform3f(GlReadBack::UniformLocation("bboxMax"), 9.0f, 9.0f, 9.0f);
     const std::vector<float> nines(16, 9.0f);
-    glUniformMatrix4fv(Location("viewMatrix"), 1, GL_FALSE, nines.data());
-    glUniformMatrix4fv(Location("modelMatrix"), 1, GL_FALSE, nines.data());
+    glUniformMatrix4fv(GlReadBack::UniformLocation("viewMatrix"), 1, GL_FALSE, nines.data());
+    glUniformMatrix4fv(GlReadBack::UniformLocation("modelMatrix"), 1, GL_FALSE, nines.data());
     runner->Frame(1.0f);
     EXPECT_EQ(UniformVector("xCameraPosition"), Components(start));
     EXPECT_EQ(UniformVector("bboxMin"), Components(scene.GetBboxMin()));

@@ -1,6 +1,6 @@
-// Random use of the scene must never write outside the transfer-function table. Array
-// allocations of this program carry guard bytes on both sides, so a stray write shows even
-// without the sanitizers; the sanitizer build reports it on its own as well.
+// Random use of the scene must never write outside the transfer-function table nor leave a
+// broken entry in it. The sanitizer build's AddressSanitizer reports a stray write on its own; the
+// checks here catch wrong values inside the table.
 
 #include "corvane/scene/Scene.h"
 
@@ -11,85 +11,10 @@
 #include <boost/shared_array.hpp>
 
 #include <cmath>
-#include <cstddef>
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <new>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
-
-namespace {
-
-constexpr std::size_t GuardBytes = 64;
-constexpr unsigned char GuardValue = 0xA5;
-constexpr std::uint64_t GuardedMagic = 0x43727661476e6431u;
-
-// Layout: [size][magic][front guard][user bytes][back guard]; the header keeps 16-byte alignment.
-struct GuardHeader {
-    std::size_t size;
-    std::uint64_t magic;
-};
-constexpr std::size_t PrefixBytes = sizeof(GuardHeader) + GuardBytes;
-static_assert(PrefixBytes % 16 == 0, "user bytes keep the usual alignment");
-
-unsigned char* FrontGuard(void* user) {
-    return static_cast<unsigned char*>(user) - GuardBytes;
-}
-
-// Through an integer, so that the compiler does not take the block for the user's array.
-unsigned char* BytesAt(const void* user, std::ptrdiff_t offset) {
-    return reinterpret_cast<unsigned char*>(reinterpret_cast<std::uintptr_t>(user) + offset);
-}
-
-GuardHeader* HeaderOf(void* user) {
-    return reinterpret_cast<GuardHeader*>(BytesAt(user, -static_cast<std::ptrdiff_t>(PrefixBytes)));
-}
-
-bool GuardIntact(const unsigned char* guard) {
-    for (std::size_t index = 0; index < GuardBytes; ++index) {
-        if (guard[index] != GuardValue) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool GuardsIntact(void* user) {
-    const GuardHeader* header = HeaderOf(user);
-    return header->magic == GuardedMagic && GuardIntact(FrontGuard(user)) &&
-           GuardIntact(static_cast<unsigned char*>(user) + header->size);
-}
-
-} // namespace
-
-void* operator new[](std::size_t size) {
-    void* block = std::malloc(PrefixBytes + size + GuardBytes);
-    if (block == nullptr) {
-        throw std::bad_alloc();
-    }
-    void* user = static_cast<unsigned char*>(block) + PrefixBytes;
-    *HeaderOf(user) = GuardHeader{size, GuardedMagic};
-    std::memset(FrontGuard(user), GuardValue, GuardBytes);
-    std::memset(static_cast<unsigned char*>(user) + size, GuardValue, GuardBytes);
-    return user;
-}
-
-void operator delete[](void* user) noexcept {
-    if (user == nullptr) {
-        return;
-    }
-    if (!GuardsIntact(user)) {
-        std::abort();
-    }
-    std::free(HeaderOf(user));
-}
-
-void operator delete[](void* user, std::size_t) noexcept {
-    operator delete[](user);
-}
 
 namespace Corvane {
 namespace {
@@ -101,7 +26,6 @@ const int Entries = Scene::TransferFunctionEntries;
 // Every alpha is either cleared or the ramp's value for its index; every entry has the same
 // colour on the red-blue line.
 void ExpectSoundTable(const boost::shared_array<float>& table, const std::string& what) {
-    ASSERT_TRUE(GuardsIntact(table.get())) << what << ": a write outside the table";
     const float* entries = table.get();
     const float red = entries[0];
     const float blue = entries[2];
@@ -118,21 +42,9 @@ void ExpectSoundTable(const boost::shared_array<float>& table, const std::string
     }
 }
 
-TEST(TableGuard, GuardsNoticeAWriteJustOutsideAnArray) {
-    float* array = new float[4];
-    EXPECT_TRUE(GuardsIntact(array));
-    unsigned char* behind = BytesAt(array, 4 * sizeof(float));
-    const unsigned char saved = behind[0];
-    behind[0] = 0;
-    EXPECT_FALSE(GuardsIntact(array));
-    behind[0] = saved;
-    delete[] array;
-}
-
-TEST(TableGuard, BuildAllocatesAGuardedTable) {
+TEST(TableGuard, BuildMakesASoundTable) {
     Scene scene;
     const boost::shared_array<float> table = scene.BuildTransferFunction();
-    EXPECT_EQ(HeaderOf(table.get())->size, sizeof(float) * Scene::TransferFunctionFloats);
     ExpectSoundTable(table, "after the build");
 }
 

@@ -1,10 +1,14 @@
 #include "corvane/scene/Scene.h"
 
-#include "TemporaryDirectory.h"
+#include "support/TemporaryWorkingDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <boost/shared_array.hpp>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <cstddef>
 #include <filesystem>
@@ -26,8 +30,10 @@ const std::string VolumeName = "data/VisMale.raw";
 #endif
 
 // Every test runs in a fresh, empty working directory, since the volume's path is relative.
-class VolumeLoader : public SceneTest::InTemporaryDirectory {
+class VolumeLoader : public ::testing::Test {
 protected:
+    Testing::TemporaryWorkingDirectory m_directory;
+
     static void WriteVolume(const std::vector<unsigned char>& bytes) {
         fs::create_directories("data");
         std::ofstream file(fs::path("data") / "VisMale.raw", std::ios::binary);
@@ -85,12 +91,15 @@ TEST_F(VolumeLoader, ReadsAFullSizeVolume) {
     ExpectSameBytes(scene.LoadVolume(VolumeBytes), bytes);
 }
 
-TEST_F(VolumeLoader, ReadsALargerFileWhole) {
-    // The tail past the required size must be in the array too (the sanitizer build would
-    // report a read past a shorter allocation).
-    const std::vector<unsigned char> bytes = Pattern(VolumeBytes + 4099);
+TEST_F(VolumeLoader, ReadsOnlyTheShownStartOfALongerFile) {
+    std::vector<unsigned char> bytes = Pattern(VolumeBytes + 4099);
     WriteVolume(bytes);
     const Scene scene;
+    bytes.resize(VolumeBytes);
+    ExpectSameBytes(scene.LoadVolume(VolumeBytes), bytes);
+
+    // Past what one signed 32-bit read could take; sparse where the file system allows it.
+    fs::resize_file(fs::path("data") / "VisMale.raw", 2147483648u);
     ExpectSameBytes(scene.LoadVolume(VolumeBytes), bytes);
 }
 
@@ -120,14 +129,13 @@ TEST_F(VolumeLoader, RejectsFilesShorterThanRequired) {
     }
 }
 
-TEST_F(VolumeLoader, RejectsFilesTooLargeForOneRead) {
-    WriteVolume({});
-    // Sparse where the file system allows it; nothing is read or allocated.
-    fs::resize_file(fs::path("data") / "VisMale.raw", 2147483648u);
-    EXPECT_EQ(LoadError(VolumeBytes),
-              "Volume data file too large: " + VolumeName +
-                  " holds 2147483648 bytes, at most 2147483647 can be read");
+#ifndef _WIN32
+TEST_F(VolumeLoader, RefusesAFifoWithoutWaitingForAWriter) {
+    fs::create_directory("data");
+    ASSERT_EQ(mkfifo((fs::path("data") / "VisMale.raw").c_str(), 0644), 0);
+    EXPECT_EQ(LoadError(VolumeBytes), "Volume data file is not a regular file: " + VolumeName);
 }
+#endif
 
 } // namespace
 } // namespace Corvane

@@ -79,6 +79,12 @@ void CheckUtf8Case(const Utf8Case& utf8Case) {
     }
 }
 
+void CheckLenientCase(const LenientUtf8Case& lenientCase) {
+    CheckEqual(std::string("ToWideStringReplacingInvalid ") + lenientCase.name,
+               Corvane::ToWideStringReplacingInvalid(lenientCase.bytes),
+               ExpectedWide(lenientCase.codePoints));
+}
+
 void CheckLastErrorText() {
     for (const DWORD code : {ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, ERROR_INVALID_PARAMETER}) {
         SetLastError(code);
@@ -148,6 +154,9 @@ int wmain() {
     const std::vector<Utf8Case> cases = Utf8Cases();
     for (const Utf8Case& utf8Case : cases) {
         CheckUtf8Case(utf8Case);
+    }
+    for (const LenientUtf8Case& lenientCase : LenientUtf8Cases()) {
+        CheckLenientCase(lenientCase);
     }
     CheckLastErrorText();
     CheckNativePaths();

@@ -1,6 +1,7 @@
 #include "Importer.h"
 
 #include "ImportError.h"
+#include "InputFile.h"
 #include "IntensityWindow.h"
 #include "ScanReader.h"
 #include "ScanWindow.h"
@@ -41,6 +42,19 @@ std::string SourceText(const Scan& scan) {
            Number(geometry.spacing[2]) + " mm";
 }
 
+// Writing over a file the scan is read from destroys the scan.
+void RequireOutputApartFromScan(const ImportOptions& options, const Scan& scan) {
+    for (const std::filesystem::path& file : scan.files) {
+        if (InputFile::SameFile(options.outputPath, file)) {
+            throw ImportError("--output " + options.outputPath + " is " +
+                              (InputFile::SameFile(file, options.scanPath)
+                                   ? "the scan itself"
+                                   : file.string() + ", which the scan reads") +
+                              "; it is left alone");
+        }
+    }
+}
+
 } // namespace
 
 Importer::Importer(ProgressReporter& progress) : m_progress(progress) {}
@@ -48,11 +62,18 @@ Importer::Importer(ProgressReporter& progress) : m_progress(progress) {}
 ImportReport Importer::Run(const ImportOptions& options) {
     const std::filesystem::path output = options.outputPath;
     std::error_code error;
-    if (!options.force && std::filesystem::exists(output, error)) {
+    if (!options.force && std::filesystem::exists(std::filesystem::symlink_status(output, error))) {
         throw ImportError(options.outputPath + " exists already; use --force to replace it");
+    }
+    try {
+        // Refused before the long read, and again when written.
+        VolumeFileWriter::RequireReplaceable(output);
+    } catch (const std::runtime_error& failure) {
+        throw ImportError(failure.what());
     }
     ScanReader reader(m_progress);
     Scan scan = reader.Read(options);
+    RequireOutputApartFromScan(options, scan);
     scan.isCt = scan.isCt || options.treatAsCt;
     const ScanWindow scanWindow = ScanWindow::Choose(options, scan);
     const IntensityWindow& window = scanWindow.Window();

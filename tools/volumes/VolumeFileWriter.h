@@ -6,8 +6,10 @@
 namespace Corvane {
 
 // Writes a volume file so that no reader ever sees a partial one: the bytes go to a temporary
-// file beside the target, which is renamed into place only once complete. Missing directories
-// are created. Failures throw std::runtime_error naming the file; no temporary file is left.
+// file beside the target, created under a unique name without following links, flushed to disk
+// and renamed into place only once complete. Only a regular file is ever replaced. Missing
+// directories are created. Failures throw std::runtime_error naming the file and the reason; no
+// temporary file is left, not even when SIGINT, SIGTERM or SIGHUP ends the program meanwhile.
 class VolumeFileWriter {
 public:
     enum class ExistingFile { Keep, Replace };
@@ -15,6 +17,9 @@ public:
     // With ExistingFile::Keep an existing target is left alone and the write is refused.
     static void Write(const std::filesystem::path& target, const std::vector<unsigned char>& bytes,
                       ExistingFile existingFile);
+
+    // Throws unless target is missing or a regular file, which Write may replace.
+    static void RequireReplaceable(const std::filesystem::path& target);
 };
 
 } // namespace Corvane

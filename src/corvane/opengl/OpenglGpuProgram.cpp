@@ -72,7 +72,7 @@ unsigned int OpenglGpuProgram::LinkProgram(const OpenglGpuShader& vertexShader,
     const std::string log = LinkLog(program);
     glDeleteProgram(program);
     const std::wstring reason =
-        log.empty() ? std::wstring(L"the driver gave no log") : ToWideString(log);
+        log.empty() ? std::wstring(L"the driver gave no log") : ToWideStringReplacingInvalid(log);
     throw std::wstring(L"[ERROR] Linking shader program error: ") + reason;
 }
 

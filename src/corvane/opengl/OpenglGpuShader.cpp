@@ -51,10 +51,11 @@ unsigned int OpenglGpuShader::Compile(const std::wstring& fileName, int kind) {
         return shader;
     }
     const std::string log = CompileLog(shader);
-    // Deleted before the message is built: the UTF-8 conversion itself may throw.
+    // The driver's log may hold any bytes (a source's Latin-1 identifier quoted back): invalid
+    // ones become U+FFFD so that the compile error itself still reaches the user.
     glDeleteShader(shader);
     const std::wstring reason =
-        log.empty() ? std::wstring(L"the driver gave no log") : ToWideString(log);
+        log.empty() ? std::wstring(L"the driver gave no log") : ToWideStringReplacingInvalid(log);
     throw std::wstring(L"[ERROR] Compiling shader error: ") + reason;
 }
 

@@ -24,6 +24,18 @@ std::wstring ToWideString(const std::string& text) {
     return wide;
 }
 
+std::wstring ToWideStringReplacingInvalid(const std::string& text) {
+    if (text.empty()) {
+        return std::wstring();
+    }
+    // Without MB_ERR_INVALID_CHARS the system puts U+FFFD in place of bytes it cannot decode.
+    const int byteCount = static_cast<int>(text.size());
+    const int wideCount = MultiByteToWideChar(CP_UTF8, 0, text.data(), byteCount, nullptr, 0);
+    std::wstring wide(static_cast<std::wstring::size_type>(wideCount), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), byteCount, wide.data(), wideCount);
+    return wide;
+}
+
 std::wstring LastErrorText() {
     const DWORD code = GetLastError();
     LPWSTR buffer = nullptr;
@@ -55,6 +67,7 @@ namespace {
 constexpr char32_t LargestCodePoint = 0x10FFFF;
 constexpr char32_t FirstSurrogate = 0xD800;
 constexpr char32_t LastSurrogate = 0xDFFF;
+constexpr char32_t ReplacementCharacter = 0xFFFD;
 
 bool IsContinuationByte(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
@@ -159,6 +172,19 @@ std::wstring ToWideString(const std::string& text) {
         }
         AppendWide(codePoint, wide);
         position += length;
+    }
+    return wide;
+}
+
+std::wstring ToWideStringReplacingInvalid(const std::string& text) {
+    std::wstring wide;
+    wide.reserve(text.size());
+    std::size_t position = 0;
+    while (position < text.size()) {
+        char32_t codePoint = 0;
+        const std::size_t length = DecodeOne(text, position, codePoint);
+        AppendWide(length == 0 ? ReplacementCharacter : codePoint, wide);
+        position += length == 0 ? 1 : length;
     }
     return wide;
 }

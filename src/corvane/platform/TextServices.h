@@ -12,6 +12,11 @@ namespace Corvane {
 // elsewhere), for empty and malformed input respectively.
 std::wstring ToWideString(const std::string& text);
 
+// The lenient form, for text from outside that must reach the user whatever its bytes (a
+// driver's log): each byte that does not start a well-formed sequence becomes U+FFFD. Never
+// throws; an empty text gives an empty result.
+std::wstring ToWideStringReplacingInvalid(const std::string& text);
+
 // The operating system's message for the calling thread's last error: GetLastError() on Windows,
 // errno elsewhere.
 std::wstring LastErrorText();

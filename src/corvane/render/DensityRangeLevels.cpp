@@ -53,9 +53,10 @@ template <typename Visit> void ForEachLine(const Sizes& sizes, int axis, Visit v
     }
 }
 
-// Along one axis, cell c takes voxels 2c - 1 .. 2c + 1 of the source; those outside it are 0.
+// Along one axis, cell c takes voxels kc - 1 .. kc + k - 1 of the source for k = cellVoxels;
+// those outside it are 0.
 RangeGrid CellsAlongAxis(const unsigned char* lowest, const unsigned char* highest,
-                         const Sizes& sizes, int axis, int cells) {
+                         const Sizes& sizes, int axis, int cells, int cellVoxels) {
     Sizes resultSizes = sizes;
     resultSizes[static_cast<std::size_t>(axis)] = cells;
     RangeGrid result(resultSizes);
@@ -64,8 +65,8 @@ RangeGrid CellsAlongAxis(const unsigned char* lowest, const unsigned char* highe
         const Line source = LineOf(sizes, axis, a, b);
         const Line target = LineOf(resultSizes, axis, a, b);
         for (int cell = 0; cell < cells; ++cell) {
-            const int from = DensityRangeLevels::CellVoxels * cell - 1;
-            const int to = from + DensityRangeLevels::CellVoxels;
+            const int from = cellVoxels * cell - 1;
+            const int to = from + cellVoxels;
             unsigned char low = (from < 0 || to >= voxels) ? 0 : 255;
             unsigned char high = 0;
             for (int voxel = std::max(from, 0); voxel <= std::min(to, voxels - 1); ++voxel) {
@@ -120,13 +121,14 @@ void SlideAlongAxis(const Sizes& sizes, std::vector<unsigned char>& values, int 
     });
 }
 
-// Cells: voxels 2c - 1 .. 2c + 1 along every axis, the zero border included.
-RangeGrid CellRanges(const unsigned char* voxels, const Sizes& voxelSizes, const Sizes& cells) {
+// Cells: voxels kc - 1 .. kc + k - 1 along every axis, the zero border included.
+RangeGrid CellRanges(const unsigned char* voxels, const Sizes& voxelSizes, const Sizes& cells,
+                     int cellVoxels) {
     // Along x straight from the voxels, which are their own lowest and highest.
-    RangeGrid grid = CellsAlongAxis(voxels, voxels, voxelSizes, 0, cells[0]);
+    RangeGrid grid = CellsAlongAxis(voxels, voxels, voxelSizes, 0, cells[0], cellVoxels);
     for (int axis = 1; axis < 3; ++axis) {
         grid = CellsAlongAxis(grid.lowest.data(), grid.highest.data(), grid.sizes, axis,
-                              cells[static_cast<std::size_t>(axis)]);
+                              cells[static_cast<std::size_t>(axis)], cellVoxels);
     }
     return grid;
 }
@@ -146,24 +148,30 @@ RangeGrid Neighbourhood(const RangeGrid& cells, int radius) {
     return grid;
 }
 
-int CellsAlong(int voxels) {
+int CellsAlong(int voxels, int cellVoxels) {
     // Samples reach voxel-space coordinates -0.5 to voxels - 0.5.
-    return voxels / DensityRangeLevels::CellVoxels + 1;
+    return voxels / cellVoxels + 1;
 }
 
 } // namespace
 
 DensityRangeLevels::DensityRangeLevels(const unsigned char* voxels, int width, int height,
                                        int depth)
-    : m_cellsX(CellsAlong(width)), m_cellsY(CellsAlong(height)), m_cellsZ(CellsAlong(depth)) {
-    const RangeGrid cells =
-        CellRanges(voxels, {width, height, depth}, {m_cellsX, m_cellsY, m_cellsZ});
+    : DensityRangeLevels(voxels, width, height, depth, Layout()) {}
+
+DensityRangeLevels::DensityRangeLevels(const unsigned char* voxels, int width, int height,
+                                       int depth, const Layout& layout)
+    : m_layout(layout), m_cellsX(CellsAlong(width, layout.cellVoxels)),
+      m_cellsY(CellsAlong(height, layout.cellVoxels)),
+      m_cellsZ(CellsAlong(depth, layout.cellVoxels)) {
+    const RangeGrid cells = CellRanges(voxels, {width, height, depth},
+                                       {m_cellsX, m_cellsY, m_cellsZ}, layout.cellVoxels);
     m_texels.assign(cells.lowest.size() * Levels, 0);
-    for (std::size_t level = 0; level < Radii.size(); ++level) {
-        const RangeGrid grid = Neighbourhood(cells, Radii[level]);
+    for (std::size_t level = 0; level < layout.radii.size(); ++level) {
+        const RangeGrid grid = Neighbourhood(cells, layout.radii[level]);
         for (std::size_t cell = 0; cell < grid.lowest.size(); ++cell) {
             m_texels[cell * Levels + level] =
-                static_cast<unsigned short>(256 * grid.highest[cell] + grid.lowest[cell]);
+                static_cast<unsigned short>(HighestWeight * grid.highest[cell] + grid.lowest[cell]);
         }
     }
 }
@@ -174,7 +182,7 @@ std::array<int, 2> DensityRangeLevels::Range(int level, int x, int y, int z) con
                                  static_cast<std::size_t>(m_cellsX) +
                              static_cast<std::size_t>(x);
     const int word = m_texels[cell * Levels + static_cast<std::size_t>(level)];
-    return {word % 256, word / 256};
+    return {word % HighestWeight, word / HighestWeight};
 }
 
 } // namespace Corvane

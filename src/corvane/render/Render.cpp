@@ -6,7 +6,11 @@
 #include <GL/glew.h>
 #include <GL/glut.h>
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 
 namespace Corvane {
 
@@ -59,7 +63,8 @@ const int MessageCharacterHeight = 15;
 
 } // namespace
 
-Render::Render(int width, int height) : m_width(width), m_height(height), m_volumeSize{{0, 0, 0}} {}
+Render::Render(int width, int height, const DensityRangeLevels::Layout& rangeLayout)
+    : m_width(width), m_height(height), m_rangeLayout(rangeLayout), m_volumeSize{{0, 0, 0}} {}
 
 int Render::LargestVolumeSide() {
     GLint side = 0;
@@ -81,11 +86,9 @@ void Render::Init(boost::shared_array<unsigned char> volume, int width, int heig
     m_volumeSize = {width, height, depth};
     m_program.reset(new OpenglGpuProgram(L"glsl\\vertexShader.vsh", L"glsl\\pixelShader.psh"));
 
-    Matrix4 projection;
-    projection.SetPerspective(ProjectionFovY, ProjectionAspect, ProjectionNear, ProjectionFar);
     m_program->SetUniform("modelMatrix", modelMatrix);
     m_program->SetUniform("viewMatrix", viewMatrix);
-    m_program->SetUniform("projectionMatrix", projection);
+    m_program->SetUniform("projectionMatrix", ProjectionMatrix());
     m_program->SetUniform("xCameraPosition", cameraPosition);
     m_program->SetUniform("bboxMin", bboxMin);
     m_program->SetUniform("bboxMax", bboxMax);
@@ -102,6 +105,8 @@ void Render::Init(boost::shared_array<unsigned char> volume, int width, int heig
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer->GetId());
 
     glEnable(GL_TEXTURE_3D);
+    // On unit 0 as the renderer's interface has it; the march reads the densities from the
+    // gradient texture's alpha, so that one fetch per sample gives density and gradient.
     m_volumeTexture.reset(new OpenglTexture3D(volume, width, height, depth));
     m_transferFunctionTexture.reset(new OpenglTexture1D(transferFunction, transferFunctionSize));
     CreateSkippingTextures(volume, width, height, depth);
@@ -138,7 +143,7 @@ void Render::DrawMessageFrame(const std::string& text, const Vector3& colour) {
 
 void Render::CreateSkippingTextures(const boost::shared_array<unsigned char>& volume, int width,
                                     int height, int depth) {
-    const DensityRangeLevels levels(volume.get(), width, height, depth);
+    const DensityRangeLevels levels(volume.get(), width, height, depth, m_rangeLayout);
     glActiveTexture(GL_TEXTURE0 + DensityRangeUnit);
     m_densityRangeTexture.reset(new OpenglRgbaTexture3D(levels.Texels(), levels.CellsX(),
                                                         levels.CellsY(), levels.CellsZ(),
@@ -150,6 +155,19 @@ void Render::CreateSkippingTextures(const boost::shared_array<unsigned char>& vo
     m_program->SetUniform(
         "volumeSize",
         Vector3(static_cast<float>(width), static_cast<float>(height), static_cast<float>(depth)));
+    // The shader knows the cells, the radii and the words only from these.
+    const DensityRangeLevels::Layout& layout = levels.GetLayout();
+    m_program->SetUniform("rangeCellVoxels", static_cast<float>(layout.cellVoxels));
+    std::array<float, DensityRangeLevels::Levels> radii{};
+    for (std::size_t level = 0; level < radii.size(); ++level) {
+        radii[level] = static_cast<float>(layout.radii[level]);
+    }
+    m_program->SetUniform("rangeRadii", radii);
+    m_program->SetUniform("rangeHighestWeight",
+                          static_cast<float>(DensityRangeLevels::HighestWeight));
+    // A 16-bit channel reads back as word / 65535.
+    m_program->SetUniform("rangeWordScale",
+                          static_cast<float>(std::numeric_limits<unsigned short>::max()));
     UpdateVisibleRuns();
 }
 
@@ -176,6 +194,12 @@ void Render::SetVolumeBox(const Vector3& boxMin, const Vector3& boxMax) {
                           Vector3(DensityGradients::Scale(m_volumeSize[0]) / sides.x,
                                   DensityGradients::Scale(m_volumeSize[1]) / sides.y,
                                   DensityGradients::Scale(m_volumeSize[2]) / sides.z));
+}
+
+Matrix4 Render::ProjectionMatrix() {
+    Matrix4 projection;
+    projection.SetPerspective(ProjectionFovY, ProjectionAspect, ProjectionNear, ProjectionFar);
+    return projection;
 }
 
 void Render::BindGeometry(int vertexComponents, int stride, int textureCoordinateComponents) {
@@ -213,6 +237,81 @@ void Render::Clear() {
 
 void Render::Draw() {
     glDrawElements(GL_TRIANGLES, IndexCount, GL_UNSIGNED_INT, nullptr);
+}
+
+void Render::DrawReduced(int divisor) {
+    const int width = std::max(1, (m_width + divisor - 1) / divisor);
+    const int height = std::max(1, (m_height + divisor - 1) / divisor);
+    glViewport(0, 0, width, height);
+    Draw();
+    glViewport(0, 0, m_width, m_height);
+    ScaleUpToWindow(width, height);
+}
+
+// Copies the lower-left width x height pixels into a texture and draws it over the whole window
+// with the fixed-function pipeline, which textures with every unit that has a target enabled: so
+// for the quad only unit 0's 2D target is on.
+void Render::ScaleUpToWindow(int width, int height) {
+    GLint matrixMode = GL_MODELVIEW;
+    glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
+    GLint activeUnit = GL_TEXTURE0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
+    glActiveTexture(GL_TEXTURE0);
+    GLint boundTexture2D = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture2D);
+    // Exactly the copied size: clamping to the texture's edge then repeats the picture's own edge
+    // pixels, never stale ones beyond them.
+    if (!m_reducedFrame || m_reducedFrame->GetWidth() != width ||
+        m_reducedFrame->GetHeight() != height) {
+        m_reducedFrame.reset(new OpenglFrameTexture(width, height));
+    }
+    m_reducedFrame->CopyFromFramebuffer();
+    glUseProgram(0);
+    glPushAttrib(GL_ENABLE_BIT);
+    DisableTexturing();
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_TEXTURE_2D);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    gluOrtho2D(0.0, 1.0, 0.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+
+    glColor3f(1.0f, 1.0f, 1.0f);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0.0f, 0.0f);
+    glVertex2f(0.0f, 0.0f);
+    glTexCoord2f(1.0f, 0.0f);
+    glVertex2f(1.0f, 0.0f);
+    glTexCoord2f(1.0f, 1.0f);
+    glVertex2f(1.0f, 1.0f);
+    glTexCoord2f(0.0f, 1.0f);
+    glVertex2f(0.0f, 1.0f);
+    glEnd();
+
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glPopAttrib();
+    glUseProgram(m_program->GetId());
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(boundTexture2D));
+    glActiveTexture(static_cast<GLenum>(activeUnit));
+    glMatrixMode(static_cast<GLenum>(matrixMode));
+}
+
+void Render::DisableTexturing() {
+    GLint units = 1;
+    glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
+    for (GLint unit = 0; unit < units; ++unit) {
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        for (const GLenum target : {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D}) {
+            glDisable(target);
+        }
+    }
 }
 
 void Render::SwapBuffers() {

@@ -2,11 +2,13 @@
 
 #include "corvane/math/Matrix4.h"
 #include "corvane/math/Vector3.h"
+#include "corvane/opengl/OpenglFrameTexture.h"
 #include "corvane/opengl/OpenglGpuBuffer.h"
 #include "corvane/opengl/OpenglGpuProgram.h"
 #include "corvane/opengl/OpenglRgbaTexture3D.h"
 #include "corvane/opengl/OpenglTexture1D.h"
 #include "corvane/opengl/OpenglTexture3D.h"
+#include "corvane/render/DensityRangeLevels.h"
 #include "corvane/render/VisibleDensityRuns.h"
 
 #include <boost/shared_array.hpp>
@@ -30,11 +32,13 @@ namespace Corvane {
 // made once in Init, on unit 3. Units 0 and 1 and the active unit are as if they were not there.
 class Render {
 public:
-    // Bytes of texture memory a voxel takes: 1 for the density, 4 for its gradient and density
-    // and 1 for the density ranges (8 per cell of 2 x 2 x 2 voxels).
+    // Bytes of texture memory a voxel takes with the default range layout: 1 for the density, 4 for
+    // its gradient and density and 1 for the density ranges (8 per cell of 2 x 2 x 2 voxels).
     static constexpr std::size_t TextureBytesPerVoxel = 6;
 
-    Render(int width, int height);
+    // rangeLayout: how the density range levels cut the volume; the viewer keeps the default.
+    Render(int width, int height,
+           const DensityRangeLevels::Layout& rangeLayout = DensityRangeLevels::Layout());
     Render(const Render&) = delete;
     Render& operator=(const Render&) = delete;
 
@@ -53,6 +57,10 @@ public:
     void Reshape(int width, int height);
     void Clear();
     void Draw();
+    // Draw's picture at 1 / divisor of the window's width and height, scaled up to fill the
+    // window: a frame for while the view moves, at a fraction of the cost. GL state is left as
+    // Draw leaves it.
+    void DrawReduced(int divisor);
     void SwapBuffers();
 
     // Everything below needs a successful Init.
@@ -70,6 +78,8 @@ public:
     // On by default. Skipping never changes the picture; switching it off only costs time, which
     // is what it is for (comparisons and measurements).
     void SetEmptySpaceSkipping(bool enabled);
+    // The perspective every frame is drawn with, whatever the window's size.
+    static Matrix4 ProjectionMatrix();
 
 private:
     void BindGeometry(int vertexComponents, int stride, int textureCoordinateComponents);
@@ -79,9 +89,13 @@ private:
     void CreateGradientTexture(const boost::shared_array<unsigned char>& volume, int width,
                                int height, int depth);
     void UpdateVisibleRuns();
+    void ScaleUpToWindow(int width, int height);
+    // Switches fixed-function texturing off on every unit; callers save the enables first.
+    static void DisableTexturing();
 
     int m_width;
     int m_height;
+    DensityRangeLevels::Layout m_rangeLayout;
     boost::shared_ptr<OpenglGpuProgram> m_program;
     boost::shared_ptr<OpenglGpuBuffer> m_vertexBuffer;
     boost::shared_ptr<OpenglGpuBuffer> m_indexBuffer;
@@ -91,6 +105,7 @@ private:
     boost::shared_ptr<OpenglRgbaTexture3D> m_densityRangeTexture;
     boost::shared_ptr<OpenglRgbaTexture3D> m_gradientTexture;
     VisibleDensityRuns m_visibleRuns;
+    boost::shared_ptr<OpenglFrameTexture> m_reducedFrame;
     std::array<int, 3> m_volumeSize;
 };
 

@@ -1,10 +1,16 @@
 #include "ImportOptions.h"
 
+#include "CheckedProduct.h"
 #include "ImportError.h"
 #include "IntensityWindow.h"
+#include "SpacingLimits.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 namespace Corvane {
 
@@ -31,17 +37,33 @@ std::array<std::size_t, 3> ParseSize(const std::string& text) {
     const std::vector<std::string> parts = Split(text, 'x');
     std::array<std::size_t, 3> size{};
     bool valid = parts.size() == 3;
+    bool tooLarge = false;
     for (std::size_t axis = 0; valid && axis < 3; ++axis) {
         char* end = nullptr;
+        errno = 0;
         const unsigned long long count = std::strtoull(parts[axis].c_str(), &end, 10);
-        valid = !parts[axis].empty() && parts[axis][0] != '-' && *end == '\0' && count > 0;
+        valid = !parts[axis].empty() && std::isdigit(static_cast<unsigned char>(parts[axis][0])) &&
+                *end == '\0' && count > 0;
+        tooLarge = tooLarge || errno == ERANGE || count > std::numeric_limits<std::size_t>::max();
         size[axis] = static_cast<std::size_t>(count);
     }
     if (!valid) {
         throw ImportError("--raw wants the size as WxHxD with three positive whole numbers, not '" +
                           text + "'");
     }
+    if (tooLarge || !CheckedProduct({size[0], size[1], size[2]})) {
+        throw ImportError("--raw " + text + " is more voxels than any file holds");
+    }
     return size;
+}
+
+void RequireRawBytesFit(const ImportOptions::RawDescription& raw, const std::string& text) {
+    const std::optional<std::uint64_t> bytes = CheckedProduct(
+        {raw.size[0], raw.size[1], raw.size[2], ImportOptions::BytesPerVoxel(raw.type)});
+    if (!bytes || *bytes > std::numeric_limits<std::size_t>::max()) {
+        throw ImportError("--raw " + text + " " + ImportOptions::Name(raw.type) +
+                          " voxels are more bytes than any file holds");
+    }
 }
 
 std::array<double, 3> ParseSpacing(const std::string& text) {
@@ -51,15 +73,15 @@ std::array<double, 3> ParseSpacing(const std::string& text) {
     for (std::size_t axis = 0; valid && axis < 3; ++axis) {
         char* end = nullptr;
         spacing[axis] = std::strtod(parts[axis].c_str(), &end);
-        valid = !parts[axis].empty() && *end == '\0' && std::isfinite(spacing[axis]);
+        valid = !parts[axis].empty() && *end == '\0';
     }
     if (!valid) {
         throw ImportError("--spacing wants three numbers X,Y,Z in millimetres, not '" + text + "'");
     }
-    for (double step : spacing) {
-        if (step <= 0.0) {
-            throw ImportError("zero or negative spacing " + text + ": voxels need a positive size");
-        }
+    const std::string problem =
+        SpacingLimits::Problem(std::vector<double>(spacing.begin(), spacing.end()));
+    if (!problem.empty()) {
+        throw ImportError(problem + " " + text + " given to --spacing");
     }
     return spacing;
 }
@@ -167,6 +189,7 @@ ImportOptions ImportOptions::Parse(const std::vector<std::string>& arguments) {
         RawDescription description;
         description.size = ParseSize(*rawSize);
         description.type = ParseType(*rawType);
+        RequireRawBytesFit(description, *rawSize);
         if (rawSpacing) {
             description.spacing = ParseSpacing(*rawSpacing);
         }

@@ -2,7 +2,9 @@
 
 #include <itkImage.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace Corvane {
 
@@ -14,6 +16,8 @@ struct Scan {
     bool isCt = false;
     // What was read, for the summary: "DICOM CT series", "NIfTI file" and the like.
     std::string kind;
+    // Every file the scan was read from, so that the output never replaces one of them.
+    std::vector<std::filesystem::path> files;
 };
 
 } // namespace Corvane

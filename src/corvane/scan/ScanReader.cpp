@@ -1,6 +1,12 @@
 #include "ScanReader.h"
 
+#include "CheckedProduct.h"
+#include "DicomSliceCheck.h"
 #include "ImportError.h"
+#include "InputFile.h"
+#include "LibraryMessageMute.h"
+#include "NiftiFileCheck.h"
+#include "SpacingLimits.h"
 #include "ViewerGrid.h"
 
 #include <gdcmTrace.h>
@@ -23,6 +29,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <system_error>
 #include <vector>
@@ -33,9 +40,10 @@ namespace {
 
 void RegisterFormats() {
     static const bool registered = [] {
-        // GDCM writes its own warnings about slightly irregular files to standard error; the user
-        // gets one line, and only when the import fails.
+        // GDCM writes its own warnings and errors about irregular files to standard error; the
+        // user gets one line, and only when the import fails.
         gdcm::Trace::WarningOff();
+        gdcm::Trace::ErrorOff();
         gdcm::Trace::DebugOff();
         itk::GDCMImageIOFactory::RegisterOneFactory();
         itk::NiftiImageIOFactory::RegisterOneFactory();
@@ -46,10 +54,17 @@ void RegisterFormats() {
     static_cast<void>(registered);
 }
 
-// ITK's descriptions can run over several lines; the user gets one.
+// ITK's descriptions can run over several lines and start with "ITK ERROR: Class(0x...): ",
+// which tells the user nothing; the user gets one line.
 std::string OneLine(const std::string& text) {
+    const std::string prefix = "ITK ERROR: ";
+    std::string::size_type start = 0;
+    if (text.compare(0, prefix.size(), prefix) == 0) {
+        const std::string::size_type end = text.find("): ");
+        start = end == std::string::npos ? prefix.size() : end + 3;
+    }
     std::string line;
-    for (char character : text) {
+    for (char character : text.substr(start)) {
         if (character == '\n' || character == '\r') {
             if (!line.empty() && line.back() != ' ') {
                 line += ' ';
@@ -84,15 +99,12 @@ std::string Trimmed(const std::string& text) {
     return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
 }
 
-void RequirePositiveSpacing(const std::vector<double>& spacing, const std::string& source) {
-    const bool positive = std::all_of(spacing.begin(), spacing.end(), [](double step) {
-        return std::isfinite(step) && step > 0.0;
-    });
-    if (!positive) {
+void RequireUsableSpacing(const std::vector<double>& spacing, const std::string& source) {
+    const std::string problem = SpacingLimits::Problem(spacing);
+    if (!problem.empty()) {
         std::vector<std::string> steps;
         std::transform(spacing.begin(), spacing.end(), std::back_inserter(steps), Number);
-        throw ImportError("zero or negative spacing (" + Joined(steps, " x ") + " mm) in " +
-                          source);
+        throw ImportError(problem + " (" + Joined(steps, " x ") + " mm) in " + source);
     }
 }
 
@@ -120,12 +132,12 @@ void RequireGreyscaleVolume(itk::ImageIOBase& io, const std::string& source) {
                           Joined(sizes, " x ") +
                           " voxels); only a single 3D volume can be imported");
     }
-    RequirePositiveSpacing(spacing, source);
+    RequireUsableSpacing(spacing, source);
 }
 
-void RequirePositiveSpacing(const Scan::Image& image, const std::string& source) {
+void RequireUsableSpacing(const Scan::Image& image, const std::string& source) {
     const Scan::Image::SpacingType spacing = image.GetSpacing();
-    RequirePositiveSpacing(std::vector<double>(spacing.Begin(), spacing.End()), source);
+    RequireUsableSpacing(std::vector<double>(spacing.Begin(), spacing.End()), source);
 }
 
 std::string KindOf(const itk::ImageIOBase& io) {
@@ -162,12 +174,14 @@ std::uintmax_t LocalDataOffset(const std::filesystem::path& file) {
 
 // ITK's MetaImage reader takes a data block shorter than its header promises, warns on standard
 // error and leaves the rest of the volume undefined; such a file is refused before reading.
-void RequireCompleteMetaImageData(itk::MetaImageIO& io, const std::filesystem::path& file) {
+// Returns the file that holds the voxels when it is a single one.
+std::filesystem::path RequireCompleteMetaImageData(itk::MetaImageIO& io,
+                                                   const std::filesystem::path& file) {
     const MetaImage& header = *io.GetMetaImagePointer();
     const std::string dataName = header.ElementDataFileName();
     const bool listed = dataName == "LIST" || dataName.find('%') != std::string::npos;
-    if (header.CompressedData() || listed || header.HeaderSize() < 0) {
-        return;
+    if (listed) {
+        return file;
     }
     const std::uintmax_t needed = io.GetImageSizeInBytes();
     std::filesystem::path dataFile = file;
@@ -177,6 +191,10 @@ void RequireCompleteMetaImageData(itk::MetaImageIO& io, const std::filesystem::p
     } else {
         dataFile = std::filesystem::path(dataName).is_absolute() ? std::filesystem::path(dataName)
                                                                  : file.parent_path() / dataName;
+        InputFile::RequireRegular(dataFile);
+    }
+    if (header.CompressedData() || header.HeaderSize() < 0) {
+        return dataFile;
     }
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(dataFile, error);
@@ -186,9 +204,117 @@ void RequireCompleteMetaImageData(itk::MetaImageIO& io, const std::filesystem::p
                           std::to_string(available) + " bytes of voxels, the header promises " +
                           std::to_string(needed));
     }
+    return dataFile;
+}
+
+std::vector<double> NumbersIn(const std::string& text) {
+    std::vector<double> numbers;
+    std::istringstream words(text);
+    std::string word;
+    while (words >> word) {
+        numbers.push_back(std::strtod(word.c_str(), nullptr));
+    }
+    return numbers;
+}
+
+// MetaIO fails on a spacing it cannot parse with an unrelated message, and ITK would turn some
+// into 1; the header's own numbers are checked first.
+void RequireMetaImageSpacing(const std::filesystem::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    std::string line;
+    while (std::getline(stream, line) && line.compare(0, 15, "ElementDataFile") != 0) {
+        const std::string::size_type equals = line.find('=');
+        const std::string key = Trimmed(line.substr(0, equals));
+        if (equals != std::string::npos && (key == "ElementSpacing" || key == "ElementSize")) {
+            std::vector<double> steps = NumbersIn(line.substr(equals + 1));
+            steps.resize(std::min<std::size_t>(steps.size(), 3));
+            RequireUsableSpacing(steps, file.string());
+        }
+    }
+}
+
+// The file a detached NRRD header names for its voxels, when it names a single one.
+std::optional<std::filesystem::path> NrrdDataFile(const std::filesystem::path& header) {
+    std::ifstream stream(header, std::ios::binary);
+    std::string line;
+    while (std::getline(stream, line) && !Trimmed(line).empty()) {
+        const std::string::size_type colon = line.find(':');
+        const std::string key = Trimmed(line.substr(0, colon));
+        if (colon == std::string::npos || (key != "data file" && key != "datafile")) {
+            continue;
+        }
+        const std::string name = Trimmed(line.substr(colon + 1));
+        if (name.empty() || name.find(' ') != std::string::npos || name == "LIST") {
+            return std::nullopt;
+        }
+        const std::filesystem::path path(name);
+        return path.is_absolute() ? path : header.parent_path() / path;
+    }
+    return std::nullopt;
+}
+
+// Deflate, the strongest compression MetaImage, NRRD and NIfTI use, packs at most 1032 bytes
+// into one. A header claiming more voxels than that would let ITK allocate the claim before it
+// finds the data missing; such a claim is refused whatever the encoding.
+const std::uint64_t LargestDeflateRatio = 1032;
+
+void RequireClaimWithinFiles(const itk::ImageIOBase& io,
+                             const std::vector<std::filesystem::path>& files,
+                             const std::string& source) {
+    std::optional<std::uint64_t> claimed =
+        CheckedProduct({io.GetComponentSize(), io.GetNumberOfComponents()});
+    for (unsigned int axis = 0; claimed && axis < io.GetNumberOfDimensions(); ++axis) {
+        claimed = CheckedProduct({*claimed, io.GetDimensions(axis)});
+    }
+    std::uint64_t present = 0;
+    for (std::size_t index = 0; index < files.size(); ++index) {
+        const bool repeated =
+            std::find(files.begin(), files.begin() + static_cast<std::ptrdiff_t>(index),
+                      files[index]) != files.begin() + static_cast<std::ptrdiff_t>(index);
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(files[index], error);
+        present += repeated || error ? 0 : size;
+    }
+    if (!claimed || *claimed / LargestDeflateRatio > present) {
+        throw ImportError("cannot read " + source + ": its header claims " +
+                          (claimed ? std::to_string(*claimed) : std::string("more than 2^64")) +
+                          " bytes of voxels, more than its " + std::to_string(present) +
+                          " bytes hold even compressed");
+    }
+}
+
+bool EndsWith(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+bool IsNiftiName(const std::string& name) {
+    for (const char* suffix : {".nii", ".nii.gz", ".hdr", ".hdr.gz"}) {
+        if (EndsWith(name, suffix)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsMetaImageName(const std::string& name) {
+    return EndsWith(name, ".mha") || EndsWith(name, ".mhd");
+}
+
+// A folder is read file by file; a fifo or a device among them would block the listing.
+void RequireNoSpecialFiles(const std::filesystem::path& folder) {
+    std::error_code error;
+    for (const std::filesystem::directory_entry& entry :
+         std::filesystem::directory_iterator(folder, error)) {
+        const std::filesystem::file_status status = entry.status(error);
+        if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) {
+            InputFile::RequireRegular(entry.path());
+        }
+    }
 }
 
 template <typename Reader> void Update(Reader& reader, const std::string& source) {
+    const LibraryMessageMute mute;
     try {
         reader.Update();
     } catch (const itk::ExceptionObject& failure) {
@@ -239,6 +365,7 @@ Scan ScanReader::Read(const ImportOptions& options) {
         throw ImportError("--series picks a DICOM series in a folder, and " + options.scanPath +
                           " is a file");
     }
+    InputFile::RequireRegular(path);
     std::ifstream probe(path, std::ios::binary);
     if (!probe) {
         throw ImportError("cannot read " + options.scanPath + ": " + std::strerror(errno));
@@ -249,6 +376,8 @@ Scan ScanReader::Read(const ImportOptions& options) {
 
 Scan ScanReader::ReadSeries(const std::filesystem::path& folder, const std::string& seriesUid) {
     const std::string source = folder.string();
+    RequireNoSpecialFiles(folder);
+    const LibraryMessageMute mute;
     const itk::GDCMSeriesFileNames::Pointer names = itk::GDCMSeriesFileNames::New();
     // Series are told apart by their Series Instance UID alone, the name --series takes.
     names->SetUseSeriesDetails(false);
@@ -273,6 +402,7 @@ Scan ScanReader::ReadSeries(const std::filesystem::path& folder, const std::stri
                           Joined(found, ", "));
     }
     const std::vector<std::string> files = names->GetFileNames(chosen);
+    DicomSliceCheck::Require(files);
 
     const itk::GDCMImageIO::Pointer io = itk::GDCMImageIO::New();
     io->SetFileName(files.front());
@@ -294,14 +424,22 @@ Scan ScanReader::ReadSeries(const std::filesystem::path& folder, const std::stri
 
     Scan scan;
     scan.image = reader->GetOutput();
-    RequirePositiveSpacing(*scan.image, "the series in " + source);
+    RequireUsableSpacing(*scan.image, "the series in " + source);
     scan.isCt = IsCtModality(*io);
     scan.kind = std::string("DICOM ") + (scan.isCt ? "CT " : "") + "series";
+    scan.files.assign(files.begin(), files.end());
     return scan;
 }
 
 Scan ScanReader::ReadImageFile(const std::filesystem::path& file) {
     const std::string source = file.string();
+    std::vector<std::filesystem::path> files = {file};
+    if (IsNiftiName(source)) {
+        files.push_back(NiftiFileCheck::Require(file));
+    } else if (IsMetaImageName(source)) {
+        RequireMetaImageSpacing(file);
+    }
+    const LibraryMessageMute mute;
     const itk::ImageIOBase::Pointer io =
         itk::ImageIOFactory::CreateImageIO(source.c_str(), itk::IOFileModeEnum::ReadMode);
     if (!io) {
@@ -317,7 +455,17 @@ Scan ScanReader::ReadImageFile(const std::filesystem::path& file) {
     }
     RequireGreyscaleVolume(*io, source);
     if (auto* metaImage = dynamic_cast<itk::MetaImageIO*>(io.GetPointer())) {
-        RequireCompleteMetaImageData(*metaImage, file);
+        files.push_back(RequireCompleteMetaImageData(*metaImage, file));
+    } else if (KindOf(*io) == "NRRD file") {
+        if (const std::optional<std::filesystem::path> dataFile = NrrdDataFile(file)) {
+            InputFile::RequireRegular(*dataFile);
+            files.push_back(*dataFile);
+        }
+    } else if (KindOf(*io) == "DICOM file") {
+        DicomSliceCheck::Require({source});
+    }
+    if (KindOf(*io) != "DICOM file") {
+        RequireClaimWithinFiles(*io, files, source);
     }
 
     using FileReader = itk::ImageFileReader<Scan::Image>;
@@ -333,6 +481,7 @@ Scan ScanReader::ReadImageFile(const std::filesystem::path& file) {
     auto* dicom = dynamic_cast<itk::GDCMImageIO*>(io.GetPointer());
     scan.isCt = dicom != nullptr && IsCtModality(*dicom);
     scan.kind = KindOf(*io);
+    scan.files = files;
     return scan;
 }
 
@@ -379,6 +528,7 @@ Scan ScanReader::ReadRaw(const std::filesystem::path& file,
         values[voxel] = DecodeRawVoxel(&bytes[voxel * voxelBytes], raw.type);
     }
     scan.kind = std::string("raw ") + ImportOptions::Name(raw.type) + " file";
+    scan.files = {file};
     return scan;
 }
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <ios>
-#include <limits>
 #include <string>
+#include <system_error>
 
 namespace Corvane {
 
@@ -29,9 +29,6 @@ const int StepNumberChange = 25;
 const float AnimationTimeChange = 0.1f;
 const float OrbitDegreesPerSecond = 90.0f;
 
-// The whole file goes through one read call, whose count is a signed 32-bit number.
-const std::streamoff LargestReadableVolume = std::numeric_limits<std::int32_t>::max();
-
 // Thrown texts must outlive the throw; each kind of failure keeps its own.
 [[noreturn]] void ThrowVolumeNotFound(const std::filesystem::path& path) {
     static std::string text;
@@ -47,11 +44,23 @@ const std::streamoff LargestReadableVolume = std::numeric_limits<std::int32_t>::
     throw text.c_str();
 }
 
-[[noreturn]] void ThrowVolumeTooLarge(const std::filesystem::path& path, std::streamoff size) {
+[[noreturn]] void ThrowVolumeNotRegular(const std::filesystem::path& path) {
     static std::string text;
-    text = "Volume data file too large: " + path.string() + " holds " + std::to_string(size) +
-           " bytes, at most " + std::to_string(LargestReadableVolume) + " can be read";
+    text = "Volume data file is not a regular file: " + path.string();
     throw text.c_str();
+}
+
+// Opening a fifo would wait for a writer forever and a device may never end; only a regular
+// file is read. A folder keeps the not-found text it always had.
+void RequireRegularVolumeFile(const std::filesystem::path& path) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (!std::filesystem::exists(status) || std::filesystem::is_directory(status)) {
+        ThrowVolumeNotFound(path);
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        ThrowVolumeNotRegular(path);
+    }
 }
 
 // Table ranges are half-open index ranges; the density window may have left 0..255.
@@ -80,9 +89,9 @@ Scene::Scene()
 
 boost::shared_array<unsigned char> Scene::LoadVolume(std::size_t requiredBytes) const {
     const std::filesystem::path path = NativePath(VolumeFileName);
+    RequireRegularVolumeFile(path);
     std::ifstream stream(path, std::ios::in | std::ios::binary | std::ios::ate);
-    // Some platforms open a directory as a stream with a meaningless size.
-    if (!stream || std::filesystem::is_directory(path)) {
+    if (!stream) {
         ThrowVolumeNotFound(path);
     }
     const std::streamoff size = stream.tellg();
@@ -92,11 +101,9 @@ boost::shared_array<unsigned char> Scene::LoadVolume(std::size_t requiredBytes) 
     if (static_cast<std::uintmax_t>(size) < requiredBytes) {
         ThrowVolumeTooShort(path, size, requiredBytes);
     }
-    if (size > LargestReadableVolume) {
-        ThrowVolumeTooLarge(path, size);
-    }
-    const std::int32_t byteCount = static_cast<std::int32_t>(size);
-    boost::shared_array<unsigned char> volume(new unsigned char[static_cast<std::size_t>(size)]);
+    // Only what is shown is read; a longer file's tail stays on disk.
+    const std::streamsize byteCount = static_cast<std::streamsize>(requiredBytes);
+    boost::shared_array<unsigned char> volume(new unsigned char[requiredBytes]);
     stream.seekg(0, std::ios::beg);
     stream.read(reinterpret_cast<char*>(volume.get()), byteCount);
     // A failed read would hand uninitialised bytes to the upload.

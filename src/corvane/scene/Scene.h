@@ -24,8 +24,8 @@ public:
 
     Scene();
 
-    // Reads the whole volume file. Files shorter than requiredBytes, or too large for one
-    // signed 32-bit read, are rejected; errors are thrown as pointers to narrow texts.
+    // Reads the first requiredBytes of the volume file. A file shorter than that, or anything
+    // but a regular file, is rejected; errors are thrown as pointers to narrow texts.
     boost::shared_array<unsigned char> LoadVolume(std::size_t requiredBytes) const;
 
     boost::shared_array<float> BuildTransferFunction();

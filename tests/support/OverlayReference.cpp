@@ -1,4 +1,4 @@
-#include "OverlayReference.h"
+#include "support/OverlayReference.h"
 
 #include "corvane/math/Vector3.h"
 #include "corvane/scene/Scene.h"

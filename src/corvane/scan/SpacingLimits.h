@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace Corvane {
+
+// The voxel sizes an import accepts, in millimetres, whatever the format. Outside them the grid
+// arithmetic overflows or a scan is surely mislabelled.
+class SpacingLimits {
+public:
+    static const double Smallest;
+    static const double Largest;
+
+    // Why these steps cannot be a voxel's size ("zero or negative spacing" and the like), or
+    // empty when they can.
+    static std::string Problem(const std::vector<double>& steps);
+};
+
+} // namespace Corvane
