@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <limits>
 
 namespace Corvane {
@@ -109,8 +110,14 @@ void Render::Init(boost::shared_array<unsigned char> volume, int width, int heig
     // gradient texture's alpha, so that one fetch per sample gives density and gradient.
     m_volumeTexture.reset(new OpenglTexture3D(volume, width, height, depth));
     m_transferFunctionTexture.reset(new OpenglTexture1D(transferFunction, transferFunctionSize));
+    // The two tables take seconds for a scan at its own grid and need nothing of each other: the
+    // gradients are worked out on a second core while this one builds the range levels.
+    std::future<DensityGradients> gradients =
+        std::async(std::launch::async, [&volume, width, height, depth] {
+            return DensityGradients(volume.get(), width, height, depth);
+        });
     CreateSkippingTextures(volume, width, height, depth);
-    CreateGradientTexture(volume, width, height, depth);
+    CreateGradientTexture(gradients.get(), width, height, depth);
     SetVolumeBox(Vector3(0.0f, 0.0f, 0.0f), Vector3(1.0f, 1.0f, 1.0f));
     BindTextures();
 }
@@ -171,9 +178,8 @@ void Render::CreateSkippingTextures(const boost::shared_array<unsigned char>& vo
     UpdateVisibleRuns();
 }
 
-void Render::CreateGradientTexture(const boost::shared_array<unsigned char>& volume, int width,
-                                   int height, int depth) {
-    const DensityGradients gradients(volume.get(), width, height, depth);
+void Render::CreateGradientTexture(const DensityGradients& gradients, int width, int height,
+                                   int depth) {
     glActiveTexture(GL_TEXTURE0 + GradientUnit);
     // Beyond the edges: no gradient and density 0, as the volume texture's zero border gives.
     const float noGradient = static_cast<float>(DensityGradients::NoDifference) / 255.0f;

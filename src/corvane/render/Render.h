@@ -20,6 +20,8 @@
 
 namespace Corvane {
 
+class DensityGradients;
+
 // The viewer's whole OpenGL side: the ray-casting program, the proxy cube, the volume on texture
 // unit 0 and the transfer-function table on unit 1. Construction makes no GL call; Init needs the
 // window's current context and creates every GL object. Set-up failures are thrown as wide texts
@@ -86,8 +88,7 @@ private:
     void BindTextures();
     void CreateSkippingTextures(const boost::shared_array<unsigned char>& volume, int width,
                                 int height, int depth);
-    void CreateGradientTexture(const boost::shared_array<unsigned char>& volume, int width,
-                               int height, int depth);
+    void CreateGradientTexture(const DensityGradients& gradients, int width, int height, int depth);
     void UpdateVisibleRuns();
     void ScaleUpToWindow(int width, int height);
     // Switches fixed-function texturing off on every unit; callers save the enables first.
