@@ -7,6 +7,7 @@ packages=(
     cmake g++ make pkg-config
     freeglut3-dev libglew-dev libglu1-mesa-dev libgl1-mesa-dri
     libboost-dev libgtest-dev libbenchmark-dev
+    libpng-dev
     xvfb xauth xdotool imagemagick x11-apps gzip
     g++-mingw-w64-x86-64-posix wine64
     libinsighttoolkit5-dev libgdcm-tools
