@@ -4,7 +4,6 @@
 #include "OverlayReference.h"
 #include "ViewerSession.h"
 
-#include "corvane/scene/HeadPhantom.h"
 #include "support/ImageComparison.h"
 #include "support/TemporaryWorkingDirectory.h"
 
@@ -95,8 +94,11 @@ class ViewerControlsTest : public ::testing::Test {
 protected:
     ViewerControlsTest() : m_session(m_directory.Path()) {
         m_directory.CopyShaders();
-        const std::vector<unsigned char> head = HeadPhantom::Generate();
-        m_directory.WriteFile("data/VisMale.raw", std::string(head.begin(), head.end()));
+        // The phantom program writes the head, as the soak run has it.
+        const std::filesystem::path volume = m_directory.Path() / "data" / "VisMale.raw";
+        EXPECT_EQ(ChildProcess::Run({CORVANE_PHANTOM, volume.string()}, ChildProcess::Options(),
+                                    std::chrono::seconds(120)),
+                  0);
     }
 
     void Start() {
