@@ -19,6 +19,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -467,6 +468,29 @@ TEST_F(RunnerTest, HintFadesWithFrameTimeAndGoesAtTheFirstKey) {
     EXPECT_TRUE(runner->HelpVisible());
     runner->KeyPressed('h');
     EXPECT_FALSE(runner->HelpVisible());
+}
+
+// A picture that cannot be saved costs one line on standard error, and the viewer goes on.
+TEST_F(RunnerTest, AFailedSaveIsOneLineOnStandardErrorAndFramesGoOn) {
+    const std::unique_ptr<Runner> runner = StartedRunner();
+    const std::filesystem::path gone = m_directory.Path() / "gone";
+    std::filesystem::create_directory(gone);
+    std::filesystem::current_path(gone);
+    std::filesystem::remove(gone);
+    runner->KeyPressed('3');
+    runner->KeyPressed('s');
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    runner->Frame(0.1f);
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    const std::string output = ::testing::internal::GetCapturedStdout();
+    std::filesystem::current_path(m_directory.Path());
+    EXPECT_EQ(errors.rfind("Could not save the picture to ./corvane-", 0), 0u) << errors;
+    EXPECT_NE(errors.find("No such file or directory"), std::string::npos) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_EQ(output, "");
+    EXPECT_FALSE(runner->NeedsFrame()) << "the request is spent";
+    runner->Frame(0.1f);
 }
 
 } // namespace

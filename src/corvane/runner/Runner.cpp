@@ -12,6 +12,7 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace Corvane {
 
@@ -286,8 +287,14 @@ void Runner::SavePicture() {
         if (localTime == nullptr) {
             throw std::runtime_error("Could not save the picture: the local time is unknown");
         }
-        const std::filesystem::path path = PictureFile::Save(
-            std::filesystem::current_path(), *localTime, m_width, m_height, m_render.ReadFrame());
+        // A working directory that has gone has no name; the save then fails on its own.
+        std::error_code noDirectory;
+        std::filesystem::path directory = std::filesystem::current_path(noDirectory);
+        if (noDirectory) {
+            directory = ".";
+        }
+        const std::filesystem::path path =
+            PictureFile::Save(directory, *localTime, m_width, m_height, m_render.ReadFrame());
         std::cout << "Saved the picture to " << path.string() << std::endl;
     } catch (const std::exception& error) {
         std::cerr << error.what() << std::endl;
