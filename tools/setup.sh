@@ -10,7 +10,7 @@ set -euo pipefail
 viewer_packages=(
     cmake g++ make pkg-config
     freeglut3-dev libglew-dev libglu1-mesa-dev libgl1-mesa-dri
-    libboost-dev zlib1g-dev
+    libboost-dev zlib1g-dev libpng-dev
 )
 test_packages=(
     libgtest-dev

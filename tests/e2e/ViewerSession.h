@@ -49,10 +49,10 @@ public:
     void ChooseMenuEntry(int position);
     // Presses button (1 left, 2 middle) at from, moves once to to, releases.
     void Drag(int button, int fromX, int fromY, int toX, int toY);
-
-private:
+    // Runs xdotool on the session's display with these arguments ("key", "Right", say).
     void Xdotool(const std::vector<std::string>& arguments);
 
+private:
     std::filesystem::path m_workingDirectory;
     XvfbServer m_server;
     XScreen m_screen;

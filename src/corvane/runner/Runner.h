@@ -1,7 +1,10 @@
 #pragma once
 
 #include "corvane/render/Render.h"
+#include "corvane/scene/HelpHint.h"
+#include "corvane/scene/KeyBindings.h"
 #include "corvane/scene/Scene.h"
+#include "corvane/window/IKeyboardListener.h"
 #include "corvane/window/IMenuListener.h"
 #include "corvane/window/IMouseListener.h"
 #include "corvane/window/IRunner.h"
@@ -12,11 +15,15 @@
 
 namespace Corvane {
 
-// The application the window framework drives: turns frames, menu choices, mouse events and
-// resizes into scene changes and renderer calls.
+// The application the window framework drives: turns frames, menu choices, mouse events, keys
+// and resizes into scene changes and renderer calls. Besides the volume and the overlay a frame
+// shows, at the top left, the chosen table when it is not the default, the hint about the help
+// key and the help panel. It asks for frames only while something may change the picture: always
+// with the animated table, otherwise after an input or a resize.
 class Runner : public GlutWrapper::IRunner,
                public GlutWrapper::IMenuListener,
-               public GlutWrapper::IMouseListener {
+               public GlutWrapper::IMouseListener,
+               public GlutWrapper::IKeyboardListener {
 public:
     Runner(int width, int height);
     ~Runner() override = default;
@@ -30,13 +37,26 @@ public:
     void Init() override;
     void Frame(float elapsedTime) override;
     void Reshape(int width, int height) override;
+    bool NeedsFrame() const override;
     void MenuSelected(int id) override;
     void MouseEvent(const GlutWrapper::MouseState& mouseState) override;
+    void MouseWheel(int notches) override;
+    void KeyPressed(unsigned char key) override;
+    void SpecialKeyPressed(int key) override;
+
+    bool HelpVisible() const { return m_helpVisible; }
+    float HintOpacity() const { return m_hint.Opacity(); }
 
 private:
     void Update(float elapsedTime);
     void Draw(float elapsedTime);
     void DrawStatistics(float elapsedTime);
+    void DrawTopLeft();
+    void DrawHelp(int top);
+    void SavePicture();
+    void Perform(KeyBindings::Command command);
+    // Every input but a pointer moving with no button down.
+    void Noticed();
 
     std::vector<GlutWrapper::MenuEntry> m_menuEntries;
     Render m_render;
@@ -44,6 +64,11 @@ private:
     int m_width;
     int m_height;
     float m_elapsedTime;
+    bool m_changed;
+    bool m_firstFrameDrawn;
+    bool m_helpVisible;
+    bool m_saveRequested;
+    HelpHint m_hint;
 };
 
 } // namespace Corvane
