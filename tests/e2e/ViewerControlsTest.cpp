@@ -206,6 +206,19 @@ TEST_F(ViewerControlsTest, MiddleDragMovesTheWindowOfAStillTableAtOnce) {
     EXPECT_LT(HeadPixels(narrowed), HeadPixels(skin) - 5000);
 }
 
+// Frames drawn while a drag moves the window are reduced; once it rests the full picture comes
+// back: a drag left and back again (the window's upper end starts at its limit) leaves the
+// picture as it was before, pixel for pixel.
+TEST_F(ViewerControlsTest, TheRestedPictureAfterADragIsTheStillOne) {
+    Start();
+    const Image start = Key("3");
+    const Image rested =
+        Still({"mousemove", "400", "300", "mousedown", "2", "mousemove", "390", "300", "mousemove",
+               "400", "300", "mouseup", "2", "mousemove", "700", "580"});
+    // The pointer, which the screen shows, ends beside the compared part, as at the start.
+    EXPECT_TRUE(ImagesMatch(Crop(rested, 0, 0, 560, 600), Crop(start, 0, 0, 560, 600), 0.0, 0.0));
+}
+
 TEST_F(ViewerControlsTest, ArrowsShiftDragWheelAndResetMoveTheCamera) {
     Start();
     const Image start = Key("3");

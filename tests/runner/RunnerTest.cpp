@@ -5,6 +5,7 @@
 #include "corvane/window/MouseState.h"
 #include "support/GlReadBack.h"
 #include "support/GlTestEnvironment.h"
+#include "support/ImageComparison.h"
 #include "support/OverlayReference.h"
 #include "support/TemporaryWorkingDirectory.h"
 #include "support/XScreen.h"
@@ -399,6 +400,41 @@ TEST_F(RunnerTest, TableKeysReachTheShaderOnTheNextFrame) {
 
 // The animated table needs every frame; a still one only a frame after something that may
 // change the picture. A pointer moving with no button down changes nothing.
+// Draws a frame with the window shown and reads it back from the screen after the swap; the
+// lower right, where the frame time changes, is left out.
+Image FrameOnScreen(Runner& runner, float elapsedTime) {
+    glutShowWindow();
+    XSync(glXGetCurrentDisplay(), False);
+    glutMainLoopEvent();
+    runner.Frame(elapsedTime);
+    XSync(glXGetCurrentDisplay(), False);
+    const Testing::XScreen screen(std::getenv("DISPLAY"));
+    const Image window = screen.Capture(0, 0, Width - 240, Height);
+    glutHideWindow();
+    glutMainLoopEvent();
+    return window;
+}
+
+// A middle drag takes the window left and back: the frames while it moves are reduced, blurring
+// the cube's edges, and once it rests the full picture is as before.
+TEST_F(RunnerTest, MovingInputDrawsReducedFramesUntilItRests) {
+    constexpr int MiddleButton = 1;
+    const std::unique_ptr<Runner> runner = StartedRunner(Width, Width, Height);
+    runner->MenuSelected(6);
+    FrameOnScreen(*runner, 0.1f);
+    const Image still = FrameOnScreen(*runner, 0.1f);
+    runner->MouseEvent(GlutWrapper::MouseState(MiddleButton, ButtonDown, 390, 300, 400, 300));
+    runner->MouseEvent(GlutWrapper::MouseState(MiddleButton, ButtonDown, 400, 300, 390, 300));
+    EXPECT_EQ(runner->GetScene().GetDensityWindowMin(), 50);
+    const Image moving = FrameOnScreen(*runner, 0.1f);
+    EXPECT_TRUE(runner->NeedsFrame()) << "until the input has rested";
+    const Image rested = FrameOnScreen(*runner, 0.3f);
+    EXPECT_GT(Testing::ImageComparison(moving, still).MaxError(), 0.1)
+        << "a reduced frame blurs the cube's edges";
+    EXPECT_TRUE(Testing::ImagesMatch(moving, still, 1.0, 12.0 / 255));
+    EXPECT_TRUE(Testing::ImagesMatch(rested, still, 0.0, 0.0));
+}
+
 TEST_F(RunnerTest, AStillTableAsksForFramesOnlyAfterInputs) {
     const std::unique_ptr<Runner> runner = StartedRunner();
     runner->Frame(0.1f);
@@ -408,21 +444,30 @@ TEST_F(RunnerTest, AStillTableAsksForFramesOnlyAfterInputs) {
     runner->Frame(0.1f);
     EXPECT_FALSE(runner->NeedsFrame());
 
-    const std::function<void(Runner&)> inputs[] = {
-        [](Runner& r) {
-            r.MouseEvent(GlutWrapper::MouseState(LeftButton, ButtonDown, 5, 0, 0, 0));
-        },
-        [](Runner& r) { r.MouseWheel(-1); },
-        [](Runner& r) { r.SpecialKeyPressed(100); },
-        [](Runner& r) { r.KeyPressed('h'); },
-        [](Runner& r) { r.MenuSelected(2); },
-        [](Runner& r) { r.Reshape(8, 6); },
+    // Inputs that move the view ask for reduced frames until they have rested, then one full frame:
+    // three frames of 0.1 s for a rest of 0.3 s. Others ask for one frame.
+    const struct {
+        std::function<void(Runner&)> input;
+        int frames;
+    } inputs[] = {
+        {[](Runner& r) {
+             r.MouseEvent(GlutWrapper::MouseState(LeftButton, ButtonDown, 5, 0, 0, 0));
+         },
+         3},
+        {[](Runner& r) { r.MouseWheel(-1); }, 3},
+        {[](Runner& r) { r.SpecialKeyPressed(100); }, 3},
+        {[](Runner& r) { r.KeyPressed('h'); }, 1},
+        {[](Runner& r) { r.MenuSelected(2); }, 1},
+        {[](Runner& r) { r.Reshape(8, 6); }, 1},
     };
     for (std::size_t input = 0; input < std::size(inputs); ++input) {
-        inputs[input](*runner);
-        EXPECT_TRUE(runner->NeedsFrame()) << "input " << input;
-        runner->Frame(0.1f);
-        EXPECT_FALSE(runner->NeedsFrame()) << "input " << input;
+        inputs[input].input(*runner);
+        int frames = 0;
+        while (runner->NeedsFrame() && frames < 10) {
+            runner->Frame(0.1f);
+            ++frames;
+        }
+        EXPECT_EQ(frames, inputs[input].frames) << "input " << input;
     }
     runner->MouseEvent(GlutWrapper::MouseState(LeftButton, 1, 30, 40, 20, 40));
     EXPECT_FALSE(runner->NeedsFrame()) << "passive motion";

@@ -63,7 +63,8 @@ const char* const MenuLabels[] = {"Increase Step",
 
 Runner::Runner(int width, int height)
     : m_render(width, height), m_width(width), m_height(height), m_elapsedTime(0.0f),
-      m_changed(true), m_firstFrameDrawn(false), m_helpVisible(false), m_saveRequested(false) {
+      m_changed(true), m_firstFrameDrawn(false), m_helpVisible(false), m_saveRequested(false),
+      m_clock(0.0), m_reducedShown(false) {
     int id = 0;
     for (const char* label : MenuLabels) {
         m_menuEntries.push_back(GlutWrapper::MenuEntry(std::string(label), id++));
@@ -93,6 +94,7 @@ void Runner::Frame(float elapsedTime) {
     }
     m_firstFrameDrawn = true;
     m_changed = false;
+    m_clock += elapsedTime;
     Update(elapsedTime);
     Draw(elapsedTime);
 }
@@ -105,7 +107,8 @@ void Runner::Reshape(int width, int height) {
 }
 
 bool Runner::NeedsFrame() const {
-    return !m_scene.TableHoldsStill() || m_changed || m_saveRequested || m_hint.Opacity() > 0.0f;
+    return !m_scene.TableHoldsStill() || m_changed || m_saveRequested || m_hint.Opacity() > 0.0f ||
+           m_pace.Moving(m_clock) || m_reducedShown;
 }
 
 void Runner::Noticed() {
@@ -149,15 +152,23 @@ void Runner::MenuSelected(int id) {
     }
 }
 
+void Runner::ViewMoved() {
+    m_pace.InputMoved(m_clock);
+}
+
 void Runner::MouseEvent(const GlutWrapper::MouseState& mouseState) {
     if (mouseState.state == ButtonDown) {
         Noticed();
+        if (mouseState.x != mouseState.previousX || mouseState.y != mouseState.previousY) {
+            ViewMoved();
+        }
     }
     m_scene.HandleMouse(mouseState, m_elapsedTime);
 }
 
 void Runner::MouseWheel(int notches) {
     Noticed();
+    ViewMoved();
     m_scene.HandleWheel(notches);
 }
 
@@ -192,15 +203,19 @@ void Runner::Perform(KeyBindings::Command command) {
         m_scene.SelectTable(TransferTable::MaximumIntensity);
         break;
     case Command::TurnLeft:
+        ViewMoved();
         m_scene.TurnHorizontally(-KeyBindings::TurnDegrees);
         break;
     case Command::TurnRight:
+        ViewMoved();
         m_scene.TurnHorizontally(KeyBindings::TurnDegrees);
         break;
     case Command::TurnUp:
+        ViewMoved();
         m_scene.TurnVertically(KeyBindings::TurnDegrees);
         break;
     case Command::TurnDown:
+        ViewMoved();
         m_scene.TurnVertically(-KeyBindings::TurnDegrees);
         break;
     case Command::Reset:
@@ -232,7 +247,14 @@ void Runner::Update(float elapsedTime) {
 
 void Runner::Draw(float elapsedTime) {
     m_render.Clear();
-    m_render.Draw();
+    // While the view moves a frame takes a fraction of the pixels; a saved picture is always full.
+    m_reducedShown = m_pace.Moving(m_clock) && !m_saveRequested;
+    m_pace.FrameDrawn();
+    if (m_reducedShown) {
+        m_render.DrawReduced(InteractionPace::Divisor);
+    } else {
+        m_render.Draw();
+    }
     DrawStatistics(elapsedTime);
     DrawTopLeft();
     // What the screen is about to show; the front buffer cannot be read back reliably.

@@ -2,6 +2,7 @@
 
 #include "corvane/render/Render.h"
 #include "corvane/scene/HelpHint.h"
+#include "corvane/scene/InteractionPace.h"
 #include "corvane/scene/KeyBindings.h"
 #include "corvane/scene/Scene.h"
 #include "corvane/window/IKeyboardListener.h"
@@ -19,7 +20,9 @@ namespace Corvane {
 // and resizes into scene changes and renderer calls. Besides the volume and the overlay a frame
 // shows, at the top left, the chosen table when it is not the default, the hint about the help
 // key and the help panel. It asks for frames only while something may change the picture: always
-// with the animated table, otherwise after an input or a resize.
+// with the animated table, otherwise after an input or a resize. While drags, the wheel or the
+// arrow keys move the view, frames are drawn at reduced resolution, and a full one follows as soon
+// as they rest.
 class Runner : public GlutWrapper::IRunner,
                public GlutWrapper::IMenuListener,
                public GlutWrapper::IMouseListener,
@@ -57,6 +60,8 @@ private:
     void Perform(KeyBindings::Command command);
     // Every input but a pointer moving with no button down.
     void Noticed();
+    // Inputs that move the view: drags, the wheel and the arrow keys.
+    void ViewMoved();
 
     std::vector<GlutWrapper::MenuEntry> m_menuEntries;
     Render m_render;
@@ -69,6 +74,10 @@ private:
     bool m_helpVisible;
     bool m_saveRequested;
     HelpHint m_hint;
+    InteractionPace m_pace;
+    // Seconds of frames drawn, the pace's clock.
+    double m_clock;
+    bool m_reducedShown;
 };
 
 } // namespace Corvane
