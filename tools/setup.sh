@@ -10,7 +10,7 @@ set -euo pipefail
 viewer_packages=(
     cmake g++ make pkg-config
     freeglut3-dev libglew-dev libglu1-mesa-dev libgl1-mesa-dri
-    libboost-dev zlib1g-dev
+    libboost-dev zlib1g-dev libpng-dev
     # Reading scans (corvane SCAN, corvane-import); ITK's CMake files look for GDCM's tools.
     libinsighttoolkit5-dev libgdcm-tools
 )

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Corvane::Testing {
@@ -194,6 +195,9 @@ TEST_F(ViewerEndToEndTest, PauseFreezesTheVolumeALeftDragTurnsItAndPlayResumes) 
     EXPECT_EQ(VolumeDifferences(paused, stillPaused), 0) << "the picture changed during the pause";
 
     m_session.Drag(1, 300, 300, 360, 300);
+    // Frames while the view moves are drawn at reduced resolution; the full one follows once the
+    // input has rested.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const Image turned = m_session.WaitForFrames(2);
     EXPECT_GT(VolumeDifferences(turned, stillPaused), 1000) << "the left drag did not turn it";
     const Image turnedLater = m_session.WaitForFrames(2);

@@ -51,11 +51,12 @@ public:
     void ChooseMenuEntry(int position);
     // Presses button (1 left, 2 middle) at from, moves once to to, releases.
     void Drag(int button, int fromX, int fromY, int toX, int toY);
+    // Runs xdotool on the session's display with these arguments ("key", "Right", say).
+    void Xdotool(const std::vector<std::string>& arguments);
 
 private:
     void Launch(const std::vector<std::string>& arguments,
                 const std::vector<std::string>& environment);
-    void Xdotool(const std::vector<std::string>& arguments);
 
     std::filesystem::path m_workingDirectory;
     XvfbServer m_server;

@@ -1,9 +1,11 @@
 #include "corvane/runner/Runner.h"
 
 #include "corvane/scene/Scene.h"
+#include "corvane/scene/StillTables.h"
 #include "corvane/window/MouseState.h"
 #include "support/GlReadBack.h"
 #include "support/GlTestEnvironment.h"
+#include "support/ImageComparison.h"
 #include "support/OverlayReference.h"
 #include "support/TemporaryWorkingDirectory.h"
 #include "support/XScreen.h"
@@ -19,8 +21,10 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -284,7 +288,7 @@ TEST_F(RunnerTest, FrameSendsTheSceneToTheShaderAndTheMouseUsesTheLatestFrameTim
     EXPECT_EQ(UniformMatrixRows("viewMatrix"), Rows(scene.GetViewMatrix()));
 }
 
-TEST_F(RunnerTest, ReshapeSetsTheViewportOnly) {
+TEST_F(RunnerTest, ReshapeSetsTheViewport) {
     const std::unique_ptr<Runner> runner = StartedRunner(Width, Width, Height);
     runner->Reshape(640, 480);
     GLint viewport[4] = {};
@@ -295,10 +299,11 @@ TEST_F(RunnerTest, ReshapeSetsTheViewportOnly) {
 
 // What the screen shows after a frame: the background where the cube is not (cleared), the cube
 // (drawn after the clear) and the six lines exactly in blue on top of it (written after the
-// volume), all visible (swapped). A runner 630 wide puts the lines at x = 400, over the cube.
+// volume), all visible (swapped). A runner made 630 wide and then reshaped to the window's 800
+// puts the lines 230 pixels from the window's right edge, at x = 570, partly over the cube.
 TEST_F(RunnerTest, FrameClearsDrawsWritesTheOverlayOverTheVolumeAndSwaps) {
     const int runnerWidth = 630;
-    Testing::OverlayReference reference(runnerWidth - 230);
+    Testing::OverlayReference reference(Width - 230);
     const std::unique_ptr<Runner> runner = StartedRunner(runnerWidth, Width, Height);
     // The first text after start-up is drawn with the volume texture still on (see the
     // reference); a second frame shows the overlay as every later one does.
@@ -357,6 +362,160 @@ TEST_F(RunnerTest, FrameClearsDrawsWritesTheOverlayOverTheVolumeAndSwaps) {
         }
     }
     EXPECT_GT(volumeInBands, 1000) << "the lines should lie partly over the volume";
+}
+
+// Keys 2 to 6 reach the shader on the next frame: the still table's entries in the texture, the
+// maximum-intensity switch and the density window; key 1 brings the animated table back.
+TEST_F(RunnerTest, TableKeysReachTheShaderOnTheNextFrame) {
+    const std::unique_ptr<Runner> runner = StartedRunner();
+    const struct {
+        unsigned char key;
+        TransferTable table;
+    } rows[] = {{'2', TransferTable::Skin},
+                {'3', TransferTable::Bone},
+                {'4', TransferTable::SkinOverBone},
+                {'5', TransferTable::SoftTissue},
+                {'6', TransferTable::MaximumIntensity}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string("key ") + static_cast<char>(row.key));
+        runner->KeyPressed(row.key);
+        runner->MouseEvent(GlutWrapper::MouseState(1, ButtonDown, 390, 300, 400, 300));
+        runner->Frame(0.5f);
+        EXPECT_EQ(runner->GetScene().GetTable(), row.table);
+        std::vector<float> expected(Scene::TransferFunctionFloats);
+        StillTables::Write(row.table, 47, 252, expected.data());
+        glActiveTexture(GL_TEXTURE1);
+        EXPECT_TRUE(TablesMatch(TransferFunctionTexture(), expected.data()));
+        EXPECT_EQ(GlReadBack::UniformInt("maximumIntensity"),
+                  row.table == TransferTable::MaximumIntensity ? 1 : 0);
+        EXPECT_EQ(UniformFloat("densityWindowMin"), 47.0f);
+        EXPECT_EQ(UniformFloat("densityWindowMax"), 252.0f);
+        runner->MouseEvent(GlutWrapper::MouseState(1, ButtonDown, 400, 300, 390, 300));
+    }
+    runner->KeyPressed('1');
+    runner->Frame(0.0f);
+    EXPECT_EQ(GlReadBack::UniformInt("maximumIntensity"), 0);
+    EXPECT_FALSE(runner->GetScene().TableHoldsStill());
+}
+
+// The animated table needs every frame; a still one only a frame after something that may
+// change the picture. A pointer moving with no button down changes nothing.
+// Draws a frame with the window shown and reads it back from the screen after the swap; the
+// lower right, where the frame time changes, is left out.
+Image FrameOnScreen(Runner& runner, float elapsedTime) {
+    glutShowWindow();
+    XSync(glXGetCurrentDisplay(), False);
+    glutMainLoopEvent();
+    runner.Frame(elapsedTime);
+    XSync(glXGetCurrentDisplay(), False);
+    const Testing::XScreen screen(std::getenv("DISPLAY"));
+    const Image window = screen.Capture(0, 0, Width - 240, Height);
+    glutHideWindow();
+    glutMainLoopEvent();
+    return window;
+}
+
+// A middle drag takes the window left and back: the frames while it moves are reduced, blurring
+// the cube's edges, and once it rests the full picture is as before.
+TEST_F(RunnerTest, MovingInputDrawsReducedFramesUntilItRests) {
+    constexpr int MiddleButton = 1;
+    const std::unique_ptr<Runner> runner = StartedRunner(Width, Width, Height);
+    runner->MenuSelected(6);
+    FrameOnScreen(*runner, 0.1f);
+    const Image still = FrameOnScreen(*runner, 0.1f);
+    runner->MouseEvent(GlutWrapper::MouseState(MiddleButton, ButtonDown, 390, 300, 400, 300));
+    runner->MouseEvent(GlutWrapper::MouseState(MiddleButton, ButtonDown, 400, 300, 390, 300));
+    EXPECT_EQ(runner->GetScene().GetDensityWindowMin(), 50);
+    const Image moving = FrameOnScreen(*runner, 0.1f);
+    EXPECT_TRUE(runner->NeedsFrame()) << "until the input has rested";
+    const Image rested = FrameOnScreen(*runner, 0.3f);
+    EXPECT_GT(Testing::ImageComparison(moving, still).MaxError(), 0.1)
+        << "a reduced frame blurs the cube's edges";
+    EXPECT_TRUE(Testing::ImagesMatch(moving, still, 1.0, 12.0 / 255));
+    EXPECT_TRUE(Testing::ImagesMatch(rested, still, 0.0, 0.0));
+}
+
+TEST_F(RunnerTest, AStillTableAsksForFramesOnlyAfterInputs) {
+    const std::unique_ptr<Runner> runner = StartedRunner();
+    runner->Frame(0.1f);
+    EXPECT_TRUE(runner->NeedsFrame()) << "animated";
+    runner->KeyPressed('3');
+    EXPECT_TRUE(runner->NeedsFrame()) << "the new table is not drawn yet";
+    runner->Frame(0.1f);
+    EXPECT_FALSE(runner->NeedsFrame());
+
+    // Inputs that move the view ask for reduced frames until they have rested, then one full frame:
+    // three frames of 0.1 s for a rest of 0.3 s. Others ask for one frame.
+    const struct {
+        std::function<void(Runner&)> input;
+        int frames;
+    } inputs[] = {
+        {[](Runner& r) {
+             r.MouseEvent(GlutWrapper::MouseState(LeftButton, ButtonDown, 5, 0, 0, 0));
+         },
+         3},
+        {[](Runner& r) { r.MouseWheel(-1); }, 3},
+        {[](Runner& r) { r.SpecialKeyPressed(100); }, 3},
+        {[](Runner& r) { r.KeyPressed('h'); }, 1},
+        {[](Runner& r) { r.MenuSelected(2); }, 1},
+        {[](Runner& r) { r.Reshape(8, 6); }, 1},
+    };
+    for (std::size_t input = 0; input < std::size(inputs); ++input) {
+        inputs[input].input(*runner);
+        int frames = 0;
+        while (runner->NeedsFrame() && frames < 10) {
+            runner->Frame(0.1f);
+            ++frames;
+        }
+        EXPECT_EQ(frames, inputs[input].frames) << "input " << input;
+    }
+    runner->MouseEvent(GlutWrapper::MouseState(LeftButton, 1, 30, 40, 20, 40));
+    EXPECT_FALSE(runner->NeedsFrame()) << "passive motion";
+    runner->KeyPressed('1');
+    runner->Frame(0.1f);
+    EXPECT_TRUE(runner->NeedsFrame()) << "animated again";
+}
+
+// The hint spends frame time from the second frame on (the first one's holds the start-up) and
+// goes at the first input; h shows and hides the help.
+TEST_F(RunnerTest, HintFadesWithFrameTimeAndGoesAtTheFirstKey) {
+    std::unique_ptr<Runner> runner = StartedRunner();
+    runner->Frame(30.0f);
+    EXPECT_EQ(runner->HintOpacity(), 1.0f) << "start-up time does not count";
+    runner->Frame(5.0f);
+    EXPECT_NEAR(runner->HintOpacity(), 0.5f, 1e-6f);
+
+    runner = StartedRunner();
+    runner->Frame(0.1f);
+    EXPECT_FALSE(runner->HelpVisible());
+    runner->SpecialKeyPressed(1);
+    EXPECT_EQ(runner->HintOpacity(), 0.0f);
+    EXPECT_TRUE(runner->HelpVisible());
+    runner->KeyPressed('h');
+    EXPECT_FALSE(runner->HelpVisible());
+}
+
+// A picture that cannot be saved costs one line on standard error, and the viewer goes on.
+TEST_F(RunnerTest, AFailedSaveIsOneLineOnStandardErrorAndFramesGoOn) {
+    const std::unique_ptr<Runner> runner = StartedRunner();
+    const std::filesystem::path gone = m_directory.Path() / "gone";
+    std::filesystem::create_directory(gone);
+    std::filesystem::current_path(gone);
+    std::filesystem::remove(gone);
+    runner->KeyPressed('3');
+    runner->KeyPressed('s');
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    runner->Frame(0.1f);
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    const std::string output = ::testing::internal::GetCapturedStdout();
+    std::filesystem::current_path(m_directory.Path());
+    EXPECT_EQ(errors.rfind("Could not save the picture to ./corvane-", 0), 0u) << errors;
+    EXPECT_NE(errors.find("No such file or directory"), std::string::npos) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_EQ(output, "");
+    EXPECT_FALSE(runner->NeedsFrame()) << "the request is spent";
+    runner->Frame(0.1f);
 }
 
 } // namespace

@@ -37,7 +37,8 @@ double Distance(const Vector& a, const Vector& b) {
                      (a[2] - b[2]) * (a[2] - b[2]));
 }
 
-// Where the picture is not background, away from the overlay's corner.
+// Where the picture is not background, away from the overlay's corner and the labels along the
+// top.
 class Silhouette {
 public:
     explicit Silhouette(const Image& window) {
@@ -45,7 +46,8 @@ public:
         for (int y = 0; y < window.Height(); ++y) {
             for (int x = 0; x < window.Width(); ++x) {
                 const Image::Rgb& pixel = window.At(x, y);
-                const bool overlay = x >= OverlayLeft && y < OverlayTop;
+                const bool overlay =
+                    (x >= OverlayLeft && y < OverlayTop) || y >= window.Height() - LabelsHeight;
                 const double difference = std::max({std::abs(pixel.red - background.red),
                                                     std::abs(pixel.green - background.green),
                                                     std::abs(pixel.blue - background.blue)});
@@ -69,6 +71,7 @@ public:
 private:
     static constexpr int OverlayLeft = ViewerSession::WindowWidth - 240;
     static constexpr int OverlayTop = 100;
+    static constexpr int LabelsHeight = 80;
 
     int Extent(std::size_t axis) const {
         if (m_points.empty()) {
@@ -357,7 +360,8 @@ TEST(ViewerScanTest, HelpPrintsTheUsageAndTheControlsWithoutADisplay) {
         0);
     const std::string output = ReadFile(options.outputFile);
     EXPECT_EQ(output.rfind("usage: corvane [GLUT options] [SCAN]", 0), 0u) << output;
-    EXPECT_NE(output.find("Controls:"), std::string::npos) << output;
+    EXPECT_NE(output.find("\nKeys\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("\nMouse\n"), std::string::npos) << output;
     EXPECT_EQ(ReadFile(options.errorFile), "");
 }
 

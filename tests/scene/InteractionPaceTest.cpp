@@ -13,6 +13,7 @@ TEST(InteractionPaceTest, MovingFromAnInputUntilItRests) {
     EXPECT_FALSE(pace.Moving(100.0));
 
     pace.InputMoved(10.0);
+    pace.FrameDrawn();
     const struct {
         double now;
         bool moving;
@@ -27,8 +28,18 @@ TEST(InteractionPaceTest, MovingFromAnInputUntilItRests) {
     }
 
     pace.InputMoved(10.2);
+    pace.FrameDrawn();
     EXPECT_TRUE(pace.Moving(10.4)) << "a later input starts the rest again";
     EXPECT_FALSE(pace.Moving(10.2 + InteractionPace::RestSeconds));
+}
+
+// A frame slower than the rest time still shows the move reduced, once.
+TEST(InteractionPaceTest, TheFrameAfterAMoveIsReducedHoweverLateItComes) {
+    InteractionPace pace;
+    pace.InputMoved(1.0);
+    EXPECT_TRUE(pace.Moving(5.0));
+    pace.FrameDrawn();
+    EXPECT_FALSE(pace.Moving(5.0));
 }
 
 } // namespace

@@ -190,5 +190,69 @@ TEST(TableGuard, RandomUseNeverWritesOutsideTheTableNorProducesNaN) {
     EXPECT_GT(windowOutsideTable, 0);
 }
 
+// Still tables, the reset, the wheel, the arrows and Shift drags mixed with window drags, the
+// window taken off the table included: the table stays inside its guards with entries from 0 to 1
+// and nothing outside the window, and the eye stays finite within the zoom limits.
+TEST(TableGuard, RandomSteeringNeverWritesOutsideTheTable) {
+    Scene scene;
+    const boost::shared_array<float> table = scene.BuildTransferFunction();
+    std::mt19937 random(20261216u);
+    const auto below = [&random](int bound) { return static_cast<int>(random() % bound); };
+    const TransferTable tables[] = {TransferTable::Animated,   TransferTable::Skin,
+                                    TransferTable::Bone,       TransferTable::SkinOverBone,
+                                    TransferTable::SoftTissue, TransferTable::MaximumIntensity};
+    int stillWindowsOffTheTable = 0;
+    for (int event = 0; event < 20000; ++event) {
+        const int dx = below(11) - 5;
+        const int dy = below(11) - 5;
+        switch (below(8)) {
+        case 0:
+            scene.SelectTable(tables[below(6)]);
+            break;
+        case 1:
+            scene.HandleWheel(below(2) == 0 ? below(40) - 20 : below(3) - 1);
+            break;
+        case 2:
+            scene.TurnHorizontally(static_cast<float>(below(3) - 1) * 5.0f);
+            scene.TurnVertically(static_cast<float>(below(3) - 1) * 5.0f);
+            break;
+        case 3: {
+            GlutWrapper::MouseState drag(LeftButton, ButtonDown, 400 + dx * 40, 300 + dy * 40, 400,
+                                         300, true);
+            scene.HandleMouse(drag, 0.1f);
+            break;
+        }
+        case 4:
+            if (below(50) == 0) {
+                scene.Reset();
+            }
+            break;
+        default:
+            scene.HandleMouse(
+                GlutWrapper::MouseState(MiddleButton, ButtonDown, 400 + dx, 300 + dy, 400, 300),
+                0.1f);
+            break;
+        }
+        const std::string what = "event " + std::to_string(event);
+        const int minimum = scene.GetDensityWindowMin();
+        const int maximum = scene.GetDensityWindowMax();
+        for (int index = 0; index < Entries && scene.TableHoldsStill(); ++index) {
+            for (int channel = 0; channel < 4; ++channel) {
+                const float value = table[4 * index + channel];
+                ASSERT_TRUE(value >= 0.0f && value <= 1.0f) << what << ", entry " << index;
+            }
+            if (index < minimum || index > maximum) {
+                ASSERT_EQ(table[4 * index + 3], 0.0f) << what << ", entry " << index;
+            }
+        }
+        stillWindowsOffTheTable += scene.TableHoldsStill() && minimum < 0 ? 1 : 0;
+        const Vector3 eye = scene.GetCamera().Position();
+        ASSERT_TRUE(std::isfinite(eye.x) && std::isfinite(eye.y) && std::isfinite(eye.z)) << what;
+        ASSERT_GE(eye.Length(), Camera::NearestDistance - 1e-4f) << what;
+        ASSERT_LE(eye.Length(), Camera::FarthestDistance + 1e-4f) << what;
+    }
+    EXPECT_GT(stillWindowsOffTheTable, 0) << "the walk must take a still window off the table";
+}
+
 } // namespace
 } // namespace Corvane

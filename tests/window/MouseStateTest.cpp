@@ -39,6 +39,17 @@ TEST(MouseState, CopiesEveryField) {
     EXPECT_EQ(Fields(assigned), Fields(original));
 }
 
+// Shift is off unless given, and copies carry it.
+TEST(MouseState, KeepsShift) {
+    EXPECT_FALSE(MouseState().shift);
+    EXPECT_FALSE(MouseState(0, 0, 1, 2, 3, 4).shift);
+    const MouseState shifted(0, 0, 1, 2, 3, 4, true);
+    EXPECT_TRUE(MouseState(shifted).shift);
+    MouseState assigned;
+    assigned = shifted;
+    EXPECT_TRUE(assigned.shift);
+}
+
 TEST(MouseState, AssignmentToItselfLeavesItUntouched) {
     MouseState state(2, 1, 100, 200, 90, 190);
     MouseState& alias = state;

@@ -10,6 +10,6 @@ Application::Application(int argc, char** argv, int x, int y, int width, int hei
                          const std::string& title, IVolumeSource* volumeSource)
     : m_runner(width, height, volumeSource),
       m_window(argc, argv, x, y, width, height, title, &m_runner, m_runner.GetMenuEntries(),
-               &m_runner, &m_runner, nullptr, true) {}
+               &m_runner, &m_runner, &m_runner, true) {}
 
 } // namespace Corvane

@@ -1,5 +1,7 @@
 #include "corvane/main/ViewerCommandLine.h"
 
+#include "corvane/scene/KeyBindings.h"
+
 #include <algorithm>
 #include <array>
 #include <stdexcept>
@@ -23,30 +25,28 @@ bool IsOneOf(const std::string& argument, const std::array<const char*, Count>& 
 
 } // namespace
 
-const char* ViewerCommandLine::Usage() {
-    return "usage: corvane [GLUT options] [SCAN] [--window bone|soft|brain|LOW,HIGH] [--ct]\n"
-           "               [--series UID] [--raw WxHxD --type uint8|int16|uint16|float32\n"
-           "               [--spacing X,Y,Z]]\n"
-           "Without SCAN, shows data/VisMale.raw (128 x 256 x 256 bytes). SCAN is shown at its "
-           "own\n"
-           "resolution: a DICOM folder, a .nii/.nii.gz, .nrrd/.nhdr or .mha/.mhd file, or a raw\n"
-           "file described with --raw. The options mean what they mean to corvane-import:\n"
-           "  --window   the values spread over the densities: bone, soft, brain or LOW,HIGH\n"
-           "             (Hounsfield units for CT); by default -1000,500 for CT, the 0.5 % to\n"
-           "             99.5 % quantiles otherwise\n"
-           "  --ct       the values are Hounsfield units, whatever the file says\n"
-           "  --series   the DICOM series with this Series Instance UID (default: the longest)\n"
-           "  --raw      a headerless file of little-endian voxels, x fastest, of this size,\n"
-           "  --type     this type,\n"
-           "  --spacing  and this voxel size in millimetres (default 1,1,1)\n"
-           "GLUT options: -display NAME, -geometry WxH+X+Y, -direct, -indirect, -iconic, "
-           "-gldebug,\n"
-           "-sync.\n"
-           "Controls:\n"
-           "  right button  menu: step length, number of steps, animation time, pause and play\n"
-           "  left drag     orbits the camera about the vertical axis\n"
-           "  middle drag   left and right move the density window, up and down widen and\n"
-           "                narrow it\n";
+std::string ViewerCommandLine::Usage() {
+    std::string text =
+        "usage: corvane [GLUT options] [SCAN] [--window bone|soft|brain|LOW,HIGH] [--ct]\n"
+        "               [--series UID] [--raw WxHxD --type uint8|int16|uint16|float32\n"
+        "               [--spacing X,Y,Z]]\n"
+        "Without SCAN, shows data/VisMale.raw (128 x 256 x 256 bytes). SCAN is shown at its own\n"
+        "resolution: a DICOM folder, a .nii/.nii.gz, .nrrd/.nhdr or .mha/.mhd file, or a raw\n"
+        "file described with --raw. The options mean what they mean to corvane-import:\n"
+        "  --window   the values spread over the densities: bone, soft, brain or LOW,HIGH\n"
+        "             (Hounsfield units for CT); by default -1000,500 for CT, the 0.5 % to\n"
+        "             99.5 % quantiles otherwise\n"
+        "  --ct       the values are Hounsfield units, whatever the file says\n"
+        "  --series   the DICOM series with this Series Instance UID (default: the longest)\n"
+        "  --raw      a headerless file of little-endian voxels, x fastest, of this size,\n"
+        "  --type     this type,\n"
+        "  --spacing  and this voxel size in millimetres (default 1,1,1)\n"
+        "GLUT options: -display NAME, -geometry WxH+X+Y, -direct, -indirect, -iconic, -gldebug,\n"
+        "-sync.\n\n";
+    for (const std::string& line : KeyBindings::HelpLines()) {
+        text += line + "\n";
+    }
+    return text;
 }
 
 ViewerCommandLine ViewerCommandLine::Parse(int argc, const char* const* argv) {

@@ -13,8 +13,8 @@ public:
     // Throws std::invalid_argument with a one-line text on an unknown option, a missing value or a
     // second scan. Knows the options' names only; their values are the scan reader's business.
     static ViewerCommandLine Parse(int argc, const char* const* argv);
-    // The usage and the controls.
-    static const char* Usage();
+    // The usage and the controls, as the help panel lists them.
+    static std::string Usage();
 
     bool showHelp = false;
     // The program's name, then GLUT's options.

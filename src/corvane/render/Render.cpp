@@ -361,9 +361,40 @@ void Render::SetBoundingBox(const Vector3& bboxMin, const Vector3& bboxMax) {
 }
 
 void Render::DrawText(const std::string& text, int x, int y, const Vector3& colour) {
-    // Bitmap text needs the fixed-function pipeline and no 3D texturing. Bitmaps are textured
-    // like any fragment, so texturing must be off on unit 0, where the volume is enabled, even
-    // on the first call, which finds unit 1 active.
+    BeginOverlay();
+    glColor3f(colour.x, colour.y, colour.z);
+    WriteText(text, x, y);
+    EndOverlay();
+}
+
+void Render::DrawTranslucentText(const std::string& text, int x, int y, const Vector3& colour,
+                                 float opacity) {
+    BeginOverlay();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(colour.x, colour.y, colour.z, opacity);
+    WriteText(text, x, y);
+    glDisable(GL_BLEND);
+    EndOverlay();
+}
+
+void Render::DrawPanel(int x, int y, int width, int height, const Vector3& colour, float opacity) {
+    BeginOverlay();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // The cube's faces are culled by winding; a rectangle facing either way must stay.
+    glDisable(GL_CULL_FACE);
+    glColor4f(colour.x, colour.y, colour.z, opacity);
+    glRecti(x, y, x + width, y + height);
+    glEnable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    EndOverlay();
+}
+
+// Bitmap text and panels need the fixed-function pipeline and no 3D texturing. Bitmaps are
+// textured like any fragment, so texturing must be off on unit 0, where the volume is enabled,
+// even on the first call, which finds unit 1 active.
+void Render::BeginOverlay() {
     glUseProgram(0);
     glActiveTexture(GL_TEXTURE0);
     glDisable(GL_TEXTURE_3D);
@@ -375,19 +406,40 @@ void Render::DrawText(const std::string& text, int x, int y, const Vector3& colo
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
+}
 
-    glColor3f(colour.x, colour.y, colour.z);
+void Render::WriteText(const std::string& text, int x, int y) {
     glRasterPos2i(x, y);
     for (const char character : text) {
         glutBitmapCharacter(GLUT_BITMAP_9_BY_15, static_cast<unsigned char>(character));
     }
+}
 
+void Render::EndOverlay() {
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glEnable(GL_TEXTURE_3D);
     glUseProgram(m_program->GetId());
+}
+
+void Render::SetMaximumIntensity(bool enabled) {
+    m_program->SetUniform("maximumIntensity", enabled ? 1 : 0);
+}
+
+void Render::SetDensityWindow(int windowMin, int windowMax) {
+    m_program->SetUniform("densityWindowMin", static_cast<float>(windowMin));
+    m_program->SetUniform("densityWindowMax", static_cast<float>(windowMax));
+}
+
+std::vector<unsigned char> Render::ReadFrame() const {
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(m_width) *
+                                      static_cast<std::size_t>(m_height) * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, m_width, m_height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
 }
 
 } // namespace Corvane

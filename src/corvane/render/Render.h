@@ -17,6 +17,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace Corvane {
 
@@ -82,6 +83,21 @@ public:
     void SetEmptySpaceSkipping(bool enabled);
     // The perspective every frame is drawn with, whatever the window's size.
     static Matrix4 ProjectionMatrix();
+    // Off by default. On, each ray shows the highest density it meets within the density window,
+    // in grey from black at the window's lower end to white at its upper end, or the background
+    // where it meets none; the table is not read.
+    void SetMaximumIntensity(bool enabled);
+    // The density window, in densities 0 to 255; only the maximum-intensity march reads it.
+    void SetDensityWindow(int windowMin, int windowMax);
+    // The back buffer's whole viewport as 8-bit RGB, bottom row first. Read before SwapBuffers:
+    // what the front buffer holds is not reliable (under Xvfb it is not).
+    std::vector<unsigned char> ReadFrame() const;
+    // Like DrawText, blended over what is drawn with the given opacity (0 to 1).
+    void DrawTranslucentText(const std::string& text, int x, int y, const Vector3& colour,
+                             float opacity);
+    // A rectangle of colour blended over what is drawn, (x, y) its lower-left corner in window
+    // pixels. Leaves the same state as DrawText.
+    void DrawPanel(int x, int y, int width, int height, const Vector3& colour, float opacity);
 
 private:
     void BindGeometry(int vertexComponents, int stride, int textureCoordinateComponents);
@@ -93,6 +109,9 @@ private:
     void ScaleUpToWindow(int width, int height);
     // Switches fixed-function texturing off on every unit; callers save the enables first.
     static void DisableTexturing();
+    void BeginOverlay();
+    void EndOverlay();
+    void WriteText(const std::string& text, int x, int y);
 
     int m_width;
     int m_height;

@@ -1,9 +1,18 @@
 #include "corvane/runner/Runner.h"
 
 #include "corvane/runner/StatisticsText.h"
+#include "corvane/scene/PictureFile.h"
+#include "corvane/scene/StillTables.h"
+#include "corvane/window/Window.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace Corvane {
 
@@ -23,6 +32,22 @@ enum MenuId {
     PlayId
 };
 
+// GLUT's state of a pressed button, spelled out as the scene does.
+const int ButtonDown = 0;
+
+// The top-left lines: white, 18 pixels apart, from 10 pixels inside the corner; the help panel
+// black and two thirds opaque, its lines 17 pixels apart.
+const Vector3 LabelColour(1.0f, 1.0f, 1.0f);
+const int LabelLeft = 10;
+const int LabelTopMargin = 22;
+const int LabelSpacing = 18;
+const Vector3 PanelColour(0.0f, 0.0f, 0.0f);
+const float PanelOpacity = 0.65f;
+const int PanelPadding = 8;
+const int PanelLineSpacing = 17;
+const int GlyphWidth = 9;
+const int GlyphDescent = 4;
+
 const char* const MenuLabels[] = {"Increase Step",
                                   "Decrease Step",
                                   "Increase Step Number",
@@ -38,7 +63,8 @@ Runner::Runner(int width, int height) : Runner(width, height, nullptr) {}
 
 Runner::Runner(int width, int height, IVolumeSource* volumeSource)
     : m_volumeSource(volumeSource), m_render(width, height), m_width(width), m_height(height),
-      m_elapsedTime(0.0f) {
+      m_elapsedTime(0.0f), m_changed(true), m_firstFrameDrawn(false), m_helpVisible(false),
+      m_saveRequested(false), m_clock(0.0), m_reducedShown(false) {
     int id = 0;
     for (const char* label : MenuLabels) {
         m_menuEntries.push_back(GlutWrapper::MenuEntry(std::string(label), id++));
@@ -81,15 +107,36 @@ Volume Runner::LoadVolume() {
 
 void Runner::Frame(float elapsedTime) {
     m_elapsedTime = elapsedTime;
+    // The first frame's time includes the start-up, which the hint should not spend.
+    if (m_firstFrameDrawn) {
+        m_hint.Advance(elapsedTime);
+    }
+    m_firstFrameDrawn = true;
+    m_changed = false;
+    m_clock += elapsedTime;
     Update(elapsedTime);
     Draw(elapsedTime);
 }
 
 void Runner::Reshape(int width, int height) {
     m_render.Reshape(width, height);
+    m_width = width;
+    m_height = height;
+    m_changed = true;
+}
+
+bool Runner::NeedsFrame() const {
+    return !m_scene.TableHoldsStill() || m_changed || m_saveRequested || m_hint.Opacity() > 0.0f ||
+           m_pace.Moving(m_clock) || m_reducedShown;
+}
+
+void Runner::Noticed() {
+    m_changed = true;
+    m_hint.Dismiss();
 }
 
 void Runner::MenuSelected(int id) {
+    Noticed();
     switch (id) {
     case IncreaseStepId:
         m_scene.IncreaseStep();
@@ -124,8 +171,87 @@ void Runner::MenuSelected(int id) {
     }
 }
 
+void Runner::ViewMoved() {
+    m_pace.InputMoved(m_clock);
+}
+
 void Runner::MouseEvent(const GlutWrapper::MouseState& mouseState) {
+    if (mouseState.state == ButtonDown) {
+        Noticed();
+        if (mouseState.x != mouseState.previousX || mouseState.y != mouseState.previousY) {
+            ViewMoved();
+        }
+    }
     m_scene.HandleMouse(mouseState, m_elapsedTime);
+}
+
+void Runner::MouseWheel(int notches) {
+    Noticed();
+    ViewMoved();
+    m_scene.HandleWheel(notches);
+}
+
+void Runner::KeyPressed(unsigned char key) {
+    Perform(KeyBindings::ForKey(key));
+}
+
+void Runner::SpecialKeyPressed(int key) {
+    Perform(KeyBindings::ForSpecialKey(key));
+}
+
+void Runner::Perform(KeyBindings::Command command) {
+    using Command = KeyBindings::Command;
+    Noticed();
+    switch (command) {
+    case Command::AnimatedTable:
+        m_scene.SelectTable(TransferTable::Animated);
+        break;
+    case Command::SkinTable:
+        m_scene.SelectTable(TransferTable::Skin);
+        break;
+    case Command::BoneTable:
+        m_scene.SelectTable(TransferTable::Bone);
+        break;
+    case Command::SkinOverBoneTable:
+        m_scene.SelectTable(TransferTable::SkinOverBone);
+        break;
+    case Command::SoftTissueTable:
+        m_scene.SelectTable(TransferTable::SoftTissue);
+        break;
+    case Command::MaximumIntensity:
+        m_scene.SelectTable(TransferTable::MaximumIntensity);
+        break;
+    case Command::TurnLeft:
+        ViewMoved();
+        m_scene.TurnHorizontally(-KeyBindings::TurnDegrees);
+        break;
+    case Command::TurnRight:
+        ViewMoved();
+        m_scene.TurnHorizontally(KeyBindings::TurnDegrees);
+        break;
+    case Command::TurnUp:
+        ViewMoved();
+        m_scene.TurnVertically(KeyBindings::TurnDegrees);
+        break;
+    case Command::TurnDown:
+        ViewMoved();
+        m_scene.TurnVertically(-KeyBindings::TurnDegrees);
+        break;
+    case Command::Reset:
+        m_scene.Reset();
+        break;
+    case Command::Save:
+        m_saveRequested = true;
+        break;
+    case Command::ToggleHelp:
+        m_helpVisible = !m_helpVisible;
+        break;
+    case Command::Quit:
+        GlutWrapper::Window::LeaveMainLoop();
+        break;
+    case Command::None:
+        break;
+    }
 }
 
 void Runner::Update(float elapsedTime) {
@@ -134,13 +260,86 @@ void Runner::Update(float elapsedTime) {
     m_render.SetCamera(m_scene.GetCameraModelPosition(), m_scene.GetViewMatrix());
     m_render.SetModelMatrix(m_scene.GetModelMatrix());
     m_render.SetBoundingBox(m_scene.GetBboxMin(), m_scene.GetBboxMax());
+    m_render.SetMaximumIntensity(m_scene.GetTable() == TransferTable::MaximumIntensity);
+    m_render.SetDensityWindow(m_scene.GetDensityWindowMin(), m_scene.GetDensityWindowMax());
 }
 
 void Runner::Draw(float elapsedTime) {
     m_render.Clear();
-    m_render.Draw();
+    // While the view moves a frame takes a fraction of the pixels; a saved picture is always full.
+    m_reducedShown = m_pace.Moving(m_clock) && !m_saveRequested;
+    m_pace.FrameDrawn();
+    if (m_reducedShown) {
+        m_render.DrawReduced(InteractionPace::Divisor);
+    } else {
+        m_render.Draw();
+    }
     DrawStatistics(elapsedTime);
+    DrawTopLeft();
+    // What the screen is about to show; the front buffer cannot be read back reliably.
+    if (m_saveRequested) {
+        m_saveRequested = false;
+        SavePicture();
+    }
     m_render.SwapBuffers();
+}
+
+void Runner::DrawTopLeft() {
+    int baseline = m_height - LabelTopMargin;
+    if (m_scene.TableHoldsStill()) {
+        const int key = static_cast<int>(m_scene.GetTable()) + 1;
+        m_render.DrawText("Table " + std::to_string(key) + ": " +
+                              StillTables::Name(m_scene.GetTable()),
+                          LabelLeft, baseline, LabelColour);
+        baseline -= LabelSpacing;
+    }
+    const float hintOpacity = m_hint.Opacity();
+    if (hintOpacity > 0.0f) {
+        m_render.DrawTranslucentText(HelpHint::Text, LabelLeft, baseline, LabelColour, hintOpacity);
+        baseline -= LabelSpacing;
+    }
+    if (m_helpVisible) {
+        DrawHelp(baseline + LabelSpacing - GlyphDescent - PanelPadding);
+    }
+}
+
+void Runner::DrawHelp(int top) {
+    const std::vector<std::string>& lines = KeyBindings::HelpLines();
+    std::size_t longest = 0;
+    for (const std::string& line : lines) {
+        longest = std::max(longest, line.size());
+    }
+    const int lineCount = static_cast<int>(lines.size());
+    const int width = static_cast<int>(longest) * GlyphWidth + 2 * PanelPadding;
+    const int height = lineCount * PanelLineSpacing + 2 * PanelPadding;
+    m_render.DrawPanel(LabelLeft - PanelPadding / 2, top - height, width, height, PanelColour,
+                       PanelOpacity);
+    int baseline = top - PanelPadding - PanelLineSpacing + GlyphDescent;
+    for (const std::string& line : lines) {
+        m_render.DrawText(line, LabelLeft - PanelPadding / 2 + PanelPadding, baseline, LabelColour);
+        baseline -= PanelLineSpacing;
+    }
+}
+
+void Runner::SavePicture() {
+    const std::time_t now = std::time(nullptr);
+    const std::tm* localTime = std::localtime(&now);
+    try {
+        if (localTime == nullptr) {
+            throw std::runtime_error("Could not save the picture: the local time is unknown");
+        }
+        // A working directory that has gone has no name; the save then fails on its own.
+        std::error_code noDirectory;
+        std::filesystem::path directory = std::filesystem::current_path(noDirectory);
+        if (noDirectory) {
+            directory = ".";
+        }
+        const std::filesystem::path path =
+            PictureFile::Save(directory, *localTime, m_width, m_height, m_render.ReadFrame());
+        std::cout << "Saved the picture to " << path.string() << std::endl;
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << std::endl;
+    }
 }
 
 void Runner::DrawStatistics(float elapsedTime) {

@@ -2,7 +2,11 @@
 
 #include "corvane/render/Render.h"
 #include "corvane/runner/IVolumeSource.h"
+#include "corvane/scene/HelpHint.h"
+#include "corvane/scene/InteractionPace.h"
+#include "corvane/scene/KeyBindings.h"
 #include "corvane/scene/Scene.h"
+#include "corvane/window/IKeyboardListener.h"
 #include "corvane/window/IMenuListener.h"
 #include "corvane/window/IMouseListener.h"
 #include "corvane/window/IRunner.h"
@@ -14,11 +18,17 @@
 
 namespace Corvane {
 
-// The application the window framework drives: turns frames, menu choices, mouse events and
-// resizes into scene changes and renderer calls.
+// The application the window framework drives: turns frames, menu choices, mouse events, keys
+// and resizes into scene changes and renderer calls. Besides the volume and the overlay a frame
+// shows, at the top left, the chosen table when it is not the default, the hint about the help
+// key and the help panel. It asks for frames only while something may change the picture: always
+// with the animated table, otherwise after an input or a resize. While drags, the wheel or the
+// arrow keys move the view, frames are drawn at reduced resolution, and a full one follows as soon
+// as they rest.
 class Runner : public GlutWrapper::IRunner,
                public GlutWrapper::IMenuListener,
-               public GlutWrapper::IMouseListener {
+               public GlutWrapper::IMouseListener,
+               public GlutWrapper::IKeyboardListener {
 public:
     // Shows the default volume file.
     Runner(int width, int height);
@@ -35,8 +45,15 @@ public:
     void Init() override;
     void Frame(float elapsedTime) override;
     void Reshape(int width, int height) override;
+    bool NeedsFrame() const override;
     void MenuSelected(int id) override;
     void MouseEvent(const GlutWrapper::MouseState& mouseState) override;
+    void MouseWheel(int notches) override;
+    void KeyPressed(unsigned char key) override;
+    void SpecialKeyPressed(int key) override;
+
+    bool HelpVisible() const { return m_helpVisible; }
+    float HintOpacity() const { return m_hint.Opacity(); }
 
     // What Init allows a volume source: the renderer's texture limits within a memory budget.
     static constexpr std::size_t TextureMemoryBudget = std::size_t(2) << 30;
@@ -46,6 +63,14 @@ private:
     void Update(float elapsedTime);
     void Draw(float elapsedTime);
     void DrawStatistics(float elapsedTime);
+    void DrawTopLeft();
+    void DrawHelp(int top);
+    void SavePicture();
+    void Perform(KeyBindings::Command command);
+    // Every input but a pointer moving with no button down.
+    void Noticed();
+    // Inputs that move the view: drags, the wheel and the arrow keys.
+    void ViewMoved();
 
     std::vector<GlutWrapper::MenuEntry> m_menuEntries;
     IVolumeSource* m_volumeSource;
@@ -54,6 +79,15 @@ private:
     int m_width;
     int m_height;
     float m_elapsedTime;
+    bool m_changed;
+    bool m_firstFrameDrawn;
+    bool m_helpVisible;
+    bool m_saveRequested;
+    HelpHint m_hint;
+    InteractionPace m_pace;
+    // Seconds of frames drawn, the pace's clock.
+    double m_clock;
+    bool m_reducedShown;
 };
 
 } // namespace Corvane

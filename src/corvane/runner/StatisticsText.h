@@ -17,7 +17,7 @@ class StatisticsText {
 public:
     using Lines = std::array<std::string, 6>;
 
-    // Lines start this far left of the window's right edge as it was at start-up.
+    // Lines start this far left of the window's right edge, as it is after the latest resize.
     static constexpr int RightMargin = 230;
     // Baselines from the bottom edge, first line highest.
     static const int LineY[6];

@@ -1,6 +1,7 @@
 #include "corvane/scene/Scene.h"
 
 #include "corvane/platform/FilePath.h"
+#include "corvane/scene/StillTables.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -28,6 +29,15 @@ const float StepChange = 0.0001f;
 const int StepNumberChange = 25;
 const float AnimationTimeChange = 0.1f;
 const float OrbitDegreesPerSecond = 90.0f;
+
+const int DefaultWindowWidth = 206;
+const int DefaultWindowMin = 50;
+const int DefaultWindowMax = 255;
+
+// GLUT reports Shift with its mouse events; the window framework keeps it in the record.
+bool TrackballDrag(const GlutWrapper::MouseState& mouseState) {
+    return mouseState.shift;
+}
 
 // Thrown texts must outlive the throw; each kind of failure keeps its own.
 [[noreturn]] void ThrowVolumeNotFound(const std::filesystem::path& path) {
@@ -72,10 +82,10 @@ int ClipToTable(int index) {
 
 Scene::Scene()
     : m_currentAnimationTime(15.0f), m_animationDirection(1.0f), m_step(0.001f), m_steps(1000),
-      m_animationTime(15.0f), m_paused(false), m_cameraPosition(0.0f, 0.0f, 2.0f),
-      m_cameraTarget(0.0f, 0.0f, 0.0f), m_cameraUp(0.0f, 1.0f, 0.0f),
-      m_cameraModelPosition(m_cameraPosition), m_densityWindowWidth(206), m_densityWindowMin(50),
-      m_densityWindowMax(255), m_bboxMin(0.0f, 0.0f, 0.0f), m_bboxMax(1.0f, 1.0f, 1.0f) {
+      m_animationTime(15.0f), m_paused(false), m_table(TransferTable::Animated),
+      m_cameraModelPosition(m_camera.Position()), m_densityWindowWidth(DefaultWindowWidth),
+      m_densityWindowMin(DefaultWindowMin), m_densityWindowMax(DefaultWindowMax),
+      m_bboxMin(0.0f, 0.0f, 0.0f), m_bboxMax(1.0f, 1.0f, 1.0f) {
     Matrix4 toCentre;
     toCentre.SetTranslation(Vector3(-0.5f, -0.5f, -0.5f));
     Matrix4 turnAboutY;
@@ -116,15 +126,61 @@ boost::shared_array<unsigned char> Scene::LoadVolume(std::size_t requiredBytes) 
 boost::shared_array<float> Scene::BuildTransferFunction() {
     m_transferFunction.reset(new float[TransferFunctionFloats]);
     std::fill_n(m_transferFunction.get(), TransferFunctionFloats, 0.0f);
-    AnimateTransferFunction(m_currentAnimationTime);
+    if (!m_paused) {
+        AdvanceClock(m_currentAnimationTime);
+        WriteAnimatedTable();
+    }
+    if (TableHoldsStill()) {
+        KeepAnimatedTable();
+        WriteStillTable();
+    }
     return m_transferFunction;
 }
 
 void Scene::AnimateTransferFunction(float elapsedTime) {
-    if (m_paused) {
+    if (m_paused || TableHoldsStill()) {
         return;
     }
     AdvanceClock(elapsedTime);
+    WriteAnimatedTable();
+}
+
+void Scene::SelectTable(TransferTable table) {
+    const bool wasStill = TableHoldsStill();
+    m_table = table;
+    if (!m_transferFunction) {
+        return;
+    }
+    if (!wasStill && TableHoldsStill()) {
+        KeepAnimatedTable();
+    }
+    if (TableHoldsStill()) {
+        WriteStillTable();
+    } else if (wasStill) {
+        std::copy(m_animatedTable.begin(), m_animatedTable.end(), m_transferFunction.get());
+    }
+}
+
+// The animation only ever clears and ramps parts of its table, so what it wrote earlier (above
+// the window's width, say) is part of what it shows; it is kept while a still table is shown.
+void Scene::KeepAnimatedTable() {
+    m_animatedTable.assign(m_transferFunction.get(),
+                           m_transferFunction.get() + TransferFunctionFloats);
+}
+
+TransferTable Scene::GetTable() const {
+    return m_table;
+}
+
+bool Scene::TableHoldsStill() const {
+    return m_table != TransferTable::Animated;
+}
+
+void Scene::WriteStillTable() {
+    StillTables::Write(m_table, m_densityWindowMin, m_densityWindowMax, m_transferFunction.get());
+}
+
+void Scene::WriteAnimatedTable() {
     const float position = m_currentAnimationTime / m_animationTime;
     WriteColour(Lerp(TransferFunctionStartColor, TransferFunctionEndColor, position));
     const double exactPosition = position;
@@ -174,13 +230,50 @@ void Scene::HandleMouse(const GlutWrapper::MouseState& mouseState, float elapsed
         return;
     }
     if (mouseState.button == LeftButton) {
-        OrbitCamera(mouseState, elapsedTime);
+        HandleLeftDrag(mouseState, elapsedTime);
     } else if (mouseState.button == MiddleButton) {
         const int dx = mouseState.x - mouseState.previousX;
         const int dy = mouseState.y - mouseState.previousY;
         ShiftDensityWindow(dx, dy);
         ResizeDensityWindow(dx, dy);
+        if (TableHoldsStill() && m_transferFunction) {
+            WriteStillTable();
+        }
     }
+}
+
+void Scene::HandleLeftDrag(const GlutWrapper::MouseState& mouseState, float elapsedTime) {
+    if (TrackballDrag(mouseState)) {
+        m_camera.Trackball(mouseState.x - mouseState.previousX,
+                           mouseState.y - mouseState.previousY);
+        UpdateViewFromCamera();
+    } else {
+        OrbitCamera(mouseState, elapsedTime);
+    }
+}
+
+void Scene::HandleWheel(int notches) {
+    m_camera.Zoom(notches);
+    UpdateViewFromCamera();
+}
+
+void Scene::TurnHorizontally(float degrees) {
+    m_camera.TurnObject(Vector3(0.0f, 1.0f, 0.0f), degrees);
+    UpdateViewFromCamera();
+}
+
+void Scene::TurnVertically(float degrees) {
+    m_camera.TurnObject(Vector3(-1.0f, 0.0f, 0.0f), degrees);
+    UpdateViewFromCamera();
+}
+
+void Scene::Reset() {
+    m_camera.Reset();
+    UpdateViewFromCamera();
+    m_densityWindowWidth = DefaultWindowWidth;
+    m_densityWindowMin = DefaultWindowMin;
+    m_densityWindowMax = DefaultWindowMax;
+    SelectTable(TransferTable::Animated);
 }
 
 void Scene::OrbitCamera(const GlutWrapper::MouseState& mouseState, float elapsedTime) {
@@ -189,16 +282,13 @@ void Scene::OrbitCamera(const GlutWrapper::MouseState& mouseState, float elapsed
         return;
     }
     const float sign = dx > 0 ? 1.0f : -1.0f;
-    const float angle = elapsedTime * OrbitDegreesPerSecond * sign;
-    Matrix4 rotation;
-    rotation.SetRotationY(angle);
-    m_cameraPosition = rotation.TransformPoint(m_cameraPosition);
+    m_camera.OrbitAboutVertical(elapsedTime * OrbitDegreesPerSecond * sign);
     UpdateViewFromCamera();
 }
 
 void Scene::UpdateViewFromCamera() {
-    m_viewMatrix.SetLookAt(m_cameraPosition, m_cameraTarget, m_cameraUp);
-    m_cameraModelPosition = m_modelMatrix.InverseRigid().TransformPoint(m_cameraPosition);
+    m_viewMatrix.SetLookAt(m_camera.Position(), m_camera.Target(), m_camera.Up());
+    m_cameraModelPosition = m_modelMatrix.InverseRigid().TransformPoint(m_camera.Position());
 }
 
 void Scene::ShiftDensityWindow(int dx, int dy) {
@@ -311,6 +401,9 @@ int Scene::GetDensityWindowMax() const {
 }
 int Scene::GetDensityWindowWidth() const {
     return m_densityWindowWidth;
+}
+const Camera& Scene::GetCamera() const {
+    return m_camera;
 }
 const Vector3& Scene::GetCameraModelPosition() const {
     return m_cameraModelPosition;

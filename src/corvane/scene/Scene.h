@@ -2,11 +2,14 @@
 
 #include "corvane/math/Matrix4.h"
 #include "corvane/math/Vector3.h"
+#include "corvane/scene/Camera.h"
+#include "corvane/scene/TransferTable.h"
 #include "corvane/window/MouseState.h"
 
 #include <boost/shared_array.hpp>
 
 #include <cstddef>
+#include <vector>
 
 namespace Corvane {
 
@@ -15,8 +18,8 @@ extern const Vector3 TransferFunctionStartColor;
 extern const Vector3 TransferFunctionEndColor;
 
 // Everything about the picture that changes while the viewer runs: ray-marching parameters,
-// camera, volume placement, density window and the animated transfer-function table. Knows
-// nothing of how it is drawn.
+// camera, volume placement, density window and the transfer-function table, animated or still.
+// Knows nothing of how it is drawn.
 class Scene {
 public:
     static constexpr int TransferFunctionEntries = 256;
@@ -28,10 +31,26 @@ public:
     // but a regular file, is rejected; errors are thrown as pointers to narrow texts.
     boost::shared_array<unsigned char> LoadVolume(std::size_t requiredBytes) const;
 
+    // The table array stays the same from the build on; every change rewrites it in place.
     boost::shared_array<float> BuildTransferFunction();
+    // Advances the animated table; tables that hold still ignore the time.
     void AnimateTransferFunction(float elapsedTime);
+    // A still table is written at once and rewritten whenever the density window moves, paused or
+    // not; choosing the animated table again writes it at its clock as it was left.
+    void SelectTable(TransferTable table);
+    TransferTable GetTable() const;
+    bool TableHoldsStill() const;
 
+    // Left drag orbits about the vertical axis by frame time (with Shift: the trackball, by
+    // distance); middle drag moves and resizes the density window.
     void HandleMouse(const GlutWrapper::MouseState& mouseState, float elapsedTime);
+    // Wheel notches: positive ones zoom in.
+    void HandleWheel(int notches);
+    // Turns the volume as seen on screen: positive degrees turn its front to the right, or up.
+    void TurnHorizontally(float degrees);
+    void TurnVertically(float degrees);
+    // Camera, density window and table back to how the viewer starts.
+    void Reset();
 
     bool CanIncreaseStep() const;
     bool CanDecreaseStep() const;
@@ -56,6 +75,7 @@ public:
     int GetDensityWindowMin() const;
     int GetDensityWindowMax() const;
     int GetDensityWindowWidth() const;
+    const Camera& GetCamera() const;
     const Vector3& GetCameraModelPosition() const;
     const Matrix4& GetViewMatrix() const;
     const Matrix4& GetModelMatrix() const;
@@ -66,24 +86,28 @@ public:
 
 private:
     void AdvanceClock(float elapsedTime);
+    void WriteAnimatedTable();
+    void KeepAnimatedTable();
+    void WriteStillTable();
     void WriteColour(const Vector3& colour);
     void RampAlpha(int firstIndex, int endIndex);
     void ClearAlpha(int firstIndex, int endIndex);
     void OrbitCamera(const GlutWrapper::MouseState& mouseState, float elapsedTime);
+    void HandleLeftDrag(const GlutWrapper::MouseState& mouseState, float elapsedTime);
     void UpdateViewFromCamera();
     void ShiftDensityWindow(int dx, int dy);
     void ResizeDensityWindow(int dx, int dy);
 
     boost::shared_array<float> m_transferFunction;
+    std::vector<float> m_animatedTable;
     float m_currentAnimationTime;
     float m_animationDirection;
     float m_step;
     int m_steps;
     float m_animationTime;
     bool m_paused;
-    Vector3 m_cameraPosition;
-    Vector3 m_cameraTarget;
-    Vector3 m_cameraUp;
+    TransferTable m_table;
+    Camera m_camera;
     Vector3 m_cameraModelPosition;
     Matrix4 m_viewMatrix;
     Matrix4 m_modelMatrix;

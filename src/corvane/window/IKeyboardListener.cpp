@@ -2,6 +2,8 @@
 
 namespace GlutWrapper {
 
+void IKeyboardListener::SpecialKeyPressed(int) {}
+
 IKeyboardListener::~IKeyboardListener() {}
 
 } // namespace GlutWrapper

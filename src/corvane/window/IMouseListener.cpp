@@ -2,6 +2,8 @@
 
 namespace GlutWrapper {
 
+void IMouseListener::MouseWheel(int) {}
+
 IMouseListener::~IMouseListener() {}
 
 } // namespace GlutWrapper

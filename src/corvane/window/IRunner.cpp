@@ -2,6 +2,10 @@
 
 namespace GlutWrapper {
 
+bool IRunner::NeedsFrame() const {
+    return true;
+}
+
 IRunner::~IRunner() {}
 
 } // namespace GlutWrapper

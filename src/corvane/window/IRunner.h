@@ -10,6 +10,10 @@ public:
     // elapsedTime: seconds since the previous frame (since GLUT started, for the first one).
     virtual void Frame(float elapsedTime) = 0;
     virtual void Reshape(int width, int height) = 0;
+    // Asked before each frame the idle loop would draw: false lets a window that draws when idle
+    // wait for the next event instead, drawing nothing. Every event asks again. True unless
+    // overridden.
+    virtual bool NeedsFrame() const;
     virtual ~IRunner() = 0;
 };
 

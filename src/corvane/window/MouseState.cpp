@@ -11,13 +11,13 @@ constexpr int InitialState = 1;
 MouseState::MouseState() : MouseState(InitialButton, InitialState, 0, 0, 0, 0) {}
 
 MouseState::MouseState(int buttonValue, int stateValue, int xValue, int yValue, int previousXValue,
-                       int previousYValue)
+                       int previousYValue, bool shiftValue)
     : button(buttonValue), state(stateValue), x(xValue), y(yValue), previousX(previousXValue),
-      previousY(previousYValue) {}
+      previousY(previousYValue), shift(shiftValue) {}
 
 MouseState::MouseState(const MouseState& other)
     : button(other.button), state(other.state), x(other.x), y(other.y), previousX(other.previousX),
-      previousY(other.previousY) {}
+      previousY(other.previousY), shift(other.shift) {}
 
 MouseState& MouseState::operator=(const MouseState& other) {
     if (this != &other) {
@@ -27,6 +27,7 @@ MouseState& MouseState::operator=(const MouseState& other) {
         y = other.y;
         previousX = other.previousX;
         previousY = other.previousY;
+        shift = other.shift;
     }
     return *this;
 }

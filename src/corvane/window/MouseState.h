@@ -3,7 +3,8 @@
 namespace GlutWrapper {
 
 // Pointer and button state shared by every mouse event. The button values are GLUT's
-// (left 0, middle 1, right 2) and so are the states (down 0, up 1).
+// (left 0, middle 1, right 2) and so are the states (down 0, up 1). shift tells whether Shift was
+// held when the button went down; it holds for the whole drag.
 class MouseState {
 public:
     int button;
@@ -12,10 +13,11 @@ public:
     int y;
     int previousX;
     int previousY;
+    bool shift;
 
     MouseState();
     MouseState(int buttonValue, int stateValue, int xValue, int yValue, int previousXValue,
-               int previousYValue);
+               int previousYValue, bool shiftValue = false);
     MouseState(const MouseState& other);
     MouseState& operator=(const MouseState& other);
     ~MouseState();

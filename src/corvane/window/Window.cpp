@@ -2,7 +2,7 @@
 
 #include "corvane/window/Assertion.h"
 
-#include <GL/glut.h>
+#include <GL/freeglut.h>
 
 namespace GlutWrapper {
 
@@ -11,11 +11,17 @@ IMenuListener* Window::m_menuListener = nullptr;
 IKeyboardListener* Window::m_keyboardListener = nullptr;
 IMouseListener* Window::m_mouseListener = nullptr;
 int Window::m_lastTime = 0;
+bool Window::m_idle = false;
+bool Window::m_waiting = false;
+int Window::m_waitingSince = 0;
 MouseState Window::m_mouseState;
 
 namespace {
 constexpr float SecondsPerMillisecond = 0.001f;
-}
+// X reports the wheel as buttons 4 and 5, which GLUT numbers 3 and 4.
+constexpr int WheelAwayButton = 3;
+constexpr int WheelTowardsButton = 4;
+} // namespace
 
 Window::Window(int argc, char** argv, int x, int y, int width, int height, const std::string& title,
                IRunner* runner, const std::vector<MenuEntry>& menuEntries,
@@ -36,6 +42,7 @@ void Window::SetUp(int argc, char** argv, int x, int y, int width, int height,
     m_menuListener = menuListener;
     m_keyboardListener = keyboardListener;
     m_mouseListener = mouseListener;
+    m_idle = idle;
 
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
@@ -46,10 +53,11 @@ void Window::SetUp(int argc, char** argv, int x, int y, int width, int height,
     glutDisplayFunc(DisplayCallback);
     glutReshapeFunc(ReshapeCallback);
     if (idle) {
-        glutIdleFunc(DisplayCallback);
+        glutIdleFunc(IdleCallback);
     }
     if (m_keyboardListener != nullptr) {
         glutKeyboardFunc(KeyboardCallback);
+        glutSpecialFunc(SpecialCallback);
     }
     if (m_mouseListener != nullptr) {
         glutMouseFunc(MouseCallback);
@@ -85,19 +93,54 @@ void Window::DisplayCallback() {
     m_lastTime = now;
 }
 
+void Window::IdleCallback() {
+    GLUTWRAPPER_ASSERT(m_runner);
+    if (m_runner->NeedsFrame()) {
+        DisplayCallback();
+        return;
+    }
+    // No idle callback: GLUT sleeps until the next event.
+    glutIdleFunc(nullptr);
+    m_waiting = true;
+    m_waitingSince = glutGet(GLUT_ELAPSED_TIME);
+}
+
+// Every event may give the runner something to draw; the idle callback asks it.
+void Window::Wake() {
+    if (!m_idle || !m_waiting) {
+        return;
+    }
+    m_waiting = false;
+    m_lastTime += glutGet(GLUT_ELAPSED_TIME) - m_waitingSince;
+    glutIdleFunc(IdleCallback);
+}
+
+void Window::LeaveMainLoop() {
+    glutLeaveMainLoop();
+}
+
 void Window::ReshapeCallback(int width, int height) {
     GLUTWRAPPER_ASSERT(m_runner);
     m_runner->Reshape(width, height);
+    Wake();
 }
 
 void Window::MenuCallback(int value) {
     GLUTWRAPPER_ASSERT(m_menuListener);
     m_menuListener->MenuSelected(value);
+    Wake();
 }
 
 void Window::KeyboardCallback(unsigned char key, int, int) {
     GLUTWRAPPER_ASSERT(m_keyboardListener);
     m_keyboardListener->KeyPressed(key);
+    Wake();
+}
+
+void Window::SpecialCallback(int key, int, int) {
+    GLUTWRAPPER_ASSERT(m_keyboardListener);
+    m_keyboardListener->SpecialKeyPressed(key);
+    Wake();
 }
 
 void Window::MovePointer(int x, int y) {
@@ -109,16 +152,30 @@ void Window::MovePointer(int x, int y) {
 
 void Window::MouseCallback(int button, int state, int x, int y) {
     GLUTWRAPPER_ASSERT(m_mouseListener);
+    if (button == WheelAwayButton || button == WheelTowardsButton) {
+        // Each notch is a press and a release; the press counts.
+        if (state == GLUT_DOWN) {
+            m_mouseListener->MouseWheel(button == WheelAwayButton ? 1 : -1);
+        }
+        Wake();
+        return;
+    }
     MovePointer(x, y);
     m_mouseState.button = button;
     m_mouseState.state = state;
+    // GLUT knows the modifiers only during button and key events, not during motion.
+    if (state == GLUT_DOWN) {
+        m_mouseState.shift = (glutGetModifiers() & GLUT_ACTIVE_SHIFT) != 0;
+    }
     m_mouseListener->MouseEvent(m_mouseState);
+    Wake();
 }
 
 void Window::MotionCallback(int x, int y) {
     GLUTWRAPPER_ASSERT(m_mouseListener);
     MovePointer(x, y);
     m_mouseListener->MouseEvent(m_mouseState);
+    Wake();
 }
 
 void Window::PassiveMotionCallback(int x, int y) {
@@ -127,6 +184,7 @@ void Window::PassiveMotionCallback(int x, int y) {
     // Keeps the last button: a listener sees which button was released before this movement.
     m_mouseState.state = GLUT_UP;
     m_mouseListener->MouseEvent(m_mouseState);
+    Wake();
 }
 
 } // namespace GlutWrapper

@@ -17,7 +17,11 @@ namespace GlutWrapper {
 // loop, so the constructor never returns. The listeners are borrowed and must outlive the process'
 // main loop; a null menu, mouse or keyboard listener leaves that part out, and so does an empty
 // entry list for the menu (freeglut cannot show a menu without entries). With idle set, frames
-// are also driven from GLUT's idle callback; otherwise only display events make frames.
+// are also driven from GLUT's idle callback for as long as the runner needs them
+// (IRunner::NeedsFrame); then the window waits for the next event, and the time it waited does
+// not count as frame time. Otherwise only display events make frames. The mouse wheel's notches
+// go to IMouseListener::MouseWheel, keys without a character to
+// IKeyboardListener::SpecialKeyPressed.
 // All state is class-static: there is one Window per process.
 class Window {
 public:
@@ -29,6 +33,10 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
+    // Ends the main loop once the current event is handled; the process then exits with status 0,
+    // as when the window is closed.
+    static void LeaveMainLoop();
+
 private:
     static void SetUp(int argc, char** argv, int x, int y, int width, int height,
                       const std::string& title, IRunner* runner,
@@ -39,6 +47,9 @@ private:
     static void MovePointer(int x, int y);
 
     static void DisplayCallback();
+    static void IdleCallback();
+    static void Wake();
+    static void SpecialCallback(int key, int x, int y);
     static void ReshapeCallback(int width, int height);
     static void MenuCallback(int value);
     static void KeyboardCallback(unsigned char key, int x, int y);
@@ -51,6 +62,9 @@ private:
     static IKeyboardListener* m_keyboardListener;
     static IMouseListener* m_mouseListener;
     static int m_lastTime;
+    static bool m_idle;
+    static bool m_waiting;
+    static int m_waitingSince;
     static MouseState m_mouseState;
 };
 

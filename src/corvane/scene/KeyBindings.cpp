@@ -1,0 +1,92 @@
+#include "corvane/scene/KeyBindings.h"
+
+namespace Corvane {
+
+namespace {
+
+// GLUT's codes for the special keys, spelled out so that the scene needs no GLUT header.
+constexpr int SpecialF1 = 1;
+constexpr int SpecialLeft = 100;
+constexpr int SpecialUp = 101;
+constexpr int SpecialRight = 102;
+constexpr int SpecialDown = 103;
+
+constexpr unsigned char Escape = 27;
+
+} // namespace
+
+KeyBindings::Command KeyBindings::ForKey(unsigned char key) {
+    switch (key) {
+    case '1':
+        return Command::AnimatedTable;
+    case '2':
+        return Command::SkinTable;
+    case '3':
+        return Command::BoneTable;
+    case '4':
+        return Command::SkinOverBoneTable;
+    case '5':
+        return Command::SoftTissueTable;
+    case '6':
+        return Command::MaximumIntensity;
+    case 'r':
+        return Command::Reset;
+    case 's':
+        return Command::Save;
+    case 'h':
+        return Command::ToggleHelp;
+    case 'q':
+    case Escape:
+        return Command::Quit;
+    default:
+        return Command::None;
+    }
+}
+
+KeyBindings::Command KeyBindings::ForSpecialKey(int key) {
+    switch (key) {
+    case SpecialLeft:
+        return Command::TurnLeft;
+    case SpecialRight:
+        return Command::TurnRight;
+    case SpecialUp:
+        return Command::TurnUp;
+    case SpecialDown:
+        return Command::TurnDown;
+    case SpecialF1:
+        return Command::ToggleHelp;
+    default:
+        return Command::None;
+    }
+}
+
+const std::vector<std::string>& KeyBindings::HelpLines() {
+    static const std::vector<std::string> lines = {
+        "Keys",
+        "  1        animated colours (the default)",
+        "  2        skin",
+        "  3        bone",
+        "  4        translucent skin over bone",
+        "  5        soft tissue",
+        "  6        maximum intensity projection",
+        "  arrows   turn the view by 5 degrees",
+        "  r        reset camera, density window, table",
+        "  s        save the picture as a PNG file",
+        "  h, F1    show or hide this help",
+        "  q, Esc   quit",
+        "Mouse",
+        "  left drag          turn about the vertical",
+        "  Shift + left drag  turn freely",
+        "  middle drag        density window: left and",
+        "                     right move it, up widens",
+        "                     it, down narrows it",
+        "  wheel              zoom",
+        "  right button       menu",
+        "Menu",
+        "  step size, number of steps and animation",
+        "  time up or down; Pause, Play",
+    };
+    return lines;
+}
+
+} // namespace Corvane

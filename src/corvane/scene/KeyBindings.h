@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace Corvane {
+
+// Which key does what, and the help that lists it with the mouse and the menu. Keys arrive as
+// GLUT reports them: characters as typed, and GLUT's codes for the arrows and function keys.
+class KeyBindings {
+public:
+    enum class Command {
+        None,
+        AnimatedTable,
+        SkinTable,
+        BoneTable,
+        SkinOverBoneTable,
+        SoftTissueTable,
+        MaximumIntensity,
+        TurnLeft,
+        TurnRight,
+        TurnUp,
+        TurnDown,
+        Reset,
+        Save,
+        ToggleHelp,
+        Quit
+    };
+
+    // How far an arrow key turns the view.
+    static constexpr float TurnDegrees = 5.0f;
+
+    static Command ForKey(unsigned char key);
+    static Command ForSpecialKey(int key);
+    // The help panel's lines, top first.
+    static const std::vector<std::string>& HelpLines();
+};
+
+} // namespace Corvane

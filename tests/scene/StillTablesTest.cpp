@@ -1,0 +1,148 @@
+#include "corvane/scene/StillTables.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace Corvane {
+namespace {
+
+const int Entries = StillTables::Entries;
+
+const TransferTable StillOnes[] = {TransferTable::Skin, TransferTable::Bone,
+                                   TransferTable::SkinOverBone, TransferTable::SoftTissue};
+
+struct Window {
+    int min;
+    int max;
+};
+
+// The default, one the middle drag shifted, a narrow and a wide one, one whose lower end the
+// drags took below 0, the narrowest.
+const Window Windows[] = {{50, 255}, {20, 225}, {110, 140}, {26, 255}, {-1, 210}, {152, 153}};
+
+std::vector<float> TableOf(TransferTable table, Window window) {
+    std::vector<float> entries(4 * Entries, -1.0f);
+    StillTables::Write(table, window.min, window.max, entries.data());
+    return entries;
+}
+
+float Alpha(const std::vector<float>& table, int entry) {
+    return table[static_cast<std::size_t>(4 * entry + 3)];
+}
+
+std::string Describe(TransferTable table, Window window) {
+    return StillTables::Name(table) + " in window " + std::to_string(window.min) + ".." +
+           std::to_string(window.max);
+}
+
+TEST(StillTables, NothingOutsideTheWindowShowsAndSomethingInsideDoes) {
+    for (const TransferTable table : StillOnes) {
+        for (const Window window : Windows) {
+            const std::vector<float> entries = TableOf(table, window);
+            int shown = 0;
+            for (int entry = 0; entry < Entries; ++entry) {
+                const float alpha = Alpha(entries, entry);
+                ASSERT_GE(alpha, 0.0f) << Describe(table, window) << ", entry " << entry;
+                ASSERT_LE(alpha, 1.0f) << Describe(table, window) << ", entry " << entry;
+                if (entry < window.min || entry > window.max) {
+                    ASSERT_EQ(alpha, 0.0f) << Describe(table, window) << ", entry " << entry;
+                }
+                shown += alpha > 0.0f ? 1 : 0;
+            }
+            // The narrowest window holds only its two ends, where soft tissue has faded out.
+            if (window.max - window.min > 1) {
+                EXPECT_GT(shown, 0) << Describe(table, window);
+            }
+        }
+    }
+}
+
+// Moving the window by some densities moves the whole table with it.
+TEST(StillTables, AShiftedWindowShiftsTheTable) {
+    const int shift = 30;
+    for (const TransferTable table : StillOnes) {
+        const std::vector<float> low = TableOf(table, {20, 225});
+        const std::vector<float> high = TableOf(table, {20 + shift, 225 + shift});
+        for (int entry = 0; entry + shift < Entries; ++entry) {
+            for (int channel = 0; channel < 4; ++channel) {
+                ASSERT_EQ(low[static_cast<std::size_t>(4 * entry + channel)],
+                          high[static_cast<std::size_t>(4 * (entry + shift) + channel)])
+                    << StillTables::Name(table) << ", entry " << entry << ", channel " << channel;
+            }
+        }
+    }
+}
+
+// The head phantom's densities in the default window: air 0..5, fat 68, muscle 96, brain 104 to
+// 116, skin 118, bone 228 to 247, and a saturated 255.
+TEST(StillTables, AnatomyInTheDefaultWindow) {
+    const struct {
+        TransferTable table;
+        int density;
+        float lowest;
+        float highest;
+    } rows[] = {
+        {TransferTable::Skin, 5, 0.0f, 0.0f},
+        {TransferTable::Skin, 118, 1.0f, 1.0f},
+        {TransferTable::Skin, 240, 1.0f, 1.0f},
+        {TransferTable::Bone, 118, 0.0f, 0.0f},
+        {TransferTable::Bone, 180, 0.0f, 0.0f},
+        {TransferTable::Bone, 228, 1.0f, 1.0f},
+        {TransferTable::Bone, 255, 1.0f, 1.0f},
+        {TransferTable::SkinOverBone, 5, 0.0f, 0.0f},
+        {TransferTable::SkinOverBone, 68, 0.05f, 0.2f},
+        {TransferTable::SkinOverBone, 110, 0.0f, 0.0f},
+        {TransferTable::SkinOverBone, 240, 1.0f, 1.0f},
+        {TransferTable::SoftTissue, 5, 0.0f, 0.0f},
+        {TransferTable::SoftTissue, 68, 0.01f, 0.1f},
+        {TransferTable::SoftTissue, 110, 0.2f, 0.3f},
+        {TransferTable::SoftTissue, 240, 0.0f, 0.0f},
+    };
+    for (const auto& row : rows) {
+        const std::vector<float> entries = TableOf(row.table, {50, 255});
+        const float alpha = Alpha(entries, row.density);
+        EXPECT_GE(alpha, row.lowest) << StillTables::Name(row.table) << " at " << row.density;
+        EXPECT_LE(alpha, row.highest) << StillTables::Name(row.table) << " at " << row.density;
+    }
+    const std::vector<float> soft = TableOf(TransferTable::SoftTissue, {50, 255});
+    EXPECT_LT(Alpha(soft, 68), Alpha(soft, 96)) << "fat is fainter than muscle";
+}
+
+TEST(StillTables, ColoursReadAsAnatomy) {
+    const std::vector<float> skin = TableOf(TransferTable::Skin, {50, 255});
+    const std::vector<float> bone = TableOf(TransferTable::Bone, {50, 255});
+    const std::vector<float> soft = TableOf(TransferTable::SoftTissue, {50, 255});
+    const auto rgb = [](const std::vector<float>& table, int entry) {
+        return std::vector<float>(table.begin() + 4 * entry, table.begin() + 4 * entry + 3);
+    };
+    const std::vector<float> skinColour = rgb(skin, 118);
+    EXPECT_GT(skinColour[0], skinColour[1]);
+    EXPECT_GT(skinColour[1], skinColour[2]);
+    for (const float channel : rgb(bone, 240)) {
+        EXPECT_GT(channel, 0.8f) << "bone is nearly white";
+    }
+    const std::vector<float> muscle = rgb(soft, 120);
+    EXPECT_GT(muscle[0], 2.0f * muscle[1]) << "muscle is red";
+}
+
+// Outside the window an entry has no opacity but the colour of the window's nearest end, so the
+// texture's blending of neighbours does not darken the edges.
+TEST(StillTables, EntriesOutsideTheWindowTakeTheColourOfItsNearestEnd) {
+    const std::vector<float> bone = TableOf(TransferTable::Bone, {60, 200});
+    for (int channel = 0; channel < 3; ++channel) {
+        EXPECT_EQ(bone[4 * 10 + channel], bone[4 * 60 + channel]);
+        EXPECT_EQ(bone[4 * 250 + channel], bone[4 * 200 + channel]);
+    }
+}
+
+TEST(StillTables, MaximumIntensityReadsNoTableAndGetsAnEmptyOne) {
+    const std::vector<float> entries = TableOf(TransferTable::MaximumIntensity, {50, 255});
+    for (const float value : entries) {
+        ASSERT_EQ(value, 0.0f);
+    }
+}
+
+} // namespace
+} // namespace Corvane
