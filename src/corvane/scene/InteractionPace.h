@@ -4,11 +4,11 @@ namespace Corvane {
 
 // Whether frames are drawn for a moving view: the first frame after an input that moves it, and
 // every frame until the input has rested for RestSeconds, may be drawn at 1 / Divisor of the
-// window's width and height (a quarter of the pixels), so that dragging stays fluid when a full
+// window's width and height (a ninth of the pixels), so that dragging stays fluid when a full
 // frame is slow. Times are the caller's seconds; it keeps no clock of its own.
 class InteractionPace {
 public:
-    static constexpr int Divisor = 2;
+    static constexpr int Divisor = 3;
     static constexpr double RestSeconds = 0.3;
 
     void InputMoved(double now);
