@@ -135,12 +135,14 @@ report() {
 }
 
 # Warm-up: first frames, and every kind of action once, so one-time allocations (the menu's
-# window, GL objects created on first use) are in the starting figure.
+# window, GL objects created on first use, the reduced frames of a moving view and the full one
+# after it) are in the starting figure.
 if ! wait_frames 2; then
     report "the viewer did not draw its first frames" 1
     exit 1
 fi
-choose_menu_entry 7 && drag 1 30 0 && drag 2 0 -8 && wait_frames 1 || true
+choose_menu_entry 7 && drag 1 30 0 && drag 2 0 -8 && wait_frames 1 && sleep 0.5 &&
+    wait_frames 2 || true
 if ! alive; then
     report "the viewer died during the warm-up" 1
     exit 1
