@@ -167,6 +167,27 @@ TEST_P(DensityRangeLayoutTest, EverySampleLiesWithinTheRangeOfItsCell) {
 INSTANTIATE_TEST_SUITE_P(Layouts, DensityRangeLayoutTest, ::testing::ValuesIn(RangeLayouts),
                          Testing::RangeLayoutName);
 
+// The viewer's own grid and smaller ones keep 2-voxel cells, so their pictures and leaps stay as
+// they were; finer grids get cells as wide in the cube, and the radii stay.
+TEST(DensityRangeLevelsTest, LayoutForAGridWidensCellsAsTheGridGetsFiner) {
+    const struct {
+        int width;
+        int height;
+        int depth;
+        int cellVoxels;
+    } cases[] = {
+        {128, 256, 256, 2}, {38, 42, 30, 2},    {256, 256, 256, 2},
+        {512, 512, 400, 4}, {512, 512, 300, 4}, {1024, 1024, 800, 10},
+    };
+    for (const auto& grid : cases) {
+        const DensityRangeLevels::Layout layout =
+            DensityRangeLevels::LayoutFor(grid.width, grid.height, grid.depth);
+        EXPECT_EQ(layout.cellVoxels, grid.cellVoxels)
+            << grid.width << " x " << grid.height << " x " << grid.depth;
+        EXPECT_EQ(layout.radii, DensityRangeLevels::Layout().radii);
+    }
+}
+
 TEST(DensityRangeLevelsTest, TexelsPackHighestAndLowestIntoOneWordPerLevel) {
     Voxels voxels(8, 8, 8, 100);
     voxels.Set(4, 4, 4, 250);

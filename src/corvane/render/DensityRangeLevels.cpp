@@ -1,6 +1,9 @@
 #include "corvane/render/DensityRangeLevels.h"
 
+#include "corvane/volume/Volume.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 namespace Corvane {
@@ -183,6 +186,15 @@ std::array<int, 2> DensityRangeLevels::Range(int level, int x, int y, int z) con
                              static_cast<std::size_t>(x);
     const int word = m_texels[cell * Levels + static_cast<std::size_t>(level)];
     return {word % HighestWeight, word / HighestWeight};
+}
+
+DensityRangeLevels::Layout DensityRangeLevels::LayoutFor(int width, int height, int depth) {
+    const double voxels =
+        static_cast<double>(width) * static_cast<double>(height) * static_cast<double>(depth);
+    const double finer = std::cbrt(voxels / static_cast<double>(Volume::DefaultVoxelCount));
+    Layout layout;
+    layout.cellVoxels *= std::max(1, static_cast<int>(std::lround(finer)));
+    return layout;
 }
 
 } // namespace Corvane

@@ -26,6 +26,11 @@ public:
         std::array<int, Levels> radii = {0, 1, 4, 12};
     };
 
+    // The layout for a grid of that size: the default for the viewer's 128 x 256 x 256 volume, and
+    // cells as many times wider as the grid is finer (the cube root of how many times more voxels
+    // it has, rounded), so that on a scan's own grid a ray leaps as far through the cube per level.
+    static Layout LayoutFor(int width, int height, int depth);
+
     // voxels: width x height x depth bytes, x fastest. The first form takes the default layout.
     DensityRangeLevels(const unsigned char* voxels, int width, int height, int depth);
     DensityRangeLevels(const unsigned char* voxels, int width, int height, int depth,

@@ -64,6 +64,8 @@ const int MessageCharacterHeight = 15;
 
 } // namespace
 
+Render::Render(int width, int height) : m_width(width), m_height(height), m_volumeSize{{0, 0, 0}} {}
+
 Render::Render(int width, int height, const DensityRangeLevels::Layout& rangeLayout)
     : m_width(width), m_height(height), m_rangeLayout(rangeLayout), m_volumeSize{{0, 0, 0}} {}
 
@@ -150,7 +152,9 @@ void Render::DrawMessageFrame(const std::string& text, const Vector3& colour) {
 
 void Render::CreateSkippingTextures(const boost::shared_array<unsigned char>& volume, int width,
                                     int height, int depth) {
-    const DensityRangeLevels levels(volume.get(), width, height, depth, m_rangeLayout);
+    const DensityRangeLevels levels(
+        volume.get(), width, height, depth,
+        m_rangeLayout.value_or(DensityRangeLevels::LayoutFor(width, height, depth)));
     glActiveTexture(GL_TEXTURE0 + DensityRangeUnit);
     m_densityRangeTexture.reset(new OpenglRgbaTexture3D(levels.Texels(), levels.CellsX(),
                                                         levels.CellsY(), levels.CellsZ(),

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,10 @@ public:
     // its gradient and density and 1 for the density ranges (8 per cell of 2 x 2 x 2 voxels).
     static constexpr std::size_t TextureBytesPerVoxel = 6;
 
-    // rangeLayout: how the density range levels cut the volume; the viewer keeps the default.
-    Render(int width, int height,
-           const DensityRangeLevels::Layout& rangeLayout = DensityRangeLevels::Layout());
+    // The density range levels take the layout that fits the volume's grid
+    // (DensityRangeLevels::LayoutFor), or the one given.
+    Render(int width, int height);
+    Render(int width, int height, const DensityRangeLevels::Layout& rangeLayout);
     Render(const Render&) = delete;
     Render& operator=(const Render&) = delete;
 
@@ -115,7 +117,7 @@ private:
 
     int m_width;
     int m_height;
-    DensityRangeLevels::Layout m_rangeLayout;
+    std::optional<DensityRangeLevels::Layout> m_rangeLayout;
     boost::shared_ptr<OpenglGpuProgram> m_program;
     boost::shared_ptr<OpenglGpuBuffer> m_vertexBuffer;
     boost::shared_ptr<OpenglGpuBuffer> m_indexBuffer;
