@@ -9,10 +9,6 @@ namespace Corvane {
 
 namespace {
 
-// The pixel shader's: opacities hold for steps of 1/256, and a ray stops at 0.99.
-const double ReferenceStep = 1.0 / 256.0;
-const double OpaqueEnough = 0.99;
-
 using Vec = std::array<double, 3>;
 
 Vec ToVec(const Vector3& v) {
@@ -96,10 +92,10 @@ CellFloor::Count CellFloor::CountFrame(const PictureSize& size, const OrbitedCam
 }
 
 std::int64_t CellFloor::CountRay(const Ray& ray, float first, float step, int samples) const {
-    const double exponent = step / ReferenceStep;
+    const double exponent = step / Render::ReferenceStep;
     double gathered = 0.0;
     std::int64_t taken = 0;
-    for (int i = 0; i < samples && gathered < OpaqueEnough; ++i) {
+    for (int i = 0; i < samples && gathered < Render::OpaqueEnough; ++i) {
         const double along = first + i * static_cast<double>(step);
         const Vec point{ray.origin[0] + along * ray.direction[0],
                         ray.origin[1] + along * ray.direction[1],

@@ -1,5 +1,7 @@
 #include "ReferenceRayCaster.h"
 
+#include "corvane/render/Render.h"
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -9,8 +11,6 @@ namespace Corvane::Testing {
 namespace {
 
 // The shader's constants.
-const double ReferenceStep = 1.0 / 256.0;
-const double OpaqueEnough = 0.99;
 const double FullShadingGradient = 0.05;
 const double Ambient = 0.2;
 const double Diffuse = 0.8;
@@ -230,7 +230,7 @@ ReferenceRayCaster::Rgba ReferenceRayCaster::March(const Settings& settings, con
     Rgba gathered = {0, 0, 0, 0};
     double travelled = segment.enter + offset * step;
     for (int i = 0; i < settings.steps; ++i) {
-        if (travelled > segment.leave || gathered[3] >= OpaqueEnough) {
+        if (travelled > segment.leave || gathered[3] >= Render::OpaqueEnough) {
             break;
         }
         const Vec point = Add(ray.origin, Scale(ray.direction, travelled));
@@ -239,7 +239,7 @@ ReferenceRayCaster::Rgba ReferenceRayCaster::March(const Settings& settings, con
             const std::array<double, 3> colour =
                 Lit({material[0], material[1], material[2]}, point, Scale(ray.direction, -1.0));
             const double alpha =
-                1.0 - std::pow(1.0 - std::min(material[3], 1.0), step / ReferenceStep);
+                1.0 - std::pow(1.0 - std::min(material[3], 1.0), step / Render::ReferenceStep);
             const double weight = (1.0 - gathered[3]) * alpha;
             for (int channel = 0; channel < 3; ++channel) {
                 gathered[channel] += weight * colour[channel];

@@ -98,6 +98,8 @@ void Render::Init(boost::shared_array<unsigned char> volume, int width, int heig
     m_program->SetUniform("step", step);
     m_program->SetUniform("steps", steps);
     m_program->SetUniform("bgColor", BackgroundColour);
+    m_program->SetUniform("referenceStep", ReferenceStep);
+    m_program->SetUniform("opaqueEnough", OpaqueEnough);
     glUseProgram(m_program->GetId());
 
     m_vertexBuffer.reset(new OpenglGpuBuffer(VertexBufferKind, CubeVertices,
@@ -259,8 +261,8 @@ void Render::DrawReduced(int divisor) {
 }
 
 // Copies the lower-left width x height pixels into a texture and draws it over the whole window
-// with the fixed-function pipeline, which textures with every unit that has a target enabled: so
-// for the quad only unit 0's 2D target is on.
+// as an overlay. The fixed-function pipeline textures with every unit that has a target enabled,
+// so for the quad only unit 0's 2D target is on.
 void Render::ScaleUpToWindow(int width, int height) {
     GLint matrixMode = GL_MODELVIEW;
     glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
@@ -276,38 +278,24 @@ void Render::ScaleUpToWindow(int width, int height) {
         m_reducedFrame.reset(new OpenglFrameTexture(width, height));
     }
     m_reducedFrame->CopyFromFramebuffer();
-    glUseProgram(0);
+    BeginOverlay();
     glPushAttrib(GL_ENABLE_BIT);
     DisableTexturing();
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_TEXTURE_2D);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    gluOrtho2D(0.0, 1.0, 0.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-
     glColor3f(1.0f, 1.0f, 1.0f);
     glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex2f(0.0f, 0.0f);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex2f(1.0f, 0.0f);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex2f(1.0f, 1.0f);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex2f(0.0f, 1.0f);
+    glTexCoord2i(0, 0);
+    glVertex2i(0, 0);
+    glTexCoord2i(1, 0);
+    glVertex2i(m_width, 0);
+    glTexCoord2i(1, 1);
+    glVertex2i(m_width, m_height);
+    glTexCoord2i(0, 1);
+    glVertex2i(0, m_height);
     glEnd();
-
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
     glPopAttrib();
-    glUseProgram(m_program->GetId());
-    glActiveTexture(GL_TEXTURE0);
+    EndOverlay();
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(boundTexture2D));
     glActiveTexture(static_cast<GLenum>(activeUnit));
     glMatrixMode(static_cast<GLenum>(matrixMode));

@@ -83,6 +83,11 @@ public:
     // On by default. Skipping never changes the picture; switching it off only costs time, which
     // is what it is for (comparisons and measurements).
     void SetEmptySpaceSkipping(bool enabled);
+    // Opacities in the table are meant for samples this far apart (one voxel along the finer axes
+    // of the viewer's volume); a longer or shorter step is corrected for.
+    static constexpr float ReferenceStep = 1.0f / 256.0f;
+    // Beyond this opacity the rest of a ray cannot change its pixel visibly, and the march ends.
+    static constexpr float OpaqueEnough = 0.99f;
     // The perspective every frame is drawn with, whatever the window's size.
     static Matrix4 ProjectionMatrix();
     // Off by default. On, each ray shows the highest density it meets within the density window,

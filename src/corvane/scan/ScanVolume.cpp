@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <limits>
 #include <vector>
 
 namespace Corvane {
@@ -68,22 +67,7 @@ bool ScanVolume::AlongViewerAxes(const VolumeGeometry& source) {
 
 VolumeGeometry ScanVolume::NativeGrid(const VolumeGeometry& source, int factor) {
     const std::array<VolumeGeometry::Vector, 3> axes = ViewerGrid::Axes();
-    VolumeGeometry::Vector lowest;
-    VolumeGeometry::Vector highest;
-    lowest.fill(std::numeric_limits<double>::infinity());
-    highest.fill(-std::numeric_limits<double>::infinity());
-    for (int corner = 0; corner < 8; ++corner) {
-        VolumeGeometry::Vector index;
-        for (std::size_t axis = 0; axis < 3; ++axis) {
-            const bool far = (corner >> axis & 1) != 0;
-            index[axis] = far ? static_cast<double>(source.size[axis]) - 0.5 : -0.5;
-        }
-        const VolumeGeometry::Vector point = source.PhysicalPoint(index);
-        for (std::size_t axis = 0; axis < 3; ++axis) {
-            lowest[axis] = std::min(lowest[axis], Dot(point, axes[axis]));
-            highest[axis] = std::max(highest[axis], Dot(point, axes[axis]));
-        }
-    }
+    const auto [lowest, highest] = ViewerGrid::ExtentAlongAxes(source);
     VolumeGeometry grid;
     grid.axes = axes;
     grid.origin = {0.0, 0.0, 0.0};

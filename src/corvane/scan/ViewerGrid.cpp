@@ -18,7 +18,7 @@ std::array<VolumeGeometry::Vector, 3> ViewerGrid::Axes() {
     return {{{-1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, -1.0}}};
 }
 
-VolumeGeometry ViewerGrid::Enclosing(const VolumeGeometry& source) {
+std::array<VolumeGeometry::Vector, 2> ViewerGrid::ExtentAlongAxes(const VolumeGeometry& source) {
     const std::array<VolumeGeometry::Vector, 3> gridAxes = Axes();
     VolumeGeometry::Vector lowest;
     VolumeGeometry::Vector highest;
@@ -36,6 +36,12 @@ VolumeGeometry ViewerGrid::Enclosing(const VolumeGeometry& source) {
             highest[axis] = std::max(highest[axis], Dot(point, gridAxes[axis]));
         }
     }
+    return {lowest, highest};
+}
+
+VolumeGeometry ViewerGrid::Enclosing(const VolumeGeometry& source) {
+    const std::array<VolumeGeometry::Vector, 3> gridAxes = Axes();
+    const auto [lowest, highest] = ExtentAlongAxes(source);
     double edge = 0.0;
     for (std::size_t axis = 0; axis < 3; ++axis) {
         edge = std::max(edge, highest[axis] - lowest[axis]);

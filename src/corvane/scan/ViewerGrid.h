@@ -27,6 +27,9 @@ public:
     // The grid that holds the whole source box (voxels included to their outer faces): the cube's
     // edge is the source's longest extent along the grid's axes, and the source sits in the middle.
     static VolumeGeometry Enclosing(const VolumeGeometry& source);
+    // The source box (voxels included to their outer faces) along the grid's axes: the lowest and
+    // the highest coordinate of its corners on each axis.
+    static std::array<VolumeGeometry::Vector, 2> ExtentAlongAxes(const VolumeGeometry& source);
     // The Gaussian sigma, in millimetres along each source axis, that keeps detail finer than the
     // grid's sampling from aliasing: half of (grid spacing along that axis / source spacing - 1)
     // source voxels, zero where the grid samples as finely as the source or finer.
