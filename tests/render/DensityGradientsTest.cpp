@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <vector>
@@ -16,11 +17,19 @@ struct Texel {
     int density;
 };
 
+// The texels of slices firstZ .. firstZ + count - 1.
+std::vector<unsigned char> SliceTexels(const DensityGradients& gradients, int firstZ,
+                                       int count = 1) {
+    std::vector<unsigned char> texels(gradients.SliceBytes() * static_cast<std::size_t>(count));
+    gradients.Slices(firstZ, count, texels.data());
+    return texels;
+}
+
 // The differences a texel stands for, decoded as the shader does (2b - 256), and its density.
-Texel Decoded(const DensityGradients& gradients, int width, int height, int x, int y, int z) {
+Texel Decoded(const DensityGradients& gradients, int width, int x, int y, int z) {
     const std::size_t index =
-        4 * ((static_cast<std::size_t>(z) * height + y) * width + static_cast<std::size_t>(x));
-    const std::vector<unsigned char>& texels = gradients.Texels();
+        4 * (static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x));
+    const std::vector<unsigned char> texels = SliceTexels(gradients, z);
     return {2 * texels[index] - 256, 2 * texels[index + 1] - 256, 2 * texels[index + 2] - 256,
             texels[index + 3]};
 }
@@ -45,7 +54,7 @@ TEST(DensityGradientsTest, EachAxisDifferencesItsOwnNeighbours) {
         {1, 1, 2, {0, 0, -200, 0}}, {0, 0, 0, {0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
-        const Texel texel = Decoded(gradients, 3, 3, c.x, c.y, c.z);
+        const Texel texel = Decoded(gradients, 3, c.x, c.y, c.z);
         SCOPED_TRACE(testing::Message() << "voxel " << c.x << "," << c.y << "," << c.z);
         EXPECT_EQ(texel.x, c.expected.x);
         EXPECT_EQ(texel.y, c.expected.y);
@@ -59,13 +68,13 @@ TEST(DensityGradientsTest, EachAxisDifferencesItsOwnNeighbours) {
 TEST(DensityGradientsTest, FacesDifferAgainstAZeroBorder) {
     const std::vector<unsigned char> voxels = Volume(4, 3, 2, 90);
     const DensityGradients gradients(voxels.data(), 4, 3, 2);
-    EXPECT_EQ(Decoded(gradients, 4, 3, 1, 1, 0).x, 0);
-    EXPECT_EQ(Decoded(gradients, 4, 3, 0, 1, 0).x, 90);
-    EXPECT_EQ(Decoded(gradients, 4, 3, 3, 1, 0).x, -90);
-    EXPECT_EQ(Decoded(gradients, 4, 3, 2, 0, 1).y, 90);
-    EXPECT_EQ(Decoded(gradients, 4, 3, 2, 2, 1).y, -90);
-    EXPECT_EQ(Decoded(gradients, 4, 3, 2, 1, 0).z, 90);
-    EXPECT_EQ(Decoded(gradients, 4, 3, 2, 1, 1).z, -90);
+    EXPECT_EQ(Decoded(gradients, 4, 1, 1, 0).x, 0);
+    EXPECT_EQ(Decoded(gradients, 4, 0, 1, 0).x, 90);
+    EXPECT_EQ(Decoded(gradients, 4, 3, 1, 0).x, -90);
+    EXPECT_EQ(Decoded(gradients, 4, 2, 0, 1).y, 90);
+    EXPECT_EQ(Decoded(gradients, 4, 2, 2, 1).y, -90);
+    EXPECT_EQ(Decoded(gradients, 4, 2, 1, 0).z, 90);
+    EXPECT_EQ(Decoded(gradients, 4, 2, 1, 1).z, -90);
 }
 
 // A byte holds half the range: even differences come back exactly, odd ones one lower, and 0 stays
@@ -82,8 +91,8 @@ TEST(DensityGradientsTest, StoredDifferencesComeBackWithinOne) {
                                              static_cast<unsigned char>(c.right)};
         const DensityGradients gradients(voxels.data(), 3, 1, 1);
         SCOPED_TRACE(testing::Message() << c.left << " .. " << c.right);
-        EXPECT_EQ(gradients.Texels()[4], c.byte);
-        EXPECT_EQ(Decoded(gradients, 3, 1, 1, 0, 0).x, c.decoded);
+        EXPECT_EQ(SliceTexels(gradients, 0)[4], c.byte);
+        EXPECT_EQ(Decoded(gradients, 3, 1, 0, 0).x, c.decoded);
     }
 }
 
@@ -111,9 +120,34 @@ TEST(DensityGradientsTest, LongAxesDifferOverTwoVoxels) {
     } cases[] = {{97, 0}, {98, 200}, {99, 0}, {100, 0}, {101, 0}, {102, -200}, {103, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.y);
-        EXPECT_EQ(Decoded(gradients, 2, 256, 0, c.y, 0).y, c.difference);
+        EXPECT_EQ(Decoded(gradients, 2, 0, c.y, 0).y, c.difference);
     }
-    EXPECT_EQ(Decoded(gradients, 2, 256, 0, 0, 0).y, 0) << "the zero border two voxels out";
+    EXPECT_EQ(Decoded(gradients, 2, 0, 0, 0).y, 0) << "the zero border two voxels out";
+}
+
+// A scan's gradients go to the texture a slab at a time; slabs of any thickness, the last one
+// short, give what one pass over the whole volume gives, across an axis that differences over two
+// slices.
+TEST(DensityGradientsTest, SlabsOfAnyThicknessMatchTheWholeVolume) {
+    const int width = 5;
+    const int height = 3;
+    const int depth = 200;
+    std::vector<unsigned char> voxels = Volume(width, height, depth);
+    for (std::size_t index = 0; index < voxels.size(); ++index) {
+        voxels[index] = static_cast<unsigned char>(index * 37 % 251);
+    }
+    const DensityGradients gradients(voxels.data(), width, height, depth);
+    ASSERT_EQ(DensityGradients::Reach(depth), 2);
+    const std::vector<unsigned char> whole = SliceTexels(gradients, 0, depth);
+    for (const int thickness : {1, 2, 7, 64}) {
+        std::vector<unsigned char> slabs;
+        for (int firstZ = 0; firstZ < depth; firstZ += thickness) {
+            const std::vector<unsigned char> slab =
+                SliceTexels(gradients, firstZ, std::min(thickness, depth - firstZ));
+            slabs.insert(slabs.end(), slab.begin(), slab.end());
+        }
+        EXPECT_EQ(slabs, whole) << "slabs of " << thickness;
+    }
 }
 
 } // namespace

@@ -226,7 +226,7 @@ TEST_P(RenderSkippingLayoutTest, RangeTextureHoldsTheDensityRangeLevels) {
     glActiveTexture(GL_TEXTURE1);
 }
 
-// The gradient texture holds the CPU's texels as they are, and beyond the volume's faces it gives
+// The gradient texture holds the CPU's texels as they are, slab after slab, and beyond the volume's faces it gives
 // no gradient and density 0, like the volume's own zero border.
 TEST_F(RenderSkippingTest, GradientTextureHoldsTheVolumesGradientsWithAZeroBorder) {
     Start(Views[0]);
@@ -234,9 +234,11 @@ TEST_F(RenderSkippingTest, GradientTextureHoldsTheVolumesGradientsWithAZeroBorde
     std::vector<unsigned char> texels(4 * static_cast<std::size_t>(m_volume.Width()) *
                                       m_volume.Height() * m_volume.Depth());
     glGetTexImage(GL_TEXTURE_3D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-    const DensityGradients expected(m_volume.Voxels().get(), m_volume.Width(), m_volume.Height(),
-                                    m_volume.Depth());
-    EXPECT_TRUE(texels == expected.Texels());
+    const DensityGradients gradients(m_volume.Voxels().get(), m_volume.Width(), m_volume.Height(),
+                                     m_volume.Depth());
+    std::vector<unsigned char> expected(texels.size());
+    gradients.Slices(0, m_volume.Depth(), expected.data());
+    EXPECT_TRUE(texels == expected);
 
     GLint wrap[3] = {0, 0, 0};
     glGetTexParameteriv(GL_TEXTURE_3D, GL_TEXTURE_WRAP_S, &wrap[0]);

@@ -7,15 +7,27 @@ namespace Corvane {
 OpenglRgbaTexture3D::OpenglRgbaTexture3D(const std::vector<unsigned char>& texels, int width,
                                          int height, int depth, Filtering filtering,
                                          const std::optional<Colour>& border)
-    : m_id(0) {
+    : m_id(0), m_width(width), m_height(height) {
     Create(texels.data(), false, width, height, depth, filtering, border);
 }
 
 OpenglRgbaTexture3D::OpenglRgbaTexture3D(const std::vector<unsigned short>& texels, int width,
                                          int height, int depth, Filtering filtering,
                                          const std::optional<Colour>& border)
-    : m_id(0) {
+    : m_id(0), m_width(width), m_height(height) {
     Create(texels.data(), true, width, height, depth, filtering, border);
+}
+
+OpenglRgbaTexture3D::OpenglRgbaTexture3D(int width, int height, int depth, Filtering filtering,
+                                         const std::optional<Colour>& border)
+    : m_id(0), m_width(width), m_height(height) {
+    Create(nullptr, false, width, height, depth, filtering, border);
+}
+
+void OpenglRgbaTexture3D::Fill(int firstZ, int count, const unsigned char* texels) {
+    glBindTexture(GL_TEXTURE_3D, m_id);
+    glTexSubImage3D(GL_TEXTURE_3D, 0, 0, 0, firstZ, m_width, m_height, count, GL_RGBA,
+                    GL_UNSIGNED_BYTE, texels);
 }
 
 void OpenglRgbaTexture3D::Create(const void* texels, bool words, int width, int height, int depth,

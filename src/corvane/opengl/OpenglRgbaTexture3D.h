@@ -23,17 +23,26 @@ public:
     // The same with 4 x width x height x depth words, each channel read back as word / 65535.
     OpenglRgbaTexture3D(const std::vector<unsigned short>& texels, int width, int height, int depth,
                         Filtering filtering, const std::optional<Colour>& border = std::nullopt);
+    // Bytes left undefined, for Fill to set a slab at a time.
+    OpenglRgbaTexture3D(int width, int height, int depth, Filtering filtering,
+                        const std::optional<Colour>& border = std::nullopt);
     ~OpenglRgbaTexture3D();
     OpenglRgbaTexture3D(const OpenglRgbaTexture3D&) = delete;
     OpenglRgbaTexture3D& operator=(const OpenglRgbaTexture3D&) = delete;
 
     unsigned int GetId() const { return m_id; }
 
+    // Sets the bytes of slices firstZ .. firstZ + count - 1 from 4 x width x height x count bytes,
+    // x fastest; binds the texture to GL_TEXTURE_3D of the active unit.
+    void Fill(int firstZ, int count, const unsigned char* texels);
+
 private:
     void Create(const void* texels, bool words, int width, int height, int depth,
                 Filtering filtering, const std::optional<Colour>& border);
 
     unsigned int m_id;
+    int m_width;
+    int m_height;
 };
 
 } // namespace Corvane

@@ -23,25 +23,32 @@ float DensityGradients::Scale(int voxels) {
 }
 
 DensityGradients::DensityGradients(const unsigned char* voxels, int width, int height, int depth)
-    : m_texels(4 * static_cast<std::size_t>(width) * height * depth) {
-    const std::ptrdiff_t row = width;
-    const std::ptrdiff_t slice = row * height;
-    const int reachX = Reach(width);
-    const int reachY = Reach(height);
-    const int reachZ = Reach(depth);
+    : m_voxels(voxels), m_width(width), m_height(height), m_depth(depth) {}
+
+std::size_t DensityGradients::SliceBytes() const {
+    return 4 * static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
+}
+
+void DensityGradients::Slices(int firstZ, int count, unsigned char* texels) const {
+    const std::ptrdiff_t row = m_width;
+    const std::ptrdiff_t slice = row * m_height;
+    const int reachX = Reach(m_width);
+    const int reachY = Reach(m_height);
+    const int reachZ = Reach(m_depth);
     // Neighbour rows beyond the volume read this row of zeros.
-    const std::vector<unsigned char> zeros(static_cast<std::size_t>(width), 0);
-    unsigned char* out = m_texels.data();
-    for (int z = 0; z < depth; ++z) {
-        for (int y = 0; y < height; ++y) {
-            const unsigned char* line = voxels + z * slice + y * row;
+    const std::vector<unsigned char> zeros(static_cast<std::size_t>(m_width), 0);
+    unsigned char* out = texels;
+    for (int z = firstZ; z < firstZ + count; ++z) {
+        for (int y = 0; y < m_height; ++y) {
+            const unsigned char* line = m_voxels + z * slice + y * row;
             const unsigned char* front = y >= reachY ? line - reachY * row : zeros.data();
-            const unsigned char* back = y + reachY < height ? line + reachY * row : zeros.data();
+            const unsigned char* back = y + reachY < m_height ? line + reachY * row : zeros.data();
             const unsigned char* above = z >= reachZ ? line - reachZ * slice : zeros.data();
-            const unsigned char* below = z + reachZ < depth ? line + reachZ * slice : zeros.data();
-            for (int x = 0; x < width; ++x) {
+            const unsigned char* below =
+                z + reachZ < m_depth ? line + reachZ * slice : zeros.data();
+            for (int x = 0; x < m_width; ++x) {
                 const int left = x >= reachX ? line[x - reachX] : 0;
-                const int right = x + reachX < width ? line[x + reachX] : 0;
+                const int right = x + reachX < m_width ? line[x + reachX] : 0;
                 out[0] = Biased(right - left);
                 out[1] = Biased(back[x] - front[x]);
                 out[2] = Biased(below[x] - above[x]);

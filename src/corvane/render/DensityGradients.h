@@ -1,6 +1,6 @@
 #pragma once
 
-#include <vector>
+#include <cstddef>
 
 namespace Corvane {
 
@@ -22,14 +22,22 @@ public:
     // change of density over 1/64 of the cube, the scale the shading is tuned for.
     static float Scale(int voxels);
 
-    // voxels: width x height x depth bytes, x fastest.
+    // voxels: width x height x depth bytes, x fastest; read by Slices, so they must outlive this.
     DensityGradients(const unsigned char* voxels, int width, int height, int depth);
 
-    // Four bytes per voxel, x fastest: the biased differences along x, y and z, then the density.
-    const std::vector<unsigned char>& Texels() const { return m_texels; }
+    // Four bytes per voxel of slices firstZ .. firstZ + count - 1 into texels, x fastest: the
+    // biased differences along x, y and z, then the density. A scan at its own grid goes to the
+    // texture a slab at a time, so that no copy four times its size is ever held.
+    void Slices(int firstZ, int count, unsigned char* texels) const;
+
+    // Bytes of the texels of one slice.
+    std::size_t SliceBytes() const;
 
 private:
-    std::vector<unsigned char> m_texels;
+    const unsigned char* m_voxels;
+    int m_width;
+    int m_height;
+    int m_depth;
 };
 
 } // namespace Corvane

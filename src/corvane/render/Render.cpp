@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <future>
 #include <limits>
+#include <vector>
 
 namespace Corvane {
 
@@ -57,6 +58,8 @@ const Vector3 BackgroundColour(0.5f, 0.5f, 0.7f);
 
 const int DensityRangeUnit = 2;
 const int GradientUnit = 3;
+// The gradients reach their texture through a buffer of about this size.
+const std::size_t GradientSlabBytes = std::size_t{16} << 20;
 
 // Width and height of a character of the bitmap font below.
 const int MessageCharacterWidth = 9;
@@ -110,18 +113,22 @@ void Render::Init(boost::shared_array<unsigned char> volume, int width, int heig
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer->GetId());
 
     glEnable(GL_TEXTURE_3D);
+    // For a scan at its own grid the two tables take seconds and need nothing of each other: the
+    // range levels are worked out on a second core while this one makes the gradients.
+    const DensityRangeLevels::Layout layout =
+        m_rangeLayout.value_or(DensityRangeLevels::LayoutFor(width, height, depth));
+    std::future<DensityRangeLevels> levels =
+        std::async(std::launch::async, [&volume, width, height, depth, &layout] {
+            return DensityRangeLevels(volume.get(), width, height, depth, layout);
+        });
+    // The largest texture first, while the largest freed blocks are still whole.
+    CreateGradientTexture(volume.get(), width, height, depth);
     // On unit 0 as the renderer's interface has it; the march reads the densities from the
     // gradient texture's alpha, so that one fetch per sample gives density and gradient.
+    glActiveTexture(GL_TEXTURE0);
     m_volumeTexture.reset(new OpenglTexture3D(volume, width, height, depth));
     m_transferFunctionTexture.reset(new OpenglTexture1D(transferFunction, transferFunctionSize));
-    // The two tables take seconds for a scan at its own grid and need nothing of each other: the
-    // gradients are worked out on a second core while this one builds the range levels.
-    std::future<DensityGradients> gradients =
-        std::async(std::launch::async, [&volume, width, height, depth] {
-            return DensityGradients(volume.get(), width, height, depth);
-        });
-    CreateSkippingTextures(volume, width, height, depth);
-    CreateGradientTexture(gradients.get(), width, height, depth);
+    CreateSkippingTextures(levels.get(), width, height, depth);
     SetVolumeBox(Vector3(0.0f, 0.0f, 0.0f), Vector3(1.0f, 1.0f, 1.0f));
     BindTextures();
 }
@@ -152,11 +159,8 @@ void Render::DrawMessageFrame(const std::string& text, const Vector3& colour) {
     glFinish();
 }
 
-void Render::CreateSkippingTextures(const boost::shared_array<unsigned char>& volume, int width,
-                                    int height, int depth) {
-    const DensityRangeLevels levels(
-        volume.get(), width, height, depth,
-        m_rangeLayout.value_or(DensityRangeLevels::LayoutFor(width, height, depth)));
+void Render::CreateSkippingTextures(const DensityRangeLevels& levels, int width, int height,
+                                    int depth) {
     glActiveTexture(GL_TEXTURE0 + DensityRangeUnit);
     m_densityRangeTexture.reset(new OpenglRgbaTexture3D(levels.Texels(), levels.CellsX(),
                                                         levels.CellsY(), levels.CellsZ(),
@@ -184,14 +188,22 @@ void Render::CreateSkippingTextures(const boost::shared_array<unsigned char>& vo
     UpdateVisibleRuns();
 }
 
-void Render::CreateGradientTexture(const DensityGradients& gradients, int width, int height,
-                                   int depth) {
+void Render::CreateGradientTexture(const unsigned char* voxels, int width, int height, int depth) {
     glActiveTexture(GL_TEXTURE0 + GradientUnit);
     // Beyond the edges: no gradient and density 0, as the volume texture's zero border gives.
     const float noGradient = static_cast<float>(DensityGradients::NoDifference) / 255.0f;
     m_gradientTexture.reset(new OpenglRgbaTexture3D(
-        gradients.Texels(), width, height, depth, OpenglRgbaTexture3D::Filtering::Linear,
+        width, height, depth, OpenglRgbaTexture3D::Filtering::Linear,
         OpenglRgbaTexture3D::Colour{noGradient, noGradient, noGradient, 0.0f}));
+    const DensityGradients gradients(voxels, width, height, depth);
+    const int slabSlices =
+        std::max(1, static_cast<int>(GradientSlabBytes / gradients.SliceBytes()));
+    std::vector<unsigned char> slab(gradients.SliceBytes() * static_cast<std::size_t>(slabSlices));
+    for (int firstZ = 0; firstZ < depth; firstZ += slabSlices) {
+        const int slices = std::min(slabSlices, depth - firstZ);
+        gradients.Slices(firstZ, slices, slab.data());
+        m_gradientTexture->Fill(firstZ, slices, slab.data());
+    }
     m_program->SetUniform("gradients", GradientUnit);
 }
 

@@ -22,8 +22,6 @@
 
 namespace Corvane {
 
-class DensityGradients;
-
 // The viewer's whole OpenGL side: the ray-casting program, the proxy cube, the volume on texture
 // unit 0 and the transfer-function table on unit 1. Construction makes no GL call; Init needs the
 // window's current context and creates every GL object. Set-up failures are thrown as wide texts
@@ -109,9 +107,8 @@ public:
 private:
     void BindGeometry(int vertexComponents, int stride, int textureCoordinateComponents);
     void BindTextures();
-    void CreateSkippingTextures(const boost::shared_array<unsigned char>& volume, int width,
-                                int height, int depth);
-    void CreateGradientTexture(const DensityGradients& gradients, int width, int height, int depth);
+    void CreateSkippingTextures(const DensityRangeLevels& levels, int width, int height, int depth);
+    void CreateGradientTexture(const unsigned char* voxels, int width, int height, int depth);
     void UpdateVisibleRuns();
     void ScaleUpToWindow(int width, int height);
     // Switches fixed-function texturing off on every unit; callers save the enables first.
