@@ -23,6 +23,7 @@
 #endif
 #include "OrbitedCamera.h"
 #include "SweepClock.h"
+#include "corvane/platform/BulkHeap.h"
 #include "corvane/render/DensityRangeLevels.h"
 #include "corvane/render/VisibleDensityRuns.h"
 #include "corvane/scene/InteractionPace.h"
@@ -206,6 +207,8 @@ int Run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // As the viewer, so that start-up figures are the viewer's.
+    Corvane::BulkHeap::Prepare();
     try {
         return Run(argc, argv);
     } catch (const wchar_t* text) {

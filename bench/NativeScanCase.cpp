@@ -157,8 +157,7 @@ void NativeScanCase::Run(Contender& production, const BenchOptions& options) {
     limits.largestVoxelCount = Runner::TextureMemoryBudget / Render::TextureBytesPerVoxel;
     ScanVolume scanVolume(silent);
     BenchVolume native{"native",
-                       scanVolume.Make(scan, window.Window(), window.OutsideValue(), limits)};
-    scan.image = nullptr;
+                       scanVolume.Take(scan, window.Window(), window.OutsideValue(), limits)};
     const BenchClock::Clock::time_point prepared = BenchClock::Clock::now();
     Scene scene;
     SweepClock sweep(scene);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace Corvane::Testing {
 namespace {
 
@@ -85,6 +87,24 @@ TEST(ScanVolumeTest, MirroredAxesAreWalkedBackwards) {
     EXPECT_EQ(volume.Voxels()[0], 3 + 12);
     // Viewer voxel (3, 2, 1): source (0, 2, 0).
     EXPECT_EQ(volume.Voxels()[3 + 4 * 2 + 12], 0 + 4 * 2);
+}
+
+// The viewer reads a scan for its volume alone: Take gives Make's volume and lets the image go, so
+// that its memory is free before the textures are made.
+TEST(ScanVolumeTest, TakeGivesTheSameVolumeAndLetsTheImageGo) {
+    const VolumeGeometry geometry = SyntheticScan::Centred(
+        {4, 3, 2}, {1, 2, 1}, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0});
+    Scan scan = NumberedScan(geometry);
+    ProgressReporter silent(false);
+    ScanVolume scanVolume(silent);
+    const Volume made = scanVolume.Make(scan, IntensityWindow(0.0, 255.0), 0.0f, Unlimited());
+    const Volume taken = scanVolume.Take(scan, IntensityWindow(0.0, 255.0), 0.0f, Unlimited());
+    EXPECT_FALSE(scan.image);
+    ASSERT_EQ(taken.GetSize(), made.GetSize());
+    EXPECT_EQ(taken.GetSpacing(), made.GetSpacing());
+    EXPECT_NE(taken.Voxels().get(), made.Voxels().get());
+    EXPECT_TRUE(std::equal(made.Voxels().get(), made.Voxels().get() + made.VoxelCount(),
+                           taken.Voxels().get()));
 }
 
 struct ReductionCase {

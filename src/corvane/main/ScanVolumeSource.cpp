@@ -23,8 +23,7 @@ ScanVolumeSource::ScanVolumeSource(const std::vector<std::string>& scanArguments
 Volume ScanVolumeSource::Load(const VolumeLimits& limits) {
     ScanVolume scanVolume(m_progress);
     const Volume volume =
-        scanVolume.Make(m_scan, m_window->Window(), m_window->OutsideValue(), limits);
-    m_scan.image = nullptr;
+        scanVolume.Take(m_scan, m_window->Window(), m_window->OutsideValue(), limits);
     if (!scanVolume.ReductionText().empty()) {
         std::cout << "corvane: " << scanVolume.ReductionText() << std::endl;
     }

@@ -1,5 +1,6 @@
 #include "corvane/main/Application.h"
 #include "corvane/main/ViewerCommandLine.h"
+#include "corvane/platform/BulkHeap.h"
 #include "corvane/platform/Utf8Text.h"
 
 #ifdef CORVANE_SCAN_SUPPORT
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
             std::cout << Corvane::ViewerCommandLine::Usage();
             return EXIT_SUCCESS;
         }
+        Corvane::BulkHeap::Prepare();
         const std::unique_ptr<Corvane::IVolumeSource> volumeSource =
             OpenScan(commandLine.scanArguments);
         // glutInit consumes its options from these.

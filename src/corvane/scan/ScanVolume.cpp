@@ -124,6 +124,15 @@ Volume ScanVolume::Make(const Scan& scan, const IntensityWindow& window, float o
     return Resampled(scan, grid, window, outsideValue);
 }
 
+Volume ScanVolume::Take(Scan& scan, const IntensityWindow& window, float outsideValue,
+                        const VolumeLimits& limits) {
+    const Volume made = Make(scan, window, outsideValue, limits);
+    scan.image = nullptr;
+    // Made while the image was alive, the bytes lie beyond it; copied, they move into the space
+    // the image left, so that the textures made next reuse its pages instead of fresh ones.
+    return made.Copy();
+}
+
 // Voxel for voxel: each viewer axis walks one source axis, forwards or backwards.
 Volume ScanVolume::Reordered(const Scan& scan, const VolumeGeometry& grid,
                              const IntensityWindow& window) {

@@ -34,6 +34,9 @@ public:
     // Frees nothing of the scan.
     Volume Make(const Scan& scan, const IntensityWindow& window, float outsideValue,
                 const VolumeLimits& limits);
+    // Make, for a scan read for this alone: the scan's image is let go as soon as the bytes exist.
+    Volume Take(Scan& scan, const IntensityWindow& window, float outsideValue,
+                const VolumeLimits& limits);
     const std::string& ReductionText() const { return m_reductionText; }
 
 private:

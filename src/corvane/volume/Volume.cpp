@@ -16,6 +16,12 @@ Volume::Volume(const Size& size, const Spacing& spacing, boost::shared_array<uns
 Volume::Volume(boost::shared_array<unsigned char> voxels)
     : Volume(DefaultSize, DefaultSpacing, std::move(voxels)) {}
 
+Volume Volume::Copy() const {
+    boost::shared_array<unsigned char> voxels(new unsigned char[VoxelCount()]);
+    std::copy(m_voxels.get(), m_voxels.get() + VoxelCount(), voxels.get());
+    return Volume(m_size, m_spacing, voxels);
+}
+
 Vector3 Volume::BoxSides() const {
     double extents[3];
     for (std::size_t axis = 0; axis < 3; ++axis) {

@@ -33,6 +33,9 @@ public:
     // The default size and spacing.
     explicit Volume(boost::shared_array<unsigned char> voxels);
 
+    // The same volume with voxels of its own, in a block allocated now.
+    Volume Copy() const;
+
     int Width() const { return m_size[0]; }
     int Height() const { return m_size[1]; }
     int Depth() const { return m_size[2]; }
