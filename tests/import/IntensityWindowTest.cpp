@@ -26,15 +26,15 @@ TEST_P(IntensityWindowMappingTest, MapsTheValueToTheByte) {
     EXPECT_EQ(window.Map(mapping.value), mapping.byte) << mapping.value;
 }
 
-// Values chosen so that the exact byte is a whole number, plus the clamping at both ends.
+// Values inside each window, at its ends and beyond them.
 INSTANTIATE_TEST_SUITE_P(
     NamedAndCustomWindows, IntensityWindowMappingTest,
     testing::Values(Mapping{"", -3000, 0}, Mapping{"", -1000, 0}, Mapping{"", -250, 127},
                     Mapping{"", 500, 254}, Mapping{"", 2000, 254}, Mapping{"", 3071, 254},
                     Mapping{"", -999, 0}, Mapping{"", -994, 1}, Mapping{"bone", -450, 0},
-                    Mapping{"bone", 150, 102}, Mapping{"bone", 1050, 255}, Mapping{"soft", -160, 0},
-                    Mapping{"soft", 0, 102}, Mapping{"soft", 240, 255}, Mapping{"brain", 0, 0},
-                    Mapping{"brain", 16, 51}, Mapping{"brain", 80, 255},
+                    Mapping{"bone", 150, 102}, Mapping{"bone", 1050, 254}, Mapping{"soft", -160, 0},
+                    Mapping{"soft", 0, 102}, Mapping{"soft", 240, 254}, Mapping{"brain", 0, 0},
+                    Mapping{"brain", 16, 51}, Mapping{"brain", 80, 254},
                     Mapping{"-100,155", 0, 100}, Mapping{"-100,155", 154.4, 254},
                     Mapping{"0.5,1.5", 1.0, 128}));
 

@@ -107,13 +107,13 @@ IntensityWindow::IntensityWindow(double low, double high, unsigned char top)
 }
 
 IntensityWindow IntensityWindow::DefaultCt() {
-    return IntensityWindow(-1000.0, 500.0, 254);
+    return IntensityWindow(-1000.0, 500.0, HighestShown);
 }
 
 IntensityWindow IntensityWindow::Named(const std::string& name) {
     for (const NamedWindow& window : NamedWindows) {
         if (name == window.name) {
-            return IntensityWindow(window.low, window.high);
+            return IntensityWindow(window.low, window.high, HighestShown);
         }
     }
     const std::string::size_type comma = name.find(',');
@@ -157,7 +157,7 @@ IntensityWindow IntensityWindow::FromQuantiles(const float* values, std::size_t 
     if (!(low < high)) {
         high = low + 1.0;
     }
-    return IntensityWindow(low, high);
+    return IntensityWindow(low, high, HighestShown);
 }
 
 unsigned char IntensityWindow::Map(double value) const {

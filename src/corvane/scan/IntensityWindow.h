@@ -9,6 +9,10 @@ namespace Corvane {
 // above Top, linearly in between, rounded to the nearest byte. Top is 255 unless said otherwise.
 class IntensityWindow {
 public:
+    // The highest density the viewer's animated table shows: it leaves 255 transparent, so the
+    // windows the program chooses stop here, and what lies above them stays in sight.
+    static constexpr unsigned char HighestShown = 254;
+
     // Throws ImportError unless low < high, both finite.
     IntensityWindow(double low, double high);
     IntensityWindow(double low, double high, unsigned char top);
@@ -19,9 +23,10 @@ public:
     // 220 to 254, which the table keeps visible throughout; nothing lands on 255, which the table
     // leaves transparent.
     static IntensityWindow DefaultCt();
-    // "bone", "soft", "brain" or "LOW,HIGH" in Hounsfield units; throws ImportError otherwise.
+    // "bone", "soft", "brain" onto 0 to HighestShown, or "LOW,HIGH" in Hounsfield units onto 0 to
+    // 255 (so that 0,255 keeps bytes as they are); throws ImportError otherwise.
     static IntensityWindow Named(const std::string& name);
-    // From the lowFraction to the highFraction quantile of the finite values (linear between the
+    // Onto 0 to HighestShown, from the lowFraction to the highFraction quantile of the finite values (linear between the
     // two nearest order statistics); NaNs are ignored. When the two coincide the window widens to
     // the values' full range, and when all values are equal to just above them. Throws ImportError
     // when no value is finite.
