@@ -195,7 +195,14 @@ void NativeScanCase::Run(Contender& production, const BenchOptions& options) {
     std::filesystem::remove_all(folder);
     Scene resampledScene;
     SweepClock resampledSweep(resampledScene);
+    const BenchClock::Clock::time_point resampledStart = BenchClock::Clock::now();
     production.Start(resampled, resampledSweep.Build(), resampledScene);
+    glFinish();
+    std::printf("start-up against voxels: textures %.0f ms for the %zu voxels resampled, %.0f ms "
+                "for the %zu native\n",
+                BenchClock::Milliseconds(resampledStart, BenchClock::Clock::now()),
+                resampled.volume.VoxelCount(), BenchClock::Milliseconds(prepared, textured),
+                voxels);
     std::printf("\nnative scan frames at 800 x 600 (median of %d), beside it resampled to 128 x "
                 "256 x 256:\n%8s %8s %12s %12s %8s\n",
                 options.frames, "clock s", "angle", "native ms", "resampled ms", "ratio");
