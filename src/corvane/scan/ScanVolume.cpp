@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <future>
 #include <vector>
 
 namespace Corvane {
@@ -151,16 +152,28 @@ Volume ScanVolume::Reordered(const Scan& scan, const VolumeGeometry& grid,
     const Volume::Size size = VolumeSize(grid);
     boost::shared_array<unsigned char> bytes(new unsigned char[Volume::VoxelCount(size)]);
     const float* values = scan.image->GetBufferPointer();
-    unsigned char* out = bytes.get();
-    for (std::size_t z = 0; z < grid.size[2]; ++z) {
-        m_progress.Report("Preparing", static_cast<double>(z) / static_cast<double>(grid.size[2]));
-        for (std::size_t y = 0; y < grid.size[1]; ++y) {
-            const float* line = values + offsets[2][z] + offsets[1][y];
-            for (const std::size_t x : offsets[0]) {
-                *out++ = window.Map(line[x]);
+    const std::size_t sliceVoxels = grid.size[0] * grid.size[1];
+    const auto reorderSlices = [&](std::size_t firstZ, std::size_t endZ, bool reporting) {
+        unsigned char* out = bytes.get() + firstZ * sliceVoxels;
+        for (std::size_t z = firstZ; z < endZ; ++z) {
+            if (reporting) {
+                m_progress.Report("Preparing", static_cast<double>(z - firstZ) /
+                                                   static_cast<double>(endZ - firstZ));
+            }
+            for (std::size_t y = 0; y < grid.size[1]; ++y) {
+                const float* line = values + offsets[2][z] + offsets[1][y];
+                for (const std::size_t x : offsets[0]) {
+                    *out++ = window.Map(line[x]);
+                }
             }
         }
-    }
+    };
+    // Half the slices on a second core; this one reports the progress of its own half.
+    const std::size_t middle = grid.size[2] / 2;
+    std::future<void> secondHalf =
+        std::async(std::launch::async, reorderSlices, middle, grid.size[2], false);
+    reorderSlices(0, middle, true);
+    secondHalf.get();
     m_progress.Finish();
     return Volume(size, VolumeSpacing(grid), bytes);
 }
