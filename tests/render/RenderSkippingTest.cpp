@@ -37,7 +37,6 @@ const int ViewportHeight = 120;
 const double Level = 1.0 / 255.0;
 const float Step = 0.004f;
 const int Steps = 400;
-const int ReducedDivisor = 3;
 
 // Empty space of several kinds around material: air with faint noise, a ball with a soft edge, a
 // thin dense plate and a hollow box, on a grid with odd sizes so that the cells at the far edges
@@ -101,15 +100,6 @@ protected:
         return RenderFixture::DrawFrame(ViewportWidth, ViewportHeight);
     }
 
-    Image ReducedFrame(bool skipping) {
-        m_render->SetEmptySpaceSkipping(skipping);
-        m_render->UpdateTransferFunction();
-        m_render->Clear();
-        m_render->DrawReduced(ReducedDivisor);
-        glFinish();
-        return Image::FromBackBuffer(0, 0, ViewportWidth, ViewportHeight);
-    }
-
     // Pixels whose colour is not the background's: a picture with none would prove nothing.
     static int DrawnPixels(const Image& image) {
         int drawn = 0;
@@ -125,14 +115,10 @@ protected:
         return drawn;
     }
 
-    // With the eye well outside the volume, rays start at their first brick that may show; the
-    // check that they do keeps the comparison from passing with the bounds left out.
-    void ExpectSkippingKeepsThePicture(const std::string& what, bool raysBounded = true) {
+    void ExpectSkippingKeepsThePicture(const std::string& what) {
         SCOPED_TRACE(what);
         const Image skipped = DrawFrame(true);
-        EXPECT_EQ(GlReadBack::UniformInt("useRayBounds"), raysBounded ? 1 : 0);
         const Image unskipped = DrawFrame(false);
-        EXPECT_EQ(GlReadBack::UniformInt("useRayBounds"), 0);
         EXPECT_GT(DrawnPixels(unskipped), 100);
         EXPECT_TRUE(ImagesMatch(skipped, unskipped, Level, Level / 4));
     }
@@ -196,55 +182,6 @@ TEST_P(RenderSkippingLayoutTest, SkippingKeepsDensitiesNextToSingleVisibleEntrie
         SetOnlyAlpha(entries, 1.0f);
         ExpectSkippingKeepsThePicture("entries " + std::to_string(entries.front()) + " to " +
                                       std::to_string(entries.back()));
-    }
-}
-
-// Reduced frames draw the bounds for their smaller viewport into the same frame, and read them
-// back at their own pixels.
-TEST_F(RenderSkippingTest, SkippingKeepsTheReducedFrame) {
-    for (const View& view : {Views[1], Views[3]}) {
-        Start(view);
-        for (const float elapsed : {0.0f, 7.5f}) {
-            SCOPED_TRACE(std::string(view.name) + ", after " + std::to_string(elapsed) + " s");
-            m_scene.AnimateTransferFunction(elapsed);
-            const Image skipped = ReducedFrame(true);
-            EXPECT_EQ(GlReadBack::UniformInt("useRayBounds"), 1);
-            const Image unskipped = ReducedFrame(false);
-            EXPECT_GT(DrawnPixels(unskipped), 100);
-            EXPECT_TRUE(ImagesMatch(skipped, unskipped, Level, Level / 4));
-        }
-        m_render.reset();
-    }
-}
-
-// An eye so near the volume that the near plane could cut the faces around the bricks would find
-// its rays' first bricks too late: such frames march without the bounds. With every density
-// showing, the faces wrap the whole volume, just outside the proxy cube; the near plane lies 0.1
-// from the eye, and the faces must lie twice as far.
-TEST_F(RenderSkippingTest, AnEyeNearTheVolumeMarchesWithoutBounds) {
-    const struct {
-        float eyeToCube;
-        bool raysBounded;
-    } cases[] = {{0.12f, false}, {0.18f, false}, {0.3f, true}};
-    std::vector<int> everyEntry(256);
-    for (int entry = 0; entry < 256; ++entry) {
-        everyEntry[static_cast<std::size_t>(entry)] = entry;
-    }
-    SetOnlyAlpha(everyEntry, 0.02f);
-    for (const auto& eyeCase : cases) {
-        const DefaultView placement;
-        // The unit cube is centred on the origin; its face nearest this eye lies at z = 0.5.
-        const Vector3 eye(0.05f, 0.1f, 0.5f + eyeCase.eyeToCube);
-        Matrix4 view;
-        view.SetLookAt(eye, Vector3(0.0f, 0.0f, -2.0f), Vector3(0.0f, 1.0f, 0.0f));
-        NewRender().Init(m_volume.Voxels(), m_volume.Width(), m_volume.Height(), m_volume.Depth(),
-                         m_table, 256, Step, Steps,
-                         placement.Model().InverseRigid().TransformPoint(eye), view,
-                         placement.Model(), Views[0].bboxMin, Views[0].bboxMax);
-        m_render->Reshape(ViewportWidth, ViewportHeight);
-        ExpectSkippingKeepsThePicture("eye " + std::to_string(eyeCase.eyeToCube) + " from the cube",
-                                      eyeCase.raysBounded);
-        m_render.reset();
     }
 }
 

@@ -52,10 +52,6 @@ void OpenglGpuProgram::SetUniform(const std::string& name, int value) {
     glUniform1i(UseAndLocate(name), value);
 }
 
-void OpenglGpuProgram::SetUniform(const std::string& name, const std::array<float, 2>& value) {
-    glUniform2f(UseAndLocate(name), value[0], value[1]);
-}
-
 void OpenglGpuProgram::SetUniform(const std::string& name, const std::array<float, 4>& value) {
     glUniform4f(UseAndLocate(name), value[0], value[1], value[2], value[3]);
 }
@@ -78,10 +74,6 @@ unsigned int OpenglGpuProgram::LinkProgram(const OpenglGpuShader& vertexShader,
     const std::wstring reason =
         log.empty() ? std::wstring(L"the driver gave no log") : ToWideStringReplacingInvalid(log);
     throw std::wstring(L"[ERROR] Linking shader program error: ") + reason;
-}
-
-bool OpenglGpuProgram::HasUniform(const std::string& name) const {
-    return glGetUniformLocation(m_id, name.c_str()) >= 0;
 }
 
 int OpenglGpuProgram::UseAndLocate(const std::string& name) {

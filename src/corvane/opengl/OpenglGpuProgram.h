@@ -21,15 +21,12 @@ public:
     OpenglGpuProgram& operator=(const OpenglGpuProgram&) = delete;
 
     unsigned int GetId() const { return m_id; }
-    // Whether the linked program has a uniform of that name that it uses.
-    bool HasUniform(const std::string& name) const;
 
     void SetUniform(const std::string& name, float value);
     void SetUniform(const std::string& name, const Vector3& value);
     // Row-major storage, uploaded transposed: GLSL sees the same mathematical matrix.
     void SetUniform(const std::string& name, const Matrix4& value);
     void SetUniform(const std::string& name, int value);
-    void SetUniform(const std::string& name, const std::array<float, 2>& value);
     void SetUniform(const std::string& name, const std::array<float, 4>& value);
 
 private:

@@ -57,16 +57,6 @@ const Vector3 BackgroundColour(0.5f, 0.5f, 0.7f);
 
 const int DensityRangeUnit = 2;
 const int GradientUnit = 3;
-const int RayBoundsUnit = 4;
-
-// Bricks of 8^3 range cells: 16^3 voxels with the viewer's layout.
-const int BrickCells = 8;
-// What the rays' bounds frame holds where no face was drawn: a first distance beyond any ray's
-// end, and a last one before its start.
-const float NoRayBound = 1.0e20f;
-// How far past the near plane, as a multiple of its distance, every face must lie for the bounds
-// to hold: the rasteriser would clip anything nearer.
-const float NearPlaneClearance = 2.0f;
 
 // Width and height of a character of the bitmap font below.
 const int MessageCharacterWidth = 9;
@@ -97,14 +87,7 @@ void Render::Init(boost::shared_array<unsigned char> volume, int width, int heig
     }
     m_transferFunctionData = transferFunction;
     m_volumeSize = {width, height, depth};
-    m_viewMatrix = viewMatrix;
-    m_modelMatrix = modelMatrix;
-    m_bboxMin = bboxMin;
-    m_bboxMax = bboxMax;
     m_program.reset(new OpenglGpuProgram(L"glsl\\vertexShader.vsh", L"glsl\\pixelShader.psh"));
-    // A pixel shader of its own (a test's, a benchmark's) may not know the bounds pass.
-    m_rayBoundsSupported = GLEW_VERSION_3_0 && m_program->HasUniform("rayBoundsPass") &&
-                           m_program->HasUniform("useRayBounds");
 
     m_program->SetUniform("modelMatrix", modelMatrix);
     m_program->SetUniform("viewMatrix", viewMatrix);
@@ -198,8 +181,6 @@ void Render::CreateSkippingTextures(const boost::shared_array<unsigned char>& vo
     // A 16-bit channel reads back as word / 65535.
     m_program->SetUniform("rangeWordScale",
                           static_cast<float>(std::numeric_limits<unsigned short>::max()));
-    m_occupiedBricks = std::make_unique<OccupiedBricks>(levels, BrickCells);
-    m_program->SetUniform("rayBounds", RayBoundsUnit);
     UpdateVisibleRuns();
 }
 
@@ -217,9 +198,6 @@ void Render::CreateGradientTexture(const DensityGradients& gradients, int width,
 // The march runs in texture space; the differences are per texture axis, and a box narrower than
 // the cube along an axis packs the same change of density into a shorter distance.
 void Render::SetVolumeBox(const Vector3& boxMin, const Vector3& boxMax) {
-    m_volumeBoxMin = boxMin;
-    m_volumeBoxMax = boxMax;
-    m_boundFacesStale = true;
     const Vector3 sides = boxMax - boxMin;
     m_program->SetUniform("volumeBoxMin", boxMin);
     m_program->SetUniform("modelToTexture",
@@ -270,127 +248,7 @@ void Render::Clear() {
 }
 
 void Render::Draw() {
-    m_program->SetUniform("useRayBounds", DrawRayBounds() ? 1 : 0);
     glDrawElements(GL_TRIANGLES, IndexCount, GL_UNSIGNED_INT, nullptr);
-}
-
-// The faces go into the frame with the least of each channel kept, so the frame ends up with the
-// nearest and (negated) the farthest distance of any face on each pixel's ray; the order of the
-// faces does not matter, and no depth buffer is needed.
-bool Render::DrawRayBounds() {
-    if (!RayBoundsApply()) {
-        return false;
-    }
-    GLint viewport[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    PrepareRayBoundsFrame(viewport[0] + viewport[2], viewport[1] + viewport[3]);
-    if (!m_rayBoundsFrame->Complete()) {
-        return false;
-    }
-    GLint activeUnit = GL_TEXTURE0;
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
-    GLint framebuffer = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
-    // Not bound for reading while it is drawn into.
-    glActiveTexture(GL_TEXTURE0 + RayBoundsUnit);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_rayBoundsFrame->GetFramebufferId());
-    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
-    glBlendEquation(GL_MIN);
-    glBlendFunc(GL_ONE, GL_ONE);
-    glClearColor(NoRayBound, NoRayBound, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    m_program->SetUniform("rayBoundsPass", 1);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glVertexPointer(OccupiedBricks::FloatsPerCorner, GL_FLOAT, 0, m_boundFaces.data());
-    glTexCoordPointer(OccupiedBricks::FloatsPerCorner, GL_FLOAT, 0, m_boundFaces.data());
-    glDrawArrays(GL_QUADS, 0,
-                 static_cast<GLsizei>(m_boundFaces.size() / OccupiedBricks::FloatsPerCorner));
-    BindGeometry(VertexComponents, VertexStride, TextureCoordinateComponents);
-    m_program->SetUniform("rayBoundsPass", 0);
-    glPopAttrib();
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
-    glBindTexture(GL_TEXTURE_2D, m_rayBoundsFrame->GetTextureId());
-    glActiveTexture(static_cast<GLenum>(activeUnit));
-    m_program->SetUniform(
-        "rayBoundsTexel",
-        std::array<float, 2>{1.0f / static_cast<float>(m_rayBoundsFrame->GetWidth()),
-                             1.0f / static_cast<float>(m_rayBoundsFrame->GetHeight())});
-    return true;
-}
-
-// The bricks cover the volume's samples only, and a ray that starts inside the faces, or near
-// enough to the eye for the near plane to cut them, would find its first distance too late.
-bool Render::RayBoundsApply() {
-    if (!m_rayBoundsSupported || !m_skipping || m_maximumIntensity || !m_occupiedBricks) {
-        return false;
-    }
-    const bool rayBoxInVolume =
-        m_bboxMin.x >= m_volumeBoxMin.x && m_bboxMin.y >= m_volumeBoxMin.y &&
-        m_bboxMin.z >= m_volumeBoxMin.z && m_bboxMax.x <= m_volumeBoxMax.x &&
-        m_bboxMax.y <= m_volumeBoxMax.y && m_bboxMax.z <= m_volumeBoxMax.z;
-    if (!rayBoxInVolume) {
-        return false;
-    }
-    if (m_occupiedBricks->Update(m_visibleRuns) || m_boundFacesStale) {
-        MakeBoundFaces();
-    }
-    return BoundFacesAheadOfEye();
-}
-
-// The faces' corners from voxel space to model space, where voxel i's centre lies at texture
-// coordinate (i + 0.5) / size across the volume's box.
-void Render::MakeBoundFaces() {
-    const std::vector<float>& faces = m_occupiedBricks->Faces();
-    m_boundFaces.resize(faces.size());
-    const std::array<float, 3> boxMin = {m_volumeBoxMin.x, m_volumeBoxMin.y, m_volumeBoxMin.z};
-    const std::array<float, 3> boxSides = {m_volumeBoxMax.x - m_volumeBoxMin.x,
-                                           m_volumeBoxMax.y - m_volumeBoxMin.y,
-                                           m_volumeBoxMax.z - m_volumeBoxMin.z};
-    const auto toModel = [&](float voxel, std::size_t axis) {
-        return boxMin[axis] +
-               (voxel + 0.5f) / static_cast<float>(m_volumeSize[axis]) * boxSides[axis];
-    };
-    for (std::size_t at = 0; at < faces.size(); ++at) {
-        const std::size_t axis = at % OccupiedBricks::FloatsPerCorner;
-        m_boundFaces[at] = toModel(faces[at], axis);
-    }
-    const std::array<float, 3>& low = m_occupiedBricks->FacesMin();
-    const std::array<float, 3>& high = m_occupiedBricks->FacesMax();
-    m_boundFacesBox = {Vector3(toModel(low[0], 0), toModel(low[1], 1), toModel(low[2], 2)),
-                       Vector3(toModel(high[0], 0), toModel(high[1], 1), toModel(high[2], 2))};
-    m_boundFacesStale = false;
-}
-
-// Every corner of the faces' box in front of the near plane with room to spare, and before the
-// far plane, so that no face is clipped; the eye then lies outside the box too.
-bool Render::BoundFacesAheadOfEye() const {
-    if (m_boundFaces.empty()) {
-        return true;
-    }
-    const Matrix4 modelView = m_viewMatrix * m_modelMatrix;
-    for (int corner = 0; corner < 8; ++corner) {
-        const Vector3 point((corner & 1) != 0 ? m_boundFacesBox[1].x : m_boundFacesBox[0].x,
-                            (corner & 2) != 0 ? m_boundFacesBox[1].y : m_boundFacesBox[0].y,
-                            (corner & 4) != 0 ? m_boundFacesBox[1].z : m_boundFacesBox[0].z);
-        const float depth = -modelView.TransformPoint(point).z;
-        if (depth < NearPlaneClearance * ProjectionNear ||
-            depth > ProjectionFar / NearPlaneClearance) {
-            return false;
-        }
-    }
-    return true;
-}
-
-void Render::PrepareRayBoundsFrame(int width, int height) {
-    if (!m_rayBoundsFrame || m_rayBoundsFrame->GetWidth() < width ||
-        m_rayBoundsFrame->GetHeight() < height) {
-        m_rayBoundsFrame.reset(
-            new OpenglFloatFrame(std::max(width, m_width), std::max(height, m_height)));
-    }
 }
 
 void Render::DrawReduced(int divisor) {
@@ -469,7 +327,6 @@ void Render::UpdateVisibleRuns() {
 }
 
 void Render::SetEmptySpaceSkipping(bool enabled) {
-    m_skipping = enabled;
     m_program->SetUniform("skipEmptySpace", enabled ? 1 : 0);
 }
 
@@ -482,19 +339,15 @@ void Render::SetSteps(int steps) {
 }
 
 void Render::SetCamera(const Vector3& cameraPosition, const Matrix4& viewMatrix) {
-    m_viewMatrix = viewMatrix;
     m_program->SetUniform("xCameraPosition", cameraPosition);
     m_program->SetUniform("viewMatrix", viewMatrix);
 }
 
 void Render::SetModelMatrix(const Matrix4& modelMatrix) {
-    m_modelMatrix = modelMatrix;
     m_program->SetUniform("modelMatrix", modelMatrix);
 }
 
 void Render::SetBoundingBox(const Vector3& bboxMin, const Vector3& bboxMax) {
-    m_bboxMin = bboxMin;
-    m_bboxMax = bboxMax;
     m_program->SetUniform("bboxMin", bboxMin);
     m_program->SetUniform("bboxMax", bboxMax);
 }
@@ -564,7 +417,6 @@ void Render::EndOverlay() {
 }
 
 void Render::SetMaximumIntensity(bool enabled) {
-    m_maximumIntensity = enabled;
     m_program->SetUniform("maximumIntensity", enabled ? 1 : 0);
 }
 

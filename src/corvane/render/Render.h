@@ -2,7 +2,6 @@
 
 #include "corvane/math/Matrix4.h"
 #include "corvane/math/Vector3.h"
-#include "corvane/opengl/OpenglFloatFrame.h"
 #include "corvane/opengl/OpenglFrameTexture.h"
 #include "corvane/opengl/OpenglGpuBuffer.h"
 #include "corvane/opengl/OpenglGpuProgram.h"
@@ -10,7 +9,6 @@
 #include "corvane/opengl/OpenglTexture1D.h"
 #include "corvane/opengl/OpenglTexture3D.h"
 #include "corvane/render/DensityRangeLevels.h"
-#include "corvane/render/OccupiedBricks.h"
 #include "corvane/render/VisibleDensityRuns.h"
 
 #include <boost/shared_array.hpp>
@@ -18,7 +16,6 @@
 
 #include <array>
 #include <cstddef>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,9 +33,7 @@ class DensityGradients;
 // built once in Init, holds the density ranges of small cells of the volume and of the cubes of
 // cells around them, and a uniform, set with every table upload, holds the densities the table
 // lets show. Shading takes the density gradient, and the march the density with it, from a texture
-// made once in Init, on unit 3. Before each frame, the faces around the bricks of cells that may
-// show are drawn into a float frame on unit 4, which tells each ray where to start and stop
-// (OccupiedBricks). Units 0 and 1 and the active unit are as if they were not there.
+// made once in Init, on unit 3. Units 0 and 1 and the active unit are as if they were not there.
 class Render {
 public:
     // Bytes of texture memory a voxel takes with the default range layout: 1 for the density, 4 for
@@ -118,14 +113,6 @@ private:
                                 int height, int depth);
     void CreateGradientTexture(const DensityGradients& gradients, int width, int height, int depth);
     void UpdateVisibleRuns();
-    // Draws the rays' bounds for the current viewport and returns whether the march may use them:
-    // not with skipping off, in maximum intensity, with a ray box reaching past the volume, or
-    // with the faces not wholly ahead of the eye.
-    bool DrawRayBounds();
-    bool RayBoundsApply();
-    void MakeBoundFaces();
-    bool BoundFacesAheadOfEye() const;
-    void PrepareRayBoundsFrame(int width, int height);
     void ScaleUpToWindow(int width, int height);
     // Switches fixed-function texturing off on every unit; callers save the enables first.
     static void DisableTexturing();
@@ -147,21 +134,6 @@ private:
     VisibleDensityRuns m_visibleRuns;
     boost::shared_ptr<OpenglFrameTexture> m_reducedFrame;
     std::array<int, 3> m_volumeSize;
-    // What the rays' bounds are drawn from: the bricks, their faces in model space, and the view.
-    std::unique_ptr<OccupiedBricks> m_occupiedBricks;
-    std::vector<float> m_boundFaces;
-    bool m_boundFacesStale = true;
-    std::array<Vector3, 2> m_boundFacesBox;
-    boost::shared_ptr<OpenglFloatFrame> m_rayBoundsFrame;
-    bool m_rayBoundsSupported = false;
-    Matrix4 m_viewMatrix;
-    Matrix4 m_modelMatrix;
-    Vector3 m_bboxMin;
-    Vector3 m_bboxMax;
-    Vector3 m_volumeBoxMin;
-    Vector3 m_volumeBoxMax;
-    bool m_skipping = true;
-    bool m_maximumIntensity = false;
 };
 
 } // namespace Corvane
