@@ -93,9 +93,10 @@ std::vector<ViewSummary> MeasureVolume(const BenchVolume& volume, Contender& pro
         contender->Select(options.sizes.front(), front, true);
         contender->TimeFrame();
     }
-    // So does the first reduced frame, for the fixed-function scaling.
-    production.MedianReducedFrame(1, Corvane::InteractionPace::Divisor);
+    // So does the first reduced frame, for the fixed-function scaling; in production's own window,
+    // which the loop above left for the naive one's.
     production.Select(options.sizes.front(), front, true);
+    production.MedianReducedFrame(1, Corvane::InteractionPace::Divisor);
     std::printf("%s: table upload with the visible density runs: %.1f us of CPU per frame\n",
                 volume.name.c_str(), production.TableUploadMicroseconds(200));
 

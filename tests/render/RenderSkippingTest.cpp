@@ -37,6 +37,7 @@ const int ViewportHeight = 120;
 const double Level = 1.0 / 255.0;
 const float Step = 0.004f;
 const int Steps = 400;
+const int ReducedDivisor = 3;
 
 // Empty space of several kinds around material: air with faint noise, a ball with a soft edge, a
 // thin dense plate and a hollow box, on a grid with odd sizes so that the cells at the far edges
@@ -98,6 +99,15 @@ protected:
     Image DrawFrame(bool skipping) {
         m_render->SetEmptySpaceSkipping(skipping);
         return RenderFixture::DrawFrame(ViewportWidth, ViewportHeight);
+    }
+
+    Image ReducedFrame(bool skipping) {
+        m_render->SetEmptySpaceSkipping(skipping);
+        m_render->UpdateTransferFunction();
+        m_render->Clear();
+        m_render->DrawReduced(ReducedDivisor);
+        glFinish();
+        return Image::FromBackBuffer(0, 0, ViewportWidth, ViewportHeight);
     }
 
     // Pixels whose colour is not the background's: a picture with none would prove nothing.
@@ -182,6 +192,22 @@ TEST_P(RenderSkippingLayoutTest, SkippingKeepsDensitiesNextToSingleVisibleEntrie
         SetOnlyAlpha(entries, 1.0f);
         ExpectSkippingKeepsThePicture("entries " + std::to_string(entries.front()) + " to " +
                                       std::to_string(entries.back()));
+    }
+}
+
+// The reduced frame, drawn while the view moves, runs the same march on a smaller viewport.
+TEST_F(RenderSkippingTest, SkippingKeepsTheReducedFrame) {
+    for (const View& view : {Views[1], Views[3]}) {
+        Start(view);
+        for (const float elapsed : {0.0f, 7.5f}) {
+            SCOPED_TRACE(std::string(view.name) + ", after " + std::to_string(elapsed) + " s");
+            m_scene.AnimateTransferFunction(elapsed);
+            const Image skipped = ReducedFrame(true);
+            const Image unskipped = ReducedFrame(false);
+            EXPECT_GT(DrawnPixels(unskipped), 100);
+            EXPECT_TRUE(ImagesMatch(skipped, unskipped, Level, Level / 4));
+        }
+        m_render.reset();
     }
 }
 
