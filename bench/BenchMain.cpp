@@ -79,6 +79,26 @@ ViewResult MeasureView(Contender& production, Contender& naive, const PictureSiz
     return result;
 }
 
+// Frames in which no density may show (every alpha of the table 0): what each pixel on the cube
+// costs before any sample, the ray's set-up and its leaps out, which the floor does not price.
+void PrintEmptyTableFrames(const BenchVolume& volume, Contender& production,
+                           const boost::shared_array<float>& table, const Corvane::Scene& scene,
+                           const Corvane::BenchOptions& options) {
+    const std::vector<float> saved(table.get(),
+                                   table.get() + 4 * Corvane::Scene::TransferFunctionEntries);
+    for (int entry = 0; entry < Corvane::Scene::TransferFunctionEntries; ++entry) {
+        table[static_cast<std::size_t>(4 * entry + 3)] = 0.0f;
+    }
+    std::printf("%s: frames with nothing to show (every alpha 0), angle 0:", volume.name.c_str());
+    for (const PictureSize& size : options.sizes) {
+        production.Select(size, Corvane::OrbitedCamera(scene, 0.0f), true);
+        std::printf("  %d x %d %.1f ms", size.width, size.height,
+                    production.MedianFrame(options.frames));
+    }
+    std::printf("\n");
+    std::copy(saved.begin(), saved.end(), table.get());
+}
+
 std::vector<ViewSummary> MeasureVolume(const BenchVolume& volume, Contender& production,
                                        Contender& naive, const Corvane::BenchOptions& options) {
     Corvane::Scene scene;
@@ -120,6 +140,7 @@ std::vector<ViewSummary> MeasureVolume(const BenchVolume& volume, Contender& pro
             }
         }
     }
+    PrintEmptyTableFrames(volume, production, table, scene, options);
     production.Stop();
     naive.Stop();
     return summaries;
