@@ -12,7 +12,9 @@ with_display() {
     if [ -n "${DISPLAY:-}" ]; then
         "$@"
     else
-        xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+        # -noreset: the server would otherwise reset whenever its last client leaves, and a GL
+        # test that connects in that moment fails to open the display.
+        xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"
     fi
 }
 
