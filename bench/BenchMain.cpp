@@ -85,7 +85,7 @@ void PrintEmptyTableFrames(const BenchVolume& volume, Contender& production,
                            const boost::shared_array<float>& table, const Corvane::Scene& scene,
                            const Corvane::BenchOptions& options) {
     const std::vector<float> saved(table.get(),
-                                   table.get() + 4 * Corvane::Scene::TransferFunctionEntries);
+                                   table.get() + Corvane::Scene::TransferFunctionFloats);
     for (int entry = 0; entry < Corvane::Scene::TransferFunctionEntries; ++entry) {
         table[static_cast<std::size_t>(4 * entry + 3)] = 0.0f;
     }

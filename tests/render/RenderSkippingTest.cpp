@@ -252,8 +252,8 @@ TEST_P(RenderSkippingLayoutTest, RangeTextureHoldsTheDensityRangeLevels) {
     glActiveTexture(GL_TEXTURE1);
 }
 
-// The gradient texture holds the CPU's texels as they are, slab after slab, and beyond the volume's faces it gives
-// no gradient and density 0, like the volume's own zero border.
+// The gradient texture holds the CPU's texels as they are, slab after slab, and beyond the volume's
+// faces it gives no gradient and density 0, like the volume's own zero border.
 TEST_F(RenderSkippingTest, GradientTextureHoldsTheVolumesGradientsWithAZeroBorder) {
     Start(Views[0]);
     glActiveTexture(GL_TEXTURE3);

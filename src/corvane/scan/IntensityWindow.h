@@ -26,10 +26,10 @@ public:
     // "bone", "soft", "brain" onto 0 to HighestShown, or "LOW,HIGH" in Hounsfield units onto 0 to
     // 255 (so that 0,255 keeps bytes as they are); throws ImportError otherwise.
     static IntensityWindow Named(const std::string& name);
-    // Onto 0 to HighestShown, from the lowFraction to the highFraction quantile of the finite values (linear between the
-    // two nearest order statistics); NaNs are ignored. When the two coincide the window widens to
-    // the values' full range, and when all values are equal to just above them. Throws ImportError
-    // when no value is finite.
+    // Onto 0 to HighestShown, from the lowFraction to the highFraction quantile of the finite
+    // values (linear between the two nearest order statistics); NaNs are ignored. When the two
+    // coincide the window widens to the values' full range, and when all values are equal to just
+    // above them. Throws ImportError when no value is finite.
     static IntensityWindow FromQuantiles(const float* values, std::size_t count, double lowFraction,
                                          double highFraction);
 
