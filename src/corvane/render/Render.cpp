@@ -1,5 +1,7 @@
 #include "corvane/render/Render.h"
 
+#include "corvane/opengl/OpenglEntryPoints.h"
+#include "corvane/render/BitmapFont.h"
 #include "corvane/render/DensityGradients.h"
 #include "corvane/render/DensityRangeLevels.h"
 
@@ -61,9 +63,6 @@ const int GradientUnit = 3;
 // The gradients reach their texture through a buffer of about this size.
 const std::size_t GradientSlabBytes = std::size_t{16} << 20;
 
-// Width and height of a character of the bitmap font below.
-const int MessageCharacterWidth = 9;
-const int MessageCharacterHeight = 15;
 
 } // namespace
 
@@ -82,7 +81,7 @@ void Render::Init(boost::shared_array<unsigned char> volume, int width, int heig
                   boost::shared_array<float> transferFunction, int transferFunctionSize, float step,
                   int steps, const Vector3& cameraPosition, const Matrix4& viewMatrix,
                   const Matrix4& modelMatrix, const Vector3& bboxMin, const Vector3& bboxMax) {
-    if (glewInit() != GLEW_OK) {
+    if (!OpenglEntryPoints::Load()) {
         throw L"[ERROR] Error in glew initialization. Render constructor.";
     }
     if (!GLEW_VERSION_2_1) {
@@ -145,12 +144,10 @@ void Render::DrawMessageFrame(const std::string& text, const Vector3& colour) {
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
-    const int textWidth = MessageCharacterWidth * static_cast<int>(text.size());
+    const int textWidth = BitmapFont::CharacterWidth * static_cast<int>(text.size());
     glColor3f(colour.x, colour.y, colour.z);
-    glRasterPos2i((viewport[2] - textWidth) / 2, (viewport[3] - MessageCharacterHeight) / 2);
-    for (const char character : text) {
-        glutBitmapCharacter(GLUT_BITMAP_9_BY_15, static_cast<unsigned char>(character));
-    }
+    glRasterPos2i((viewport[2] - textWidth) / 2, (viewport[3] - BitmapFont::CharacterHeight) / 2);
+    BitmapFont::Write(text);
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
@@ -414,9 +411,7 @@ void Render::BeginOverlay() {
 
 void Render::WriteText(const std::string& text, int x, int y) {
     glRasterPos2i(x, y);
-    for (const char character : text) {
-        glutBitmapCharacter(GLUT_BITMAP_9_BY_15, static_cast<unsigned char>(character));
-    }
+    BitmapFont::Write(text);
 }
 
 void Render::EndOverlay() {
@@ -441,7 +436,10 @@ std::vector<unsigned char> Render::ReadFrame() const {
     std::vector<unsigned char> pixels(static_cast<std::size_t>(m_width) *
                                       static_cast<std::size_t>(m_height) * 3);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
+    // A framebuffer object (drawing without a window) has no back buffer.
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &framebuffer);
+    glReadBuffer(framebuffer == 0 ? GL_BACK : GL_COLOR_ATTACHMENT0);
     glReadPixels(0, 0, m_width, m_height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
     return pixels;
 }

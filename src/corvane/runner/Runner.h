@@ -6,6 +6,7 @@
 #include "corvane/scene/InteractionPace.h"
 #include "corvane/scene/KeyBindings.h"
 #include "corvane/scene/Scene.h"
+#include "corvane/scene/ViewRequest.h"
 #include "corvane/window/IKeyboardListener.h"
 #include "corvane/window/IMenuListener.h"
 #include "corvane/window/IMouseListener.h"
@@ -34,6 +35,8 @@ public:
     Runner(int width, int height);
     // Shows the volume the source gives; the source is borrowed and must outlive Init.
     Runner(int width, int height, IVolumeSource* volumeSource);
+    // Starts as the request asks (a saved view, a table, turns) once the volume is loaded.
+    Runner(int width, int height, IVolumeSource* volumeSource, const ViewRequest& request);
     ~Runner() override = default;
     Runner(const Runner&) = delete;
     Runner& operator=(const Runner&) = delete;
@@ -53,19 +56,17 @@ public:
     void SpecialKeyPressed(int key) override;
 
     bool HelpVisible() const { return m_helpVisible; }
+    bool OverlayVisible() const { return m_overlayVisible; }
     float HintOpacity() const { return m_hint.Opacity(); }
 
-    // What Init allows a volume source: the renderer's texture limits within a memory budget.
-    static constexpr std::size_t TextureMemoryBudget = std::size_t(2) << 30;
-
 private:
-    Volume LoadVolume();
     void Update(float elapsedTime);
     void Draw(float elapsedTime);
     void DrawStatistics(float elapsedTime);
     void DrawTopLeft();
     void DrawHelp(int top);
     void SavePicture();
+    void SaveView();
     void Perform(KeyBindings::Command command);
     // Every input but a pointer moving with no button down.
     void Noticed();
@@ -83,6 +84,8 @@ private:
     bool m_firstFrameDrawn;
     bool m_helpVisible;
     bool m_saveRequested;
+    bool m_overlayVisible;
+    ViewRequest m_request;
     HelpHint m_hint;
     InteractionPace m_pace;
     // Seconds of frames drawn, the pace's clock.

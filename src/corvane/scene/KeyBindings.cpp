@@ -35,6 +35,10 @@ KeyBindings::Command KeyBindings::ForKey(unsigned char key) {
         return Command::Save;
     case 'h':
         return Command::ToggleHelp;
+    case 'o':
+        return Command::ToggleOverlay;
+    case 'v':
+        return Command::SaveView;
     case 'q':
     case Escape:
         return Command::Quit;
@@ -72,6 +76,8 @@ const std::vector<std::string>& KeyBindings::HelpLines() {
         "  arrows   turn the view by 5 degrees",
         "  r        reset camera, density window, table",
         "  s        save the picture as a PNG file",
+        "  v        save the view as a JSON file",
+        "  o        show or hide the overlay",
         "  h, F1    show or hide this help",
         "  q, Esc   quit",
         "Mouse",
