@@ -62,7 +62,8 @@ Importer::Importer(ProgressReporter& progress) : m_progress(progress) {}
 ImportReport Importer::Run(const ImportOptions& options) {
     const std::filesystem::path output = options.outputPath;
     const VolumeFileWriter::ExistingFile existingFile =
-        options.force ? VolumeFileWriter::ExistingFile::Replace : VolumeFileWriter::ExistingFile::Keep;
+        options.force ? VolumeFileWriter::ExistingFile::Replace
+                      : VolumeFileWriter::ExistingFile::Keep;
     try {
         // Refused before the long read, and again when written.
         VolumeFileWriter::RequireWritable(output, existingFile);

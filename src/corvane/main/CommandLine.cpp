@@ -69,8 +69,8 @@ long ParseWhole(const std::string& option, const std::string& value, long lowest
 std::pair<int, int> ParseSize(const std::string& option, const std::string& value,
                               std::string* rest) {
     const std::size_t cross = value.find('x');
-    std::size_t end = cross == std::string::npos ? std::string::npos
-                                                 : value.find_first_of("+-", cross + 1);
+    std::size_t end =
+        cross == std::string::npos ? std::string::npos : value.find_first_of("+-", cross + 1);
     if (cross == std::string::npos) {
         Bad(option, value, "not WIDTHxHEIGHT");
     }
@@ -81,8 +81,8 @@ std::pair<int, int> ParseSize(const std::string& option, const std::string& valu
     } else if (end != std::string::npos) {
         Bad(option, value, "not WIDTHxHEIGHT");
     }
-    const std::string expected = "not WIDTHxHEIGHT with sides from 1 to " +
-                                 std::to_string(LargestSide);
+    const std::string expected =
+        "not WIDTHxHEIGHT with sides from 1 to " + std::to_string(LargestSide);
     try {
         return {static_cast<int>(ParseWhole(option, value.substr(0, cross), 1, LargestSide)),
                 static_cast<int>(ParseWhole(option, heightText, 1, LargestSide))};
@@ -166,7 +166,8 @@ void Validate(const CommandLine& commandLine) {
         return output.size() >= ending.size() &&
                output.compare(output.size() - ending.size(), ending.size(), ending) == 0;
     };
-    if (!output.empty() && !endsWith(".png") && !(endsWith(".mp4") && commandLine.turntableFrames)) {
+    if (!output.empty() && !endsWith(".png") &&
+        !(endsWith(".mp4") && commandLine.turntableFrames)) {
         throw std::invalid_argument("--output " + output +
                                     ": a .png file (or .mp4 with --turntable)");
     }

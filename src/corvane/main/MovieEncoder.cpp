@@ -34,7 +34,8 @@ const char* const ConstantRateFactor = "18";
 // FFmpeg 5 passes the bytes as non-const; FFmpeg 6 and later as const.
 int WriteToBuffer(void* opaque, std::uint8_t* data, int size) {
     auto* buffer = static_cast<MovieEncoder::Buffer*>(opaque);
-    const std::size_t end = static_cast<std::size_t>(buffer->position) + static_cast<std::size_t>(size);
+    const std::size_t end =
+        static_cast<std::size_t>(buffer->position) + static_cast<std::size_t>(size);
     if (buffer->bytes.size() < end) {
         buffer->bytes.resize(end);
     }
@@ -92,8 +93,8 @@ MovieEncoder::MovieEncoder(int width, int height, int framesPerSecond)
         Fail("no MP4 muxer", error);
     }
     auto* ioBuffer = static_cast<unsigned char*>(av_malloc(IoBufferBytes));
-    m_format->pb = avio_alloc_context(ioBuffer, IoBufferBytes, 1, &m_buffer, nullptr,
-                                      WriteToBuffer, SeekInBuffer);
+    m_format->pb = avio_alloc_context(ioBuffer, IoBufferBytes, 1, &m_buffer, nullptr, WriteToBuffer,
+                                      SeekInBuffer);
     const AVCodec* codec = H264Encoder();
     m_stream = avformat_new_stream(m_format, nullptr);
     m_codec = avcodec_alloc_context3(codec);

@@ -140,8 +140,8 @@ void RenderCommand::WriteTurntable(StillPicture& picture, const std::filesystem:
     const bool movie = output.extension() == ".mp4";
     std::unique_ptr<MovieEncoder> encoder;
     if (movie) {
-        encoder = std::make_unique<MovieEncoder>(picture.Width(), picture.Height(),
-                                                 MovieFramesPerSecond);
+        encoder =
+            std::make_unique<MovieEncoder>(picture.Width(), picture.Height(), MovieFramesPerSecond);
     }
     for (int frame = 0; frame < frames; ++frame) {
         m_progress.Report("Turntable", static_cast<double>(frame) / frames);
@@ -177,8 +177,8 @@ int RenderCommand::RunBatch() {
             const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
             char time[32];
             std::snprintf(time, sizeof time, " (%.1f s)", seconds.count());
-            std::cout << "corvane render: " << position << scan << " -> " << output.string()
-                      << time << std::endl;
+            std::cout << "corvane render: " << position << scan << " -> " << output.string() << time
+                      << std::endl;
         } catch (const std::exception& failure) {
             m_progress.Finish();
             ++failed;

@@ -35,8 +35,8 @@ void BitmapFont::Write(const std::string& text) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     for (const char character : text) {
         const GLubyte* glyph = font->characters[static_cast<unsigned char>(character)];
-        glBitmap(glyph[0], font->height, font->xOrigin, font->yOrigin,
-                 static_cast<float>(glyph[0]), 0.0f, glyph + 1);
+        glBitmap(glyph[0], font->height, font->xOrigin, font->yOrigin, static_cast<float>(glyph[0]),
+                 0.0f, glyph + 1);
     }
     glPopClientAttrib();
 }

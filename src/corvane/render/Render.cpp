@@ -63,7 +63,6 @@ const int GradientUnit = 3;
 // The gradients reach their texture through a buffer of about this size.
 const std::size_t GradientSlabBytes = std::size_t{16} << 20;
 
-
 } // namespace
 
 Render::Render(int width, int height) : m_width(width), m_height(height), m_volumeSize{{0, 0, 0}} {}

@@ -58,8 +58,7 @@ const char* const MenuLabels[] = {"Increase Step",
 
 // Saves under a name of the local time in the working directory and says where; a failure costs
 // one line on standard error and the viewer goes on.
-template <typename Save>
-void SaveInWorkingDirectory(const std::string& what, const Save& save) {
+template <typename Save> void SaveInWorkingDirectory(const std::string& what, const Save& save) {
     const std::time_t now = std::time(nullptr);
     const std::tm* localTime = std::localtime(&now);
     try {
@@ -326,20 +325,20 @@ void Runner::DrawHelp(int top) {
 }
 
 void Runner::SavePicture() {
-    SaveInWorkingDirectory("the picture", [this](const std::filesystem::path& directory,
-                                                 const std::tm& time) {
-        return PictureFile::Save(directory, time, m_width, m_height, m_render.ReadFrame());
-    });
+    SaveInWorkingDirectory(
+        "the picture", [this](const std::filesystem::path& directory, const std::tm& time) {
+            return PictureFile::Save(directory, time, m_width, m_height, m_render.ReadFrame());
+        });
 }
 
 void Runner::SaveView() {
     ViewSettings view = m_scene.CaptureView();
     view.width = m_width;
     view.height = m_height;
-    SaveInWorkingDirectory("the view", [&view](const std::filesystem::path& directory,
-                                               const std::tm& time) {
-        return ViewFile::Save(directory, time, view);
-    });
+    SaveInWorkingDirectory("the view",
+                           [&view](const std::filesystem::path& directory, const std::tm& time) {
+                               return ViewFile::Save(directory, time, view);
+                           });
 }
 
 void Runner::DrawStatistics(float elapsedTime) {

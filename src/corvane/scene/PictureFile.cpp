@@ -72,7 +72,7 @@ std::string PictureFile::NameFor(const std::tm& time) {
 }
 
 std::vector<unsigned char> PictureFile::Encode(int width, int height,
-                                              const std::vector<unsigned char>& rgb) {
+                                               const std::vector<unsigned char>& rgb) {
     if (width <= 0 || height <= 0 ||
         rgb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3) {
         throw std::runtime_error("no picture to save");

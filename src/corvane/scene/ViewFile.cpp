@@ -138,7 +138,8 @@ void ReadCamera(const Json& root, ViewSettings& view) {
         view.cameraDistance > Camera::FarthestDistance) {
         Invalid("\"distance\" is not within the zoom's limits");
     }
-    if (std::fabs(view.cameraPosition.Length() - view.cameraDistance) > 1e-3f * view.cameraDistance ||
+    if (std::fabs(view.cameraPosition.Length() - view.cameraDistance) >
+            1e-3f * view.cameraDistance ||
         std::fabs(view.cameraUp.Length() - 1.0f) > 1e-3f ||
         std::fabs(view.cameraUp.Dot(view.cameraPosition)) > 1e-3f * view.cameraDistance) {
         Invalid("\"camera\" is not an eye at its distance with an upright unit \"up\"");
@@ -158,27 +159,26 @@ std::string ViewFile::ToText(const ViewSettings& view) {
     for (const float value : view.animatedAlpha) {
         alpha.push_back(value);
     }
-    const Json root = {
-        {"format", FormatName},
-        {"version", FormatVersion},
-        {"size", {view.width, view.height}},
-        {"table", static_cast<int>(view.table) + 1},
-        {"densityWindow",
-         {{"min", view.densityWindowMin},
-          {"max", view.densityWindowMax},
-          {"width", view.densityWindowWidth}}},
-        {"step", view.step},
-        {"steps", view.steps},
-        {"animation",
-         {{"sweepSeconds", view.animationTime},
-          {"paused", view.paused},
-          {"clock", view.clock},
-          {"direction", view.clockDirection},
-          {"alpha", alpha}}},
-        {"camera",
-         {{"position", ToJson(view.cameraPosition)},
-          {"up", ToJson(view.cameraUp)},
-          {"distance", view.cameraDistance}}}};
+    const Json root = {{"format", FormatName},
+                       {"version", FormatVersion},
+                       {"size", {view.width, view.height}},
+                       {"table", static_cast<int>(view.table) + 1},
+                       {"densityWindow",
+                        {{"min", view.densityWindowMin},
+                         {"max", view.densityWindowMax},
+                         {"width", view.densityWindowWidth}}},
+                       {"step", view.step},
+                       {"steps", view.steps},
+                       {"animation",
+                        {{"sweepSeconds", view.animationTime},
+                         {"paused", view.paused},
+                         {"clock", view.clock},
+                         {"direction", view.clockDirection},
+                         {"alpha", alpha}}},
+                       {"camera",
+                        {{"position", ToJson(view.cameraPosition)},
+                         {"up", ToJson(view.cameraUp)},
+                         {"distance", view.cameraDistance}}}};
     return root.dump(2) + "\n";
 }
 
@@ -216,9 +216,9 @@ std::filesystem::path ViewFile::Save(const std::filesystem::path& directory, con
 ViewSettings ViewFile::Read(const std::filesystem::path& path) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
-        throw std::runtime_error("view file " + path.string() + ": " +
-                                 (std::filesystem::exists(path, error) ? "not a regular file"
-                                                                       : "no such file"));
+        throw std::runtime_error(
+            "view file " + path.string() + ": " +
+            (std::filesystem::exists(path, error) ? "not a regular file" : "no such file"));
     }
     std::ifstream stream(path, std::ios::binary);
     std::ostringstream text;
