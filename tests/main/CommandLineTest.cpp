@@ -22,8 +22,9 @@ TEST(CommandLine, TheViewerSplitsGlutScanAndViewOptions) {
                "--azimuth", "-30", "--elevation", "12.5", "--zoom", "1.5", "--clock", "7",
                "-geometry", "640x480+20+30", "-sync"});
     EXPECT_EQ(line.program, CommandLine::Program::Viewer);
-    EXPECT_EQ(line.glutArguments, (std::vector<std::string>{"corvane", "-display", ":3",
-                                                            "-geometry", "640x480+20+30", "-sync"}));
+    EXPECT_EQ(line.glutArguments,
+              (std::vector<std::string>{"corvane", "-display", ":3", "-geometry", "640x480+20+30",
+                                        "-sync"}));
     EXPECT_EQ(line.ScanArguments(0),
               (std::vector<std::string>{"head.nrrd", "--ct", "--window", "bone"}));
     EXPECT_EQ(line.view.table, TransferTable::MaximumIntensity);
@@ -46,8 +47,8 @@ TEST(CommandLine, SizeWinsOverGeometryAndTheDefaultIs800By600) {
 }
 
 TEST(CommandLine, RenderTakesScansOutputsAndItsFlags) {
-    const CommandLine single = Parse({"render", "a.nii", "--output", "a.png", "--overlay",
-                                      "--force", "--size", "1920x1080"});
+    const CommandLine single = Parse(
+        {"render", "a.nii", "--output", "a.png", "--overlay", "--force", "--size", "1920x1080"});
     EXPECT_EQ(single.program, CommandLine::Program::Render);
     EXPECT_EQ(single.scans, std::vector<std::string>{"a.nii"});
     EXPECT_EQ(single.output, "a.png");

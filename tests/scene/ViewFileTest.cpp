@@ -1,7 +1,7 @@
 // Views: what the viewer captures comes back exactly, in the scene and through the file; a file
 // that makes no view is refused with one line.
-#include "corvane/scene/Scene.h"
 #include "corvane/scene/ViewFile.h"
+#include "corvane/scene/Scene.h"
 #include "corvane/scene/ViewRequest.h"
 #include "corvane/window/MouseState.h"
 

@@ -170,6 +170,8 @@ void MovieEncoder::Encode(AVFrame* frame) {
         Fail("the encoder refuses a frame", error);
     }
     while ((error = avcodec_receive_packet(m_codec, m_packet)) >= 0) {
+        // Without a duration the muxer's edit list ends one frame early and players drop it.
+        m_packet->duration = 1;
         av_packet_rescale_ts(m_packet, m_codec->time_base, m_stream->time_base);
         m_packet->stream_index = m_stream->index;
         error = av_interleaved_write_frame(m_format, m_packet);
