@@ -7,7 +7,9 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 namespace Corvane {
 
@@ -33,84 +35,97 @@ EGLDisplay SurfacelessDisplay() {
     return display;
 }
 
-EGLContext CreateContext(EGLDisplay display) {
-    if (eglBindAPI(EGL_OPENGL_API) != EGL_TRUE) {
-        Fail("EGL offers no desktop OpenGL");
-    }
+EGLint Attribute(EGLDisplay display, EGLConfig config, EGLint name) {
+    EGLint value = 0;
+    eglGetConfigAttrib(display, config, name, &value);
+    return value;
+}
+
+// Exactly 8 bits of red, green and blue and no alpha, as the window's 24-bit visual has: EGL
+// offers 10-bit configurations first, which round colours differently.
+EGLConfig ChooseConfig(EGLDisplay display) {
     const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE,
-                                 EGL_OPENGL_BIT, EGL_NONE};
-    EGLConfig config = nullptr;
+                                 EGL_OPENGL_BIT,   EGL_DEPTH_SIZE,  24,
+                                 EGL_NONE};
     EGLint configCount = 0;
-    if (eglChooseConfig(display, attributes, &config, 1, &configCount) != EGL_TRUE ||
-        configCount < 1) {
+    eglChooseConfig(display, attributes, nullptr, 0, &configCount);
+    std::vector<EGLConfig> configs(static_cast<std::size_t>(std::max(configCount, 0)));
+    if (configCount < 1 || eglChooseConfig(display, attributes, configs.data(), configCount,
+                                           &configCount) != EGL_TRUE) {
         Fail("EGL offers no configuration for OpenGL");
     }
-    const EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, nullptr);
-    if (context == EGL_NO_CONTEXT) {
-        Fail("EGL cannot create an OpenGL context");
+    for (const EGLConfig config : configs) {
+        if (Attribute(display, config, EGL_RED_SIZE) == 8 &&
+            Attribute(display, config, EGL_GREEN_SIZE) == 8 &&
+            Attribute(display, config, EGL_BLUE_SIZE) == 8 &&
+            Attribute(display, config, EGL_ALPHA_SIZE) == 0 &&
+            Attribute(display, config, EGL_SAMPLES) == 0) {
+            return config;
+        }
     }
-    return context;
+    Fail("EGL offers no configuration of 8-bit colour for OpenGL");
 }
 
 } // namespace
 
 OpenglOffscreenContext::OpenglOffscreenContext(int width, int height)
-    : m_display(SurfacelessDisplay()), m_context(nullptr), m_framebuffer(0), m_colourBuffer(0),
-      m_depthBuffer(0), m_width(width), m_height(height) {
-    m_context = CreateContext(m_display);
-    if (eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context) != EGL_TRUE) {
-        eglDestroyContext(m_display, m_context);
+    : m_display(SurfacelessDisplay()), m_config(nullptr), m_context(nullptr), m_surface(nullptr),
+      m_width(width), m_height(height) {
+    if (eglBindAPI(EGL_OPENGL_API) != EGL_TRUE) {
         eglTerminate(m_display);
-        Fail("EGL cannot make the context current");
+        Fail("EGL offers no desktop OpenGL");
     }
-    if (!OpenglEntryPoints::Load() || !GLEW_VERSION_2_1 || glGenFramebuffers == nullptr) {
-        eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        eglDestroyContext(m_display, m_context);
+    m_config = ChooseConfig(m_display);
+    m_context = eglCreateContext(m_display, m_config, EGL_NO_CONTEXT, nullptr);
+    if (m_context == EGL_NO_CONTEXT) {
         eglTerminate(m_display);
-        Fail("the context lacks OpenGL 2.1 with framebuffer objects");
+        Fail("EGL cannot create an OpenGL context");
     }
-    CreateFramebuffer();
+    try {
+        CreateSurface();
+        if (!OpenglEntryPoints::Load() || !GLEW_VERSION_2_1) {
+            Fail("the context lacks OpenGL 2.1");
+        }
+    } catch (...) {
+        Release();
+        throw;
+    }
 }
 
 OpenglOffscreenContext::~OpenglOffscreenContext() {
-    DeleteFramebuffer();
+    Release();
+}
+
+void OpenglOffscreenContext::Release() {
     eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (m_surface != EGL_NO_SURFACE) {
+        eglDestroySurface(m_display, m_surface);
+    }
     eglDestroyContext(m_display, m_context);
     eglTerminate(m_display);
 }
 
 void OpenglOffscreenContext::Resize(int width, int height) {
-    DeleteFramebuffer();
+    eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroySurface(m_display, m_surface);
+    m_surface = EGL_NO_SURFACE;
     m_width = width;
     m_height = height;
-    CreateFramebuffer();
+    CreateSurface();
 }
 
-void OpenglOffscreenContext::CreateFramebuffer() {
-    glGenRenderbuffers(1, &m_colourBuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, m_colourBuffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, m_width, m_height);
-    glGenRenderbuffers(1, &m_depthBuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, m_depthBuffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, m_width, m_height);
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    glGenFramebuffers(1, &m_framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                              m_colourBuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depthBuffer);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        Fail("no framebuffer of " + std::to_string(m_width) + " x " + std::to_string(m_height) +
+// A pbuffer rather than a framebuffer object: Mesa draws into it as into a window, upside down
+// in memory, so the rasteriser's arithmetic and therefore every pixel equal the viewer's.
+void OpenglOffscreenContext::CreateSurface() {
+    const EGLint attributes[] = {EGL_WIDTH, m_width, EGL_HEIGHT, m_height, EGL_NONE};
+    m_surface = eglCreatePbufferSurface(m_display, m_config, attributes);
+    if (m_surface == EGL_NO_SURFACE) {
+        Fail("no picture of " + std::to_string(m_width) + " x " + std::to_string(m_height) +
              " pixels");
     }
-    glViewport(0, 0, m_width, m_height);
-}
-
-void OpenglOffscreenContext::DeleteFramebuffer() {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &m_framebuffer);
-    glDeleteRenderbuffers(1, &m_colourBuffer);
-    glDeleteRenderbuffers(1, &m_depthBuffer);
+    if (eglMakeCurrent(m_display, m_surface, m_surface, m_context) != EGL_TRUE) {
+        Fail("EGL cannot make the context current");
+    }
 }
 
 } // namespace Corvane

@@ -435,10 +435,7 @@ std::vector<unsigned char> Render::ReadFrame() const {
     std::vector<unsigned char> pixels(static_cast<std::size_t>(m_width) *
                                       static_cast<std::size_t>(m_height) * 3);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    // A framebuffer object (drawing without a window) has no back buffer.
-    GLint framebuffer = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &framebuffer);
-    glReadBuffer(framebuffer == 0 ? GL_BACK : GL_COLOR_ATTACHMENT0);
+    glReadBuffer(GL_BACK);
     glReadPixels(0, 0, m_width, m_height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
     return pixels;
 }
