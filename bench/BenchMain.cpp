@@ -204,7 +204,7 @@ int Run(int argc, char** argv) {
 #ifdef CORVANE_BENCH_NATIVE_SCAN
     // First, so that the peak of resident memory it prints is its own.
     Corvane::NativeScanCase::Run(production, options);
-    if (options.nativeOnly) {
+    if (options.nativeOnly || options.renderOnly) {
         return 0;
     }
 #endif

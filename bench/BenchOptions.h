@@ -19,6 +19,8 @@ struct BenchOptions {
     bool quick = false;
     // Only the native-size scan beside its resampled copy.
     bool nativeOnly = false;
+    // Only corvane render, run as a user runs it.
+    bool renderOnly = false;
     std::string bunnyPath;
     int frames = 3;
     std::vector<PictureSize> sizes = {{400, 300}, {800, 600}, {1600, 1200}};

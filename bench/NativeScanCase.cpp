@@ -2,6 +2,7 @@
 
 #include "BenchClock.h"
 #include "OrbitedCamera.h"
+#include "RenderCommandCase.h"
 #include "SweepClock.h"
 #include "corvane/main/ScanVolumeSource.h"
 #include "corvane/render/Render.h"
@@ -150,6 +151,11 @@ void NativeScanCase::Run(Contender& production, const BenchOptions& options) {
                 NativeSpacing[2], file.c_str(),
                 static_cast<double>(std::filesystem::file_size(file)) / (1 << 20));
     const double residentBefore = StatusMebibytes("VmRSS");
+    if (options.renderOnly) {
+        RenderCommandCase::Run(file);
+        std::filesystem::remove_all(folder);
+        return;
+    }
 
     // The viewer's start-up, part by part, through the viewer's own source.
     const BenchClock::Clock::time_point start = BenchClock::Clock::now();
@@ -190,6 +196,7 @@ void NativeScanCase::Run(Contender& production, const BenchOptions& options) {
     }
     production.Stop();
 
+    RenderCommandCase::Run(file);
     const BenchVolume resampled{"resampled", ResampledVolume(file)};
     std::filesystem::remove_all(folder);
     Scene resampledScene;
