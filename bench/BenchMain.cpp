@@ -26,7 +26,7 @@
 #include "corvane/platform/BulkHeap.h"
 #include "corvane/render/DensityRangeLevels.h"
 #include "corvane/render/VisibleDensityRuns.h"
-#include "corvane/scene/InteractionPace.h"
+#include "corvane/scene/FrameBudget.h"
 #include "corvane/scene/Scene.h"
 
 #include <GL/glew.h>
@@ -70,7 +70,7 @@ ViewResult MeasureView(Contender& production, Contender& naive, const PictureSiz
     production.Select(size, camera, true);
     result.skipping = production.MedianFrame(frames);
     result.difference = LargestDifference(fullPicture, Contender::ReadPicture(size));
-    result.reduced = production.MedianReducedFrame(frames, Corvane::InteractionPace::Divisor);
+    result.reduced = production.MedianReducedFrame(frames, Corvane::FrameBudget::StartDivisor);
     naive.Select(size, camera, true);
     result.naive = naive.MedianFrame(1);
     const double naiveSamples =
@@ -116,7 +116,7 @@ std::vector<ViewSummary> MeasureVolume(const BenchVolume& volume, Contender& pro
     // So does the first reduced frame, for the fixed-function scaling; in production's own window,
     // which the loop above left for the naive one's.
     production.Select(options.sizes.front(), front, true);
-    production.MedianReducedFrame(1, Corvane::InteractionPace::Divisor);
+    production.MedianReducedFrame(1, Corvane::FrameBudget::StartDivisor);
     std::printf("%s: table upload with the visible density runs: %.1f us of CPU per frame\n",
                 volume.name.c_str(), production.TableUploadMicroseconds(200));
 

@@ -260,8 +260,15 @@ void Render::Draw() {
 }
 
 void Render::DrawReduced(int divisor) {
-    const int width = std::max(1, (m_width + divisor - 1) / divisor);
-    const int height = std::max(1, (m_height + divisor - 1) / divisor);
+    DrawReducedTo(std::max(1, (m_width + divisor - 1) / divisor),
+                  std::max(1, (m_height + divisor - 1) / divisor));
+}
+
+void Render::DrawReducedTo(int width, int height) {
+    if (width >= m_width && height >= m_height) {
+        Draw();
+        return;
+    }
     glViewport(0, 0, width, height);
     Draw();
     glViewport(0, 0, m_width, m_height);

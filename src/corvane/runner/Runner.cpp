@@ -8,6 +8,7 @@
 #include "corvane/window/Window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <ctime>
 #include <filesystem>
@@ -89,7 +90,7 @@ Runner::Runner(int width, int height, IVolumeSource* volumeSource, const ViewReq
     : m_volumeSource(volumeSource), m_render(width, height), m_width(width), m_height(height),
       m_elapsedTime(0.0f), m_changed(true), m_firstFrameDrawn(false), m_helpVisible(false),
       m_saveRequested(false), m_overlayVisible(true), m_request(request), m_clock(0.0),
-      m_reducedShown(false) {
+      m_reducedShown(false), m_reducedPixels(0) {
     int id = 0;
     for (const char* label : MenuLabels) {
         m_menuEntries.push_back(GlutWrapper::MenuEntry(std::string(label), id++));
@@ -117,6 +118,10 @@ void Runner::Frame(float elapsedTime) {
     }
     m_firstFrameDrawn = true;
     m_changed = false;
+    // The time since the last frame is what that frame cost, waiting for input left out.
+    if (m_reducedShown) {
+        m_budget.FrameTook(elapsedTime, m_reducedPixels);
+    }
     m_clock += elapsedTime;
     Update(elapsedTime);
     Draw(elapsedTime);
@@ -275,7 +280,11 @@ void Runner::Draw(float elapsedTime) {
     m_reducedShown = m_pace.Moving(m_clock) && !m_saveRequested;
     m_pace.FrameDrawn();
     if (m_reducedShown) {
-        m_render.DrawReduced(InteractionPace::Divisor);
+        const double scale = m_budget.Scale(m_width, m_height);
+        const int width = std::max(1, static_cast<int>(std::lround(m_width * scale)));
+        const int height = std::max(1, static_cast<int>(std::lround(m_height * scale)));
+        m_reducedPixels = static_cast<long>(width) * height;
+        m_render.DrawReducedTo(width, height);
     } else {
         m_render.Draw();
     }

@@ -2,6 +2,7 @@
 
 #include "corvane/render/Render.h"
 #include "corvane/runner/IVolumeSource.h"
+#include "corvane/scene/FrameBudget.h"
 #include "corvane/scene/HelpHint.h"
 #include "corvane/scene/InteractionPace.h"
 #include "corvane/scene/KeyBindings.h"
@@ -24,8 +25,8 @@ namespace Corvane {
 // shows, at the top left, the chosen table when it is not the default, the hint about the help
 // key and the help panel. It asks for frames only while something may change the picture: always
 // with the animated table, otherwise after an input or a resize. While drags, the wheel or the
-// arrow keys move the view, frames are drawn at reduced resolution, and a full one follows as soon
-// as they rest.
+// arrow keys move the view, frames are drawn at a reduced resolution that the frame budget chooses
+// from the cost of the frames before, and a full one follows as soon as they rest.
 class Runner : public GlutWrapper::IRunner,
                public GlutWrapper::IMenuListener,
                public GlutWrapper::IMouseListener,
@@ -91,6 +92,8 @@ private:
     // Seconds of frames drawn, the pace's clock.
     double m_clock;
     bool m_reducedShown;
+    FrameBudget m_budget;
+    long m_reducedPixels;
 };
 
 } // namespace Corvane
