@@ -211,7 +211,7 @@ int Run(int argc, char** argv) {
 
     const PictureSize windowSize = LargestSize(options.sizes);
     glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH);
+    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH | GLUT_STENCIL);
     Contender production("production",
                          std::filesystem::path(CORVANE_SOURCE_DIR) / "glsl" / "pixelShader.psh",
                          windowSize);
