@@ -3,8 +3,9 @@
 //   naive     the first ray caster of bench/NaivePixelShader.psh (1000 samples, nothing skipped)
 //   full      the production shader with empty-space skipping switched off
 //   skipping  the production shader as the viewer runs it
+//   pixels    a pass over the cube's pixels that writes only the background
 //   floor     what an exact skipper over 2-voxel cells would take: its samples, counted on the
-//             CPU, priced at the naive shader's rate in the same run (CellFloor)
+//             CPU, priced at the naive shader's rate in the same run (CellFloor), plus the pixels
 // for the default view at three clock positions of the sweep and four orbit angles, on the head
 // phantom and on the CT bunny when it is present, at 400 x 300, 800 x 600 and 1920 x 1080.
 // Every frame is the viewer's own: table upload, clear, draw, then glFinish. It also prints the
