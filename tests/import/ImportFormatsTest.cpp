@@ -112,7 +112,7 @@ ImportReport Import(std::vector<std::string> arguments, const std::string& outpu
 std::vector<std::string> ArgumentsFor(ScanFormat format, const std::string& scanPath,
                                       const OrientationCase& orientation) {
     std::vector<std::string> arguments = {scanPath};
-    if (format == ScanFormat::Raw) {
+    if (format == ScanFormat::Raw || format == ScanFormat::RawGzip) {
         arguments.insert(
             arguments.end(),
             {"--raw",
@@ -153,6 +153,7 @@ std::vector<FormatCase> AllCases() {
         }
     }
     cases.push_back({ScanFormat::Raw, &Orientations[4]});
+    cases.push_back({ScanFormat::RawGzip, &Orientations[4]});
     return cases;
 }
 
@@ -293,6 +294,26 @@ TEST(ImportQuantileTest, WindowsScansWithoutHounsfieldUnitsFromTheirQuantiles) {
     EXPECT_NEAR(report.windowLow, 49.995, 1e-3);
     EXPECT_NEAR(report.windowHigh, 9949.005, 1e-3);
     EXPECT_NE(report.summary.find("quantiles"), std::string::npos) << report.summary;
+}
+
+// Compressed or not is told by the bytes: a gzip file under any name reads like the raw file it
+// holds, and a raw file whose first voxels happen to spell gzip's magic bytes reads as it is.
+TEST(ImportGzipRawTest, TellsCompressionByTheBytesNotTheName) {
+    TemporaryWorkingDirectory directory;
+    const OrientationCase& orientation = Orientations[4];
+    const SyntheticScan body = BodyWithMarker(orientation);
+    const std::filesystem::path plain = SyntheticScanWriter::Write(body, ScanFormat::Raw, "plain");
+    std::filesystem::rename(SyntheticScanWriter::Write(body, ScanFormat::RawGzip, "packed"),
+                            "packed.raw");
+
+    Import(ArgumentsFor(ScanFormat::Raw, plain.string(), orientation), "plain.vol");
+    Import(ArgumentsFor(ScanFormat::Raw, "packed.raw", orientation), "packed.vol");
+    EXPECT_TRUE(ViewerVolume("plain.vol").Bytes() == ViewerVolume("packed.vol").Bytes());
+
+    // 0x1f 0x8b 0x08 0x00 is a gzip header, and the float 6.3e-39: a value like any other.
+    const std::string looksPacked = std::string("\x1f\x8b\x08\x00", 4) + std::string(4, '\0');
+    directory.WriteFile("magic.raw", looksPacked);
+    EXPECT_NO_THROW(Import({"magic.raw", "--raw", "2x1x1", "--type", "float32"}, "magic.vol"));
 }
 
 TEST(ImportAntiAliasingTest, StripesFinerThanTheGridBlendInsteadOfAliasing) {

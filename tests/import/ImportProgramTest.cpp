@@ -1,6 +1,7 @@
 // The built corvane-import run as a program: what it prints, its exit status, and that bad input
 // never touches an existing volume file.
 
+#include "GzipWriter.h"
 #include "SyntheticScan.h"
 #include "SyntheticScanWriter.h"
 #include "support/ChildProcess.h"
@@ -254,6 +255,37 @@ const BadInput BadInputs[] = {
                                          "--type",   "int16", "--force"};
      },
      "raw size does not match: scan.raw holds 1000 bytes, 10x10x10 int16 voxels need 2000"},
+    {"GzipRawOfTheWrongSize",
+     [](const auto&) {
+         GzipWriter::Write("scan.raw.gz", Bytes(1000, 1));
+         return std::vector<std::string>{"scan.raw.gz", "--raw", "10x10x10",
+                                         "--type",      "int16", "--force"};
+     },
+     "raw size does not match: scan.raw.gz holds 1000 bytes uncompressed, 10x10x10 int16 voxels "
+     "need 2000"},
+    {"GzipRawLongerThanItsVoxels",
+     [](const auto&) {
+         GzipWriter::Write("scan.raw.gz", Bytes(1001, 1));
+         return std::vector<std::string>{"scan.raw.gz", "--raw", "10x10x10",
+                                         "--type",      "uint8", "--force"};
+     },
+     "raw size does not match: scan.raw.gz holds 1001 bytes uncompressed, 10x10x10 uint8 voxels "
+     "need 1000"},
+    {"CutGzipRaw",
+     [](const auto&) {
+         GzipWriter::Write("scan.raw.gz", Bytes(100000, 1));
+         CutFile("scan.raw.gz", 200);
+         return std::vector<std::string>{"scan.raw.gz", "--raw", "100x100x10",
+                                         "--type",      "uint8", "--force"};
+     },
+     "cannot read scan.raw.gz: unexpected end of file"},
+    {"GzipRawClaimingMoreThanDeflateHolds",
+     [](const auto&) {
+         GzipWriter::Write("scan.raw.gz", std::string(1000, '\0'));
+         return std::vector<std::string>{"scan.raw.gz", "--raw", "1000x1000x1000",
+                                         "--type",      "uint8", "--force"};
+     },
+     "raw size does not match: scan.raw.gz holds "},
     {"RawWithoutType",
      [](const auto& directory) {
          directory.WriteFile("scan.raw", Bytes(1000, 1));

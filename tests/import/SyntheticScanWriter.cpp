@@ -1,5 +1,7 @@
 #include "SyntheticScanWriter.h"
 
+#include "GzipWriter.h"
+
 #include <itkGDCMImageIO.h>
 #include <itkImage.h>
 #include <itkImageFileWriter.h>
@@ -120,16 +122,23 @@ void WriteDicomSeries(const SyntheticScan& scan, const std::filesystem::path& fo
     }
 }
 
-void WriteRawFloats(const SyntheticScan& scan, const std::filesystem::path& file) {
-    std::ofstream stream(file, std::ios::binary);
+std::string RawFloats(const SyntheticScan& scan) {
+    std::string stream;
     for (float value : scan.Values()) {
         std::uint32_t bits = 0;
         std::memcpy(&bits, &value, sizeof bits);
         const char bytes[4] = {static_cast<char>(bits & 0xff), static_cast<char>(bits >> 8 & 0xff),
                                static_cast<char>(bits >> 16 & 0xff),
                                static_cast<char>(bits >> 24 & 0xff)};
-        stream.write(bytes, 4);
+        stream.append(bytes, 4);
     }
+    return stream;
+}
+
+void WriteRawFloats(const SyntheticScan& scan, const std::filesystem::path& file) {
+    std::ofstream stream(file, std::ios::binary);
+    const std::string bytes = RawFloats(scan);
+    stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!stream) {
         throw std::runtime_error("cannot write " + file.string());
     }
@@ -155,6 +164,8 @@ const char* SyntheticScanWriter::Name(ScanFormat format) {
         return "dicom";
     case ScanFormat::Raw:
         return "raw";
+    case ScanFormat::RawGzip:
+        return "raw.gz";
     }
     return "";
 }
@@ -188,6 +199,9 @@ std::filesystem::path SyntheticScanWriter::Write(const SyntheticScan& scan, Scan
         break;
     case ScanFormat::Raw:
         WriteRawFloats(scan, file);
+        break;
+    case ScanFormat::RawGzip:
+        GzipWriter::Write(file, RawFloats(scan));
         break;
     }
     return file;

@@ -8,7 +8,7 @@
 
 namespace Corvane::Testing {
 
-enum class ScanFormat { Nifti, NiftiGz, Nrrd, Nhdr, Mha, Mhd, DicomSeries, Raw };
+enum class ScanFormat { Nifti, NiftiGz, Nrrd, Nhdr, Mha, Mhd, DicomSeries, Raw, RawGzip };
 
 // Writes synthetic scans with ITK's own writers, the way a scanner or another tool would.
 class SyntheticScanWriter {
@@ -23,7 +23,7 @@ public:
     };
 
     // Writes the scan as path plus the format's extension (a folder of slices for DICOM, a float32
-    // file for raw) and returns the path to import.
+    // file for raw, gzip-compressed for RawGzip) and returns the path to import.
     static std::filesystem::path Write(const SyntheticScan& scan, ScanFormat format,
                                        const std::filesystem::path& path, const Dicom& dicom);
     static std::filesystem::path Write(const SyntheticScan& scan, ScanFormat format,

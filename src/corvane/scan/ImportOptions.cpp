@@ -103,8 +103,9 @@ const char* ImportOptions::Usage() {
            "                      [--raw WxHxD --type uint8|int16|uint16|float32 "
            "[--spacing X,Y,Z]]\n"
            "SCAN is a DICOM folder, a .nii/.nii.gz, .nrrd/.nhdr or .mha/.mhd file, or a raw file\n"
-           "described with --raw. Writes data/VisMale.raw unless --output says otherwise; an\n"
-           "existing file is replaced only with --force.\n";
+           "(gzip-compressed or not) described with --raw. Writes data/VisMale.raw unless "
+           "--output\n"
+           "says otherwise; an existing file is replaced only with --force.\n";
 }
 
 std::size_t ImportOptions::BytesPerVoxel(RawType type) {

@@ -1,11 +1,10 @@
 #include "NiftiFileCheck.h"
 
 #include "CheckedProduct.h"
+#include "GzipFile.h"
 #include "ImportError.h"
 #include "InputFile.h"
 #include "SpacingLimits.h"
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -31,7 +30,6 @@ const std::size_t VoxOffsetOffset = 108;
 const std::size_t UnitsOffset = 123;
 const std::size_t MagicOffset = 344;
 const int MostDimensions = 7;
-const std::size_t ChunkBytes = 1 << 20;
 
 class HeaderBytesView {
 public:
@@ -55,42 +53,14 @@ private:
     bool m_swapped;
 };
 
-// An open file read through zlib, which reads uncompressed files as they are.
-struct GzipFile {
-    explicit GzipFile(const std::filesystem::path& path) : handle(gzopen(path.c_str(), "rb")) {}
-    ~GzipFile() {
-        if (handle != nullptr) {
-            gzclose(handle);
-        }
-    }
-    GzipFile(const GzipFile&) = delete;
-    GzipFile& operator=(const GzipFile&) = delete;
-
-    // Reads up to count bytes; a damaged or cut-off stream ends the count where it breaks.
-    std::uint64_t Read(unsigned char* destination, std::size_t count) {
-        const int read = gzread(handle, destination, static_cast<unsigned int>(count));
-        return read > 0 ? static_cast<std::uint64_t>(read) : 0;
-    }
-
-    gzFile handle;
-};
-
 std::uint64_t RemainingBytes(GzipFile& file, const std::filesystem::path& path,
                              std::uint64_t alreadyRead) {
-    if (gzdirect(file.handle) != 0) {
+    if (!file.IsCompressed()) {
         std::error_code error;
         const std::uintmax_t size = std::filesystem::file_size(path, error);
         return error || size < alreadyRead ? 0 : size - alreadyRead;
     }
-    std::vector<unsigned char> chunk(ChunkBytes);
-    std::uint64_t total = 0;
-    while (true) {
-        const std::uint64_t read = file.Read(chunk.data(), chunk.size());
-        if (read == 0) {
-            return total;
-        }
-        total += read;
-    }
+    return file.SkipRest();
 }
 
 std::string EndsWithout(const std::string& name, const std::string& suffix) {
@@ -183,8 +153,7 @@ std::filesystem::path NiftiFileCheck::Require(const std::filesystem::path& file)
     const std::string source = file.string();
     std::array<unsigned char, HeaderBytes> bytes{};
     GzipFile headerFile(file);
-    if (headerFile.handle == nullptr ||
-        headerFile.Read(bytes.data(), bytes.size()) != bytes.size()) {
+    if (!headerFile.IsOpen() || headerFile.Read(bytes.data(), bytes.size()) != bytes.size()) {
         throw ImportError("cannot read " + source + ": it ends inside its " +
                           std::to_string(HeaderBytes) + "-byte NIfTI header");
     }
@@ -219,7 +188,7 @@ std::filesystem::path NiftiFileCheck::Require(const std::filesystem::path& file)
         dataFile = ImageFileBeside(file);
         InputFile::RequireRegular(dataFile);
         GzipFile data(dataFile);
-        const std::uint64_t total = data.handle == nullptr ? 0 : RemainingBytes(data, dataFile, 0);
+        const std::uint64_t total = !data.IsOpen() ? 0 : RemainingBytes(data, dataFile, 0);
         available = total > offset ? total - offset : 0;
     }
     if (available < needed) {

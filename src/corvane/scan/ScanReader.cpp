@@ -2,6 +2,7 @@
 
 #include "CheckedProduct.h"
 #include "DicomSliceCheck.h"
+#include "GzipFile.h"
 #include "ImportError.h"
 #include "InputFile.h"
 #include "LibraryMessageMute.h"
@@ -28,6 +29,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -342,6 +344,30 @@ float DecodeRawVoxel(const unsigned char* bytes, ImportOptions::RawType type) {
     return 0.0f;
 }
 
+// Decodes the stream's voxels a chunk at a time, so that the bytes are never held whole beside
+// the values. Returns the bytes read, fewer than the voxels need when the stream ends early.
+using ByteReader = std::function<std::uint64_t(unsigned char* destination, std::size_t count)>;
+
+std::uint64_t DecodeRawVoxels(const ByteReader& read, ImportOptions::RawType type, float* values,
+                              std::size_t voxelCount) {
+    const std::size_t voxelBytes = ImportOptions::BytesPerVoxel(type);
+    const std::size_t chunkVoxels = std::size_t(1) << 18;
+    std::vector<unsigned char> chunk(chunkVoxels * voxelBytes);
+    std::uint64_t total = 0;
+    for (std::size_t first = 0; first < voxelCount; first += chunkVoxels) {
+        const std::size_t count = std::min(chunkVoxels, voxelCount - first);
+        const std::uint64_t bytesRead = read(chunk.data(), count * voxelBytes);
+        total += bytesRead;
+        for (std::size_t voxel = 0; voxel < bytesRead / voxelBytes; ++voxel) {
+            values[first + voxel] = DecodeRawVoxel(&chunk[voxel * voxelBytes], type);
+        }
+        if (bytesRead < count * voxelBytes) {
+            break;
+        }
+    }
+    return total;
+}
+
 } // namespace
 
 ScanReader::ScanReader(ProgressReporter& progress) : m_progress(progress) {
@@ -490,21 +516,36 @@ Scan ScanReader::ReadRaw(const std::filesystem::path& file,
     const std::string source = file.string();
     const std::size_t voxelBytes = ImportOptions::BytesPerVoxel(raw.type);
     const std::size_t voxelCount = raw.size[0] * raw.size[1] * raw.size[2];
+    const std::uint64_t neededBytes = static_cast<std::uint64_t>(voxelCount) * voxelBytes;
+    const std::string mismatch = "raw size does not match: " + source + " holds ";
+    const std::string claim = ", " + std::to_string(raw.size[0]) + "x" +
+                              std::to_string(raw.size[1]) + "x" + std::to_string(raw.size[2]) +
+                              " " + ImportOptions::Name(raw.type) + " voxels need " +
+                              std::to_string(neededBytes);
     std::error_code error;
     const std::uintmax_t fileBytes = std::filesystem::file_size(file, error);
-    if (error || fileBytes != voxelCount * voxelBytes) {
-        throw ImportError("raw size does not match: " + source + " holds " +
-                          std::to_string(fileBytes) + " bytes, " + std::to_string(raw.size[0]) +
-                          "x" + std::to_string(raw.size[1]) + "x" + std::to_string(raw.size[2]) +
-                          " " + ImportOptions::Name(raw.type) + " voxels need " +
-                          std::to_string(voxelCount * voxelBytes));
+    GzipFile compressed(file);
+    // A file of exactly the voxels' bytes is read as it is, even when its first voxels happen to
+    // look like gzip's magic bytes.
+    const bool isCompressed = !error && fileBytes != neededBytes && compressed.IsCompressed();
+    if (!isCompressed && (error || fileBytes != neededBytes)) {
+        throw ImportError(mismatch + std::to_string(fileBytes) + " bytes" + claim);
     }
-    std::vector<unsigned char> bytes(voxelCount * voxelBytes);
-    std::ifstream stream(file, std::ios::binary);
-    stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!stream) {
-        throw ImportError("cannot read " + source + ": " + std::strerror(errno));
+    if (isCompressed && neededBytes / LargestDeflateRatio > fileBytes) {
+        throw ImportError(mismatch + std::to_string(fileBytes) + " bytes gzip-compressed" + claim +
+                          ", more than that can hold");
     }
+    std::ifstream plain;
+    if (!isCompressed) {
+        plain.open(file, std::ios::binary);
+    }
+    const ByteReader read = [&](unsigned char* destination, std::size_t count) -> std::uint64_t {
+        if (isCompressed) {
+            return compressed.Read(destination, count);
+        }
+        plain.read(reinterpret_cast<char*>(destination), static_cast<std::streamsize>(count));
+        return static_cast<std::uint64_t>(plain.gcount());
+    };
 
     Scan scan;
     scan.image = Scan::Image::New();
@@ -523,11 +564,22 @@ Scan ScanReader::ReadRaw(const std::filesystem::path& file,
     scan.image->SetSpacing(spacing);
     scan.image->SetDirection(direction);
     scan.image->Allocate();
-    float* values = scan.image->GetBufferPointer();
-    for (std::size_t voxel = 0; voxel < voxelCount; ++voxel) {
-        values[voxel] = DecodeRawVoxel(&bytes[voxel * voxelBytes], raw.type);
+    // The size check on the uncompressed bytes: all that the stream holds is counted.
+    std::uint64_t present =
+        DecodeRawVoxels(read, raw.type, scan.image->GetBufferPointer(), voxelCount);
+    if (isCompressed) {
+        present += present == neededBytes ? compressed.SkipRest() : 0;
+        if (!compressed.Problem().empty()) {
+            throw ImportError("cannot read " + source + ": " + compressed.Problem());
+        }
     }
-    scan.kind = std::string("raw ") + ImportOptions::Name(raw.type) + " file";
+    if (present != neededBytes) {
+        throw ImportError(isCompressed
+                              ? mismatch + std::to_string(present) + " bytes uncompressed" + claim
+                              : "cannot read " + source + ": " + std::strerror(errno));
+    }
+    scan.kind = std::string(isCompressed ? "gzip-compressed " : "") + "raw " +
+                ImportOptions::Name(raw.type) + " file";
     scan.files = {file};
     return scan;
 }
