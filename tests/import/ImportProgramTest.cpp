@@ -652,7 +652,7 @@ TEST(ImportProgramTest, WritesTheDefaultVolumeAndSummarisesItInOneLine) {
     EXPECT_EQ(run.exitCode, 0) << run.error;
     EXPECT_EQ(run.error, "");
     EXPECT_EQ(run.output.rfind("Wrote data/VisMale.raw from 12 x 14 x 10 NIfTI file, spacing 10 x "
-                               "10 x 10 mm; window -1000 to 500 HU; air ",
+                               "10 x 10 mm; window -1000 to 500 HU (--ct); air ",
                                0),
               0u)
         << run.output;

@@ -18,6 +18,7 @@ ScanVolumeSource::ScanVolumeSource(const std::vector<std::string>& scanArguments
     m_scan = reader.Read(m_options);
     m_scan.isCt = m_scan.isCt || m_options.treatAsCt;
     m_window = ScanWindow::Choose(m_options, m_scan);
+    std::cout << "corvane: " << m_window->Text() << std::endl;
 }
 
 Volume ScanVolumeSource::Load(const VolumeLimits& limits) {
