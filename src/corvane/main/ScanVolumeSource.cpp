@@ -2,6 +2,7 @@
 
 #include "corvane/scan/ScanReader.h"
 #include "corvane/scan/ScanVolume.h"
+#include "corvane/scene/Scene.h"
 
 #include <itkObject.h>
 
@@ -29,6 +30,10 @@ Volume ScanVolumeSource::Load(const VolumeLimits& limits) {
         std::cout << "corvane: " << scanVolume.ReductionText() << std::endl;
     }
     return volume;
+}
+
+TransferTable ScanVolumeSource::StartTable() const {
+    return Scene::StartTableForScan(m_scan.isCt);
 }
 
 void ScanVolumeSource::BuildingTextures() {

@@ -69,6 +69,9 @@ Runner::Runner(int width, int height, IVolumeSource* volumeSource)
     for (const char* label : MenuLabels) {
         m_menuEntries.push_back(GlutWrapper::MenuEntry(std::string(label), id++));
     }
+    if (volumeSource != nullptr) {
+        m_scene.SetStartTable(volumeSource->StartTable());
+    }
 }
 
 const std::vector<GlutWrapper::MenuEntry>& Runner::GetMenuEntries() const {

@@ -32,7 +32,8 @@ class Runner : public GlutWrapper::IRunner,
 public:
     // Shows the default volume file.
     Runner(int width, int height);
-    // Shows the volume the source gives; the source is borrowed and must outlive Init.
+    // Shows the volume the source gives, starting with the table the source names; the source is
+    // borrowed and must outlive Init.
     Runner(int width, int height, IVolumeSource* volumeSource);
     ~Runner() override = default;
     Runner(const Runner&) = delete;
