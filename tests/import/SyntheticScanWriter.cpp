@@ -106,6 +106,16 @@ void WriteDicomSeries(const SyntheticScan& scan, const std::filesystem::path& fo
         set("0008|0018", dicom.seriesUid + ".1." + std::to_string(slice + 1));
         set("0020|000d", "1.2.826.0.1.3680043.9.7133.100");
         set("0020|000e", dicom.seriesUid);
+        // What a DICOMDIR's patient, study and series records need.
+        set("0010|0010", "Phantom^Synthetic");
+        set("0010|0020", "CORVANE01");
+        set("0008|0020", "20260101");
+        set("0008|0030", "120000");
+        set("0020|0010", "1");
+        set("0020|0011", dicom.seriesUid.substr(dicom.seriesUid.rfind('.') + 1));
+        if (!dicom.description.empty()) {
+            set("0008|103e", dicom.description);
+        }
         set("0020|0052", "1.2.826.0.1.3680043.9.7133.200");
         set("0020|0013", std::to_string(slice + 1));
         set("0020|0032", Joined(sliceGeometry.origin, 3));

@@ -20,6 +20,7 @@ public:
         double rescaleSlope = 1.0;
         double rescaleIntercept = -1024.0;
         std::string seriesUid = "1.2.826.0.1.3680043.9.7133.1";
+        std::string description;
     };
 
     // Writes the scan as path plus the format's extension (a folder of slices for DICOM, a float32

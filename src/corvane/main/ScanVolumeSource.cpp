@@ -19,6 +19,9 @@ ScanVolumeSource::ScanVolumeSource(const std::vector<std::string>& scanArguments
     m_scan = reader.Read(m_options);
     m_scan.isCt = m_scan.isCt || m_options.treatAsCt;
     m_window = ScanWindow::Choose(m_options, m_scan);
+    if (!m_scan.series.empty()) {
+        std::cout << "corvane: " << m_scan.series << '\n';
+    }
     std::cout << "corvane: " << m_window->Text() << std::endl;
 }
 

@@ -1,6 +1,7 @@
 #include "ScanReader.h"
 
 #include "CheckedProduct.h"
+#include "DicomSeriesFinder.h"
 #include "DicomSliceCheck.h"
 #include "GzipFile.h"
 #include "ImportError.h"
@@ -13,7 +14,6 @@
 #include <gdcmTrace.h>
 #include <itkGDCMImageIO.h>
 #include <itkGDCMImageIOFactory.h>
-#include <itkGDCMSeriesFileNames.h>
 #include <itkImageFileReader.h>
 #include <itkImageIOFactory.h>
 #include <itkImageSeriesReader.h>
@@ -303,16 +303,26 @@ bool IsMetaImageName(const std::string& name) {
     return EndsWith(name, ".mha") || EndsWith(name, ".mhd");
 }
 
-// A folder is read file by file; a fifo or a device among them would block the listing.
-void RequireNoSpecialFiles(const std::filesystem::path& folder) {
-    std::error_code error;
-    for (const std::filesystem::directory_entry& entry :
-         std::filesystem::directory_iterator(folder, error)) {
-        const std::filesystem::file_status status = entry.status(error);
-        if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) {
-            InputFile::RequireRegular(entry.path());
-        }
+void RequireNoSeries(const ImportOptions& options) {
+    if (!options.seriesUid.empty()) {
+        throw ImportError("--series picks a DICOM series, and " + options.scanPath +
+                          " is not a DICOM file");
     }
+}
+
+// "series \"Axial 1 mm\": 120 slices, spacing 0.7 x 0.7 x 1 mm (the longest of 2; --series UID
+// picks another)".
+std::string SeriesLine(const DicomSeriesFinder::Series& series, const Scan::Image& image,
+                       std::size_t seriesCount) {
+    const Scan::Image::SpacingType spacing = image.GetSpacing();
+    std::string line =
+        "series " + (series.description.empty() ? series.uid : "\"" + series.description + "\"") +
+        ": " + std::to_string(series.files.size()) + " slices, spacing " + Number(spacing[0]) +
+        " x " + Number(spacing[1]) + " x " + Number(spacing[2]) + " mm";
+    if (seriesCount > 1) {
+        line += " (one of " + std::to_string(seriesCount) + "; --series UID picks another)";
+    }
+    return line;
 }
 
 template <typename Reader> void Update(Reader& reader, const std::string& source) {
@@ -385,11 +395,7 @@ Scan ScanReader::Read(const ImportOptions& options) {
         if (options.raw) {
             throw ImportError("--raw describes a file, and " + options.scanPath + " is a folder");
         }
-        return ReadSeries(path, options.seriesUid);
-    }
-    if (!options.seriesUid.empty()) {
-        throw ImportError("--series picks a DICOM series in a folder, and " + options.scanPath +
-                          " is a file");
+        return ReadSeries(DicomSeriesFinder::FilesUnder(path), options.scanPath, options.seriesUid);
     }
     InputFile::RequireRegular(path);
     std::ifstream probe(path, std::ios::binary);
@@ -397,37 +403,52 @@ Scan ScanReader::Read(const ImportOptions& options) {
         throw ImportError("cannot read " + options.scanPath + ": " + std::strerror(errno));
     }
     probe.close();
-    return options.raw ? ReadRaw(path, *options.raw) : ReadImageFile(path);
+    if (options.raw) {
+        RequireNoSeries(options);
+        return ReadRaw(path, *options.raw);
+    }
+    const std::string folder = path.has_parent_path() ? path.parent_path().string() : ".";
+    if (DicomSeriesFinder::IsDicomDir(path)) {
+        return ReadSeries(DicomSeriesFinder::FilesUnder(folder), options.scanPath,
+                          options.seriesUid);
+    }
+    // One file of a series opens the series, from the files beside it.
+    const std::string ownSeries = IsNiftiName(options.scanPath) || IsMetaImageName(options.scanPath)
+                                      ? std::string()
+                                      : DicomSeriesFinder::SeriesOf(path);
+    if (ownSeries.empty()) {
+        RequireNoSeries(options);
+        return ReadImageFile(path);
+    }
+    const std::vector<std::string> beside = DicomSeriesFinder::FilesBeside(path);
+    const std::string wanted = options.seriesUid.empty() ? ownSeries : options.seriesUid;
+    const std::vector<DicomSeriesFinder::Series> found = DicomSeriesFinder::Find(beside);
+    const bool alone = std::none_of(found.begin(), found.end(), [&](const auto& series) {
+        return series.uid == wanted && series.files.size() > 1;
+    });
+    return alone && wanted == ownSeries ? ReadImageFile(path) : ReadSeries(beside, folder, wanted);
 }
 
-Scan ScanReader::ReadSeries(const std::filesystem::path& folder, const std::string& seriesUid) {
-    const std::string source = folder.string();
-    RequireNoSpecialFiles(folder);
+Scan ScanReader::ReadSeries(const std::vector<std::string>& candidates, const std::string& source,
+                            const std::string& seriesUid) {
     const LibraryMessageMute mute;
-    const itk::GDCMSeriesFileNames::Pointer names = itk::GDCMSeriesFileNames::New();
-    // Series are told apart by their Series Instance UID alone, the name --series takes.
-    names->SetUseSeriesDetails(false);
-    names->SetDirectory(source);
-    const std::vector<std::string> uids = names->GetSeriesUIDs();
-    if (uids.empty()) {
+    const std::vector<DicomSeriesFinder::Series> found = DicomSeriesFinder::Find(candidates);
+    if (found.empty()) {
         throw ImportError("no DICOM series in " + source);
     }
-    std::string chosen;
-    std::size_t mostSlices = 0;
-    std::vector<std::string> found;
-    for (const std::string& uid : uids) {
-        const std::size_t slices = names->GetFileNames(uid).size();
-        found.push_back(uid + " (" + std::to_string(slices) + " slices)");
-        if (seriesUid.empty() ? slices > mostSlices : uid == seriesUid) {
-            chosen = uid;
-            mostSlices = slices;
-        }
+    std::vector<std::string> listed;
+    for (const DicomSeriesFinder::Series& series : found) {
+        listed.push_back(series.uid + " (" + std::to_string(series.files.size()) + " slices)");
     }
-    if (chosen.empty()) {
+    const auto named = std::find_if(found.begin(), found.end(),
+                                    [&](const auto& series) { return series.uid == seriesUid; });
+    if (!seriesUid.empty() && named == found.end()) {
         throw ImportError("no series " + seriesUid + " in " + source + "; it holds " +
-                          Joined(found, ", "));
+                          Joined(listed, ", "));
     }
-    const std::vector<std::string> files = names->GetFileNames(chosen);
+    DicomSeriesFinder::Series chosen = seriesUid.empty() ? found.front() : *named;
+    DicomSeriesFinder::Order(chosen);
+    const std::vector<std::string>& files = chosen.files;
     DicomSliceCheck::Require(files);
 
     const itk::GDCMImageIO::Pointer io = itk::GDCMImageIO::New();
@@ -454,6 +475,7 @@ Scan ScanReader::ReadSeries(const std::filesystem::path& folder, const std::stri
     scan.isCt = IsCtModality(*io);
     scan.kind = std::string("DICOM ") + (scan.isCt ? "CT " : "") + "series";
     scan.files.assign(files.begin(), files.end());
+    scan.series = SeriesLine(chosen, *scan.image, found.size());
     return scan;
 }
 
