@@ -52,8 +52,9 @@ FloatImage::Pointer ImageOf(const SyntheticScan& scan) {
 }
 
 void WriteWithIo(const FloatImage::Pointer& image, itk::ImageIOBase* io,
-                 const std::filesystem::path& file) {
+                 const std::filesystem::path& file, bool compressed = false) {
     const auto writer = itk::ImageFileWriter<FloatImage>::New();
+    writer->SetUseCompression(compressed);
     writer->SetInput(image);
     writer->SetImageIO(io);
     writer->SetFileName(file.string());
@@ -178,6 +179,11 @@ const char* SyntheticScanWriter::Name(ScanFormat format) {
         return "raw.gz";
     }
     return "";
+}
+
+void SyntheticScanWriter::WriteCompressedMetaImage(const SyntheticScan& scan,
+                                                   const std::filesystem::path& file) {
+    WriteWithIo(ImageOf(scan), itk::MetaImageIO::New(), file, true);
 }
 
 std::filesystem::path SyntheticScanWriter::Write(const SyntheticScan& scan, ScanFormat format,

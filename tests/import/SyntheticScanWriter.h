@@ -30,6 +30,10 @@ public:
     static std::filesystem::path Write(const SyntheticScan& scan, ScanFormat format,
                                        const std::filesystem::path& path);
 
+    // A .mha with its voxels deflated, as ITK writes it with compression on.
+    static void WriteCompressedMetaImage(const SyntheticScan& scan,
+                                         const std::filesystem::path& file);
+
     static const char* Name(ScanFormat format);
 };
 

@@ -1,7 +1,9 @@
 #include "DicomSeriesFinder.h"
 
+#include "DicomHeaderCheck.h"
 #include "ImportError.h"
 #include "InputFile.h"
+#include "SpacingLimits.h"
 
 #include <gdcmReader.h>
 #include <gdcmScanner.h>
@@ -35,8 +37,6 @@ const gdcm::Tag RecordTypeTag(0x0004, 0x1430);
 const gdcm::Tag ReferencedFileTag(0x0004, 0x1500);
 const gdcm::Tag PixelDataTag(0x7fe0, 0x0010);
 
-// Farther than any patient lies from a scanner's origin, in millimetres.
-const double FarthestPosition = 1e6;
 // Steps between slices that differ by more than this share of the usual one make a gap.
 const double StepTolerance = 0.1;
 
@@ -132,6 +132,20 @@ struct Slice {
     long instance = 0;
 };
 
+// Files that are not DICOM images are passed over, but one that says it is DICOM and breaks off
+// inside its header is a slice the user would miss.
+void RequireWholeIfDicom(const std::string& file) {
+    if (!DicomHeaderCheck::HasDicomMark(file)) {
+        return;
+    }
+    gdcm::Reader reader;
+    reader.SetFileName(file.c_str());
+    const std::set<gdcm::Tag> skipped = {PixelDataTag};
+    if (!reader.ReadUpToTag(PixelDataTag, skipped)) {
+        throw ImportError("cannot read " + file + ": it ends inside its DICOM header");
+    }
+}
+
 std::string Millimetres(double value) {
     std::ostringstream text;
     text << value;
@@ -194,6 +208,7 @@ std::vector<std::string> DicomSeriesFinder::FilesBeside(const std::filesystem::p
 }
 
 std::string DicomSeriesFinder::SeriesOf(const std::filesystem::path& file) {
+    DicomHeaderCheck::RequireWholeHeader(file);
     gdcm::Reader reader;
     reader.SetFileName(file.string().c_str());
     const std::set<gdcm::Tag> skipped = {PixelDataTag};
@@ -205,6 +220,9 @@ std::string DicomSeriesFinder::SeriesOf(const std::filesystem::path& file) {
 
 std::vector<DicomSeriesFinder::Series>
 DicomSeriesFinder::Find(const std::vector<std::string>& files) {
+    for (const std::string& file : files) {
+        DicomHeaderCheck::RequireWholeHeader(file);
+    }
     gdcm::Scanner scanner;
     for (const gdcm::Tag& tag : {SeriesUidTag, SeriesDescriptionTag, RowsTag}) {
         scanner.AddTag(tag);
@@ -215,6 +233,7 @@ DicomSeriesFinder::Find(const std::vector<std::string>& files) {
         const std::string uid = Trimmed(scanner.GetValue(file.c_str(), SeriesUidTag));
         if (!scanner.IsKey(file.c_str()) || uid.empty() ||
             Trimmed(scanner.GetValue(file.c_str(), RowsTag)).empty()) {
+            RequireWholeIfDicom(file);
             continue;
         }
         Series& series = byUid[uid];
@@ -251,12 +270,13 @@ void DicomSeriesFinder::Order(Series& series) {
             NumbersIn(Trimmed(scanner.GetValue(file.c_str(), OrientationTag)));
         if (position.size() == 3) {
             const bool usable = std::all_of(position.begin(), position.end(), [](double value) {
-                return std::isfinite(value) && std::abs(value) <= FarthestPosition;
+                return std::isfinite(value) && std::abs(value) <= SpacingLimits::FarthestPosition;
             });
             if (!usable) {
                 throw ImportError("cannot read " + file + ": its Image Position (Patient) " +
                                   Trimmed(scanner.GetValue(file.c_str(), PositionTag)) +
-                                  " lies beyond " + Millimetres(FarthestPosition) + " mm");
+                                  " lies beyond " + Millimetres(SpacingLimits::FarthestPosition) +
+                                  " mm");
             }
             slice.position = Vector{position[0], position[1], position[2]};
         }

@@ -28,6 +28,10 @@ const std::size_t BitpixOffset = 72;
 const std::size_t PixdimOffset = 76;
 const std::size_t VoxOffsetOffset = 108;
 const std::size_t UnitsOffset = 123;
+const std::size_t QformCodeOffset = 252;
+const std::size_t SformCodeOffset = 254;
+const std::size_t QuaternOffset = 256;
+const std::size_t SrowOffset = 280;
 const std::size_t MagicOffset = 344;
 const int MostDimensions = 7;
 
@@ -149,6 +153,55 @@ std::uint64_t NeededBytes(const HeaderBytesView& header, int dimensions,
 
 } // namespace
 
+// The numbers of one transform: its matrix entries, then its offsets.
+void RequirePlacement(const std::vector<double>& entries, const std::vector<double>& offsets,
+                      const char* name, const std::string& source) {
+    for (const std::vector<double>* values : {&entries, &offsets}) {
+        for (double value : *values) {
+            if (!std::isfinite(value)) {
+                throw ImportError("cannot read " + source + ": its " + name + " holds " +
+                                  Number(value));
+            }
+        }
+    }
+    for (double value : entries) {
+        if (std::fabs(value) > SpacingLimits::FarthestPosition) {
+            throw ImportError("cannot read " + source + ": its " + name + " scales by " +
+                              Number(value) + ", beyond " +
+                              Number(SpacingLimits::FarthestPosition));
+        }
+    }
+    for (double value : offsets) {
+        if (std::fabs(value) > SpacingLimits::FarthestPosition) {
+            throw ImportError("cannot read " + source + ": its " + name + " places the image " +
+                              Number(std::fabs(value)) + " mm away, beyond " +
+                              Number(SpacingLimits::FarthestPosition) + " mm");
+        }
+    }
+}
+
+// The qform and sform in use, checked before ITK decomposes them.
+void RequireTransforms(const HeaderBytesView& header, const std::string& source) {
+    if (header.At<std::int16_t>(QformCodeOffset) > 0) {
+        std::vector<double> quaternion;
+        std::vector<double> offsets;
+        for (std::size_t index = 0; index < 3; ++index) {
+            quaternion.push_back(header.At<float>(QuaternOffset + 4 * index));
+            offsets.push_back(header.At<float>(QuaternOffset + 12 + 4 * index));
+        }
+        RequirePlacement(quaternion, offsets, "qform", source);
+    }
+    if (header.At<std::int16_t>(SformCodeOffset) > 0) {
+        std::vector<double> entries;
+        std::vector<double> offsets;
+        for (std::size_t index = 0; index < 12; ++index) {
+            const double value = header.At<float>(SrowOffset + 4 * index);
+            (index % 4 == 3 ? offsets : entries).push_back(value);
+        }
+        RequirePlacement(entries, offsets, "sform", source);
+    }
+}
+
 std::filesystem::path NiftiFileCheck::Require(const std::filesystem::path& file) {
     const std::string source = file.string();
     std::array<unsigned char, HeaderBytes> bytes{};
@@ -171,6 +224,7 @@ std::filesystem::path NiftiFileCheck::Require(const std::filesystem::path& file)
                           " dimensions (dim[0]), so it holds no image");
     }
     RequireSpacing(header, dimensions, source);
+    RequireTransforms(header, source);
     const std::uint64_t needed = NeededBytes(header, dimensions, source);
 
     const bool singleFile = std::memcmp(&bytes[MagicOffset], "n+1", 4) == 0;

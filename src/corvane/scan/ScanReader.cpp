@@ -1,6 +1,8 @@
 #include "ScanReader.h"
 
 #include "CheckedProduct.h"
+#include "DataFileList.h"
+#include "DeflatedBytes.h"
 #include "DicomSeriesFinder.h"
 #include "DicomSliceCheck.h"
 #include "GzipFile.h"
@@ -174,87 +176,6 @@ std::uintmax_t LocalDataOffset(const std::filesystem::path& file) {
     return 0;
 }
 
-// ITK's MetaImage reader takes a data block shorter than its header promises, warns on standard
-// error and leaves the rest of the volume undefined; such a file is refused before reading.
-// Returns the file that holds the voxels when it is a single one.
-std::filesystem::path RequireCompleteMetaImageData(itk::MetaImageIO& io,
-                                                   const std::filesystem::path& file) {
-    const MetaImage& header = *io.GetMetaImagePointer();
-    const std::string dataName = header.ElementDataFileName();
-    const bool listed = dataName == "LIST" || dataName.find('%') != std::string::npos;
-    if (listed) {
-        return file;
-    }
-    const std::uintmax_t needed = io.GetImageSizeInBytes();
-    std::filesystem::path dataFile = file;
-    std::uintmax_t skipped = static_cast<std::uintmax_t>(header.HeaderSize());
-    if (dataName == "LOCAL") {
-        skipped += LocalDataOffset(file);
-    } else {
-        dataFile = std::filesystem::path(dataName).is_absolute() ? std::filesystem::path(dataName)
-                                                                 : file.parent_path() / dataName;
-        InputFile::RequireRegular(dataFile);
-    }
-    if (header.CompressedData() || header.HeaderSize() < 0) {
-        return dataFile;
-    }
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(dataFile, error);
-    const std::uintmax_t available = error || size < skipped ? 0 : size - skipped;
-    if (available < needed) {
-        throw ImportError("cannot read " + file.string() + ": " + dataFile.string() + " holds " +
-                          std::to_string(available) + " bytes of voxels, the header promises " +
-                          std::to_string(needed));
-    }
-    return dataFile;
-}
-
-std::vector<double> NumbersIn(const std::string& text) {
-    std::vector<double> numbers;
-    std::istringstream words(text);
-    std::string word;
-    while (words >> word) {
-        numbers.push_back(std::strtod(word.c_str(), nullptr));
-    }
-    return numbers;
-}
-
-// MetaIO fails on a spacing it cannot parse with an unrelated message, and ITK would turn some
-// into 1; the header's own numbers are checked first.
-void RequireMetaImageSpacing(const std::filesystem::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    std::string line;
-    while (std::getline(stream, line) && line.compare(0, 15, "ElementDataFile") != 0) {
-        const std::string::size_type equals = line.find('=');
-        const std::string key = Trimmed(line.substr(0, equals));
-        if (equals != std::string::npos && (key == "ElementSpacing" || key == "ElementSize")) {
-            std::vector<double> steps = NumbersIn(line.substr(equals + 1));
-            steps.resize(std::min<std::size_t>(steps.size(), 3));
-            RequireUsableSpacing(steps, file.string());
-        }
-    }
-}
-
-// The file a detached NRRD header names for its voxels, when it names a single one.
-std::optional<std::filesystem::path> NrrdDataFile(const std::filesystem::path& header) {
-    std::ifstream stream(header, std::ios::binary);
-    std::string line;
-    while (std::getline(stream, line) && !Trimmed(line).empty()) {
-        const std::string::size_type colon = line.find(':');
-        const std::string key = Trimmed(line.substr(0, colon));
-        if (colon == std::string::npos || (key != "data file" && key != "datafile")) {
-            continue;
-        }
-        const std::string name = Trimmed(line.substr(colon + 1));
-        if (name.empty() || name.find(' ') != std::string::npos || name == "LIST") {
-            return std::nullopt;
-        }
-        const std::filesystem::path path(name);
-        return path.is_absolute() ? path : header.parent_path() / path;
-    }
-    return std::nullopt;
-}
-
 // Deflate, the strongest compression MetaImage, NRRD and NIfTI use, packs at most 1032 bytes
 // into one. A header claiming more voxels than that would let ITK allocate the claim before it
 // finds the data missing; such a claim is refused whatever the encoding.
@@ -283,6 +204,98 @@ void RequireClaimWithinFiles(const itk::ImageIOBase& io,
                           " bytes of voxels, more than its " + std::to_string(present) +
                           " bytes hold even compressed");
     }
+}
+
+// ITK's MetaImage reader takes a data block shorter than its header promises, warns on standard
+// error and leaves the rest of the volume undefined; such a file is refused before reading, and
+// so is a compressed block that inflates to less or breaks. Returns the files that hold the
+// voxels.
+std::vector<std::filesystem::path> RequireCompleteMetaImageData(itk::MetaImageIO& io,
+                                                                const std::filesystem::path& file) {
+    const MetaImage& header = *io.GetMetaImagePointer();
+    const std::string dataName = header.ElementDataFileName();
+    const std::string source = file.string();
+    const std::uintmax_t needed = io.GetImageSizeInBytes();
+    std::uintmax_t skipped = static_cast<std::uintmax_t>(std::max(header.HeaderSize(), 0));
+    std::vector<std::filesystem::path> dataFiles = {file};
+    if (dataName == "LOCAL") {
+        skipped += LocalDataOffset(file);
+    } else {
+        dataFiles =
+            DataFileList::Named(dataName, DataFileList::LinesAfter(file, "ElementDataFile", '='),
+                                file.parent_path(), source);
+    }
+    if (header.CompressedData()) {
+        // A claim no stream could inflate to is refused before any inflating.
+        std::vector<std::filesystem::path> allFiles = {file};
+        allFiles.insert(allFiles.end(), dataFiles.begin(), dataFiles.end());
+        RequireClaimWithinFiles(io, allFiles, source);
+    }
+    const std::uintmax_t neededEach = needed / dataFiles.size();
+    for (const std::filesystem::path& dataFile : dataFiles) {
+        std::uintmax_t available = 0;
+        if (header.CompressedData()) {
+            const DeflatedBytes::Count inflated = DeflatedBytes::Inflate(dataFile, skipped);
+            if (!inflated.problem.empty()) {
+                throw ImportError("cannot read " + source + ": " + inflated.problem + " in " +
+                                  dataFile.string());
+            }
+            available = inflated.bytes;
+        } else {
+            std::error_code error;
+            const std::uintmax_t size = std::filesystem::file_size(dataFile, error);
+            available = error || size < skipped ? 0 : size - skipped;
+        }
+        if (available < neededEach) {
+            throw ImportError("cannot read " + source + ": " + dataFile.string() + " holds " +
+                              std::to_string(available) + " bytes of voxels, the header promises " +
+                              std::to_string(neededEach));
+        }
+    }
+    return dataFiles;
+}
+
+std::vector<double> NumbersIn(const std::string& text) {
+    std::vector<double> numbers;
+    std::istringstream words(text);
+    std::string word;
+    while (words >> word) {
+        numbers.push_back(std::strtod(word.c_str(), nullptr));
+    }
+    return numbers;
+}
+
+// MetaIO fails on a spacing it cannot parse with an unrelated message, and ITK would turn some
+// into 1; the header's own numbers are checked first.
+void RequireMetaImageSpacing(const std::filesystem::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    std::string line;
+    while (std::getline(stream, line) && line.compare(0, 15, "ElementDataFile") != 0) {
+        const std::string::size_type equals = line.find('=');
+        const std::string key = Trimmed(line.substr(0, equals));
+        if (equals != std::string::npos && (key == "ElementSpacing" || key == "ElementSize")) {
+            std::vector<double> steps = NumbersIn(line.substr(equals + 1));
+            steps.resize(std::min<std::size_t>(steps.size(), 3));
+            RequireUsableSpacing(steps, file.string());
+        }
+    }
+}
+
+// The files a detached NRRD header names for its voxels; none when they follow the header.
+std::vector<std::filesystem::path> NrrdDataFiles(const std::filesystem::path& header) {
+    std::ifstream stream(header, std::ios::binary);
+    std::string line;
+    while (std::getline(stream, line) && !Trimmed(line).empty()) {
+        const std::string::size_type colon = line.find(':');
+        const std::string key = Trimmed(line.substr(0, colon));
+        if (colon == std::string::npos || (key != "data file" && key != "datafile")) {
+            continue;
+        }
+        return DataFileList::Named(line.substr(colon + 1),
+                                   DataFileList::LinesAfter(header, key, ':'), header.parent_path(),
+                                   header.string());
+    }
+    return {};
 }
 
 bool EndsWith(const std::string& text, const std::string& suffix) {
@@ -495,6 +508,11 @@ Scan ScanReader::ReadImageFile(const std::filesystem::path& file) {
                           ": not DICOM, NIfTI, NRRD or MetaImage (a raw file needs --raw WxHxD "
                           "--type TYPE)");
     }
+    // The NRRD library opens the data files while it reads the header.
+    if (KindOf(*io) == "NRRD file") {
+        const std::vector<std::filesystem::path> dataFiles = NrrdDataFiles(file);
+        files.insert(files.end(), dataFiles.begin(), dataFiles.end());
+    }
     io->SetFileName(source);
     try {
         io->ReadImageInformation();
@@ -503,12 +521,9 @@ Scan ScanReader::ReadImageFile(const std::filesystem::path& file) {
     }
     RequireGreyscaleVolume(*io, source);
     if (auto* metaImage = dynamic_cast<itk::MetaImageIO*>(io.GetPointer())) {
-        files.push_back(RequireCompleteMetaImageData(*metaImage, file));
-    } else if (KindOf(*io) == "NRRD file") {
-        if (const std::optional<std::filesystem::path> dataFile = NrrdDataFile(file)) {
-            InputFile::RequireRegular(*dataFile);
-            files.push_back(*dataFile);
-        }
+        const std::vector<std::filesystem::path> dataFiles =
+            RequireCompleteMetaImageData(*metaImage, file);
+        files.insert(files.end(), dataFiles.begin(), dataFiles.end());
     } else if (KindOf(*io) == "DICOM file") {
         DicomSliceCheck::Require({source});
     }
