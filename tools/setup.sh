@@ -11,6 +11,8 @@ viewer_packages=(
     cmake g++ make pkg-config
     freeglut3-dev libglew-dev libglu1-mesa-dev libgl1-mesa-dri
     libboost-dev zlib1g-dev libpng-dev
+    # OME-Zarr stores: their codecs and their JSON metadata.
+    libzstd-dev libblosc-dev nlohmann-json3-dev
     # Reading scans (corvane SCAN, corvane-import); ITK's CMake files look for GDCM's tools.
     libinsighttoolkit5-dev libgdcm-tools
 )

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace Corvane {
 
@@ -14,6 +15,8 @@ struct ImportReport {
     double softTissue = 0.0;
     double bone = 0.0;
     std::string summary;
+    // Lines about parts of the scan that could not be read and were left empty.
+    std::vector<std::string> warnings;
 };
 
 } // namespace Corvane

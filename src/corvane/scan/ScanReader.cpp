@@ -6,6 +6,7 @@
 #include "InputFile.h"
 #include "LibraryMessageMute.h"
 #include "NiftiFileCheck.h"
+#include "OmeZarrStore.h"
 #include "SpacingLimits.h"
 #include "ViewerGrid.h"
 
@@ -140,7 +141,9 @@ void RequireUsableSpacing(const Scan::Image& image, const std::string& source) {
     RequireUsableSpacing(std::vector<double>(spacing.Begin(), spacing.End()), source);
 }
 
-std::string KindOf(const itk::ImageIOBase& io) {
+} // namespace
+
+std::string ScanReader::KindOf(const itk::ImageIOBase& io) {
     const std::string name = io.GetNameOfClass();
     if (name == "NiftiImageIO") {
         return "NIfTI file";
@@ -153,6 +156,8 @@ std::string KindOf(const itk::ImageIOBase& io) {
     }
     return "DICOM file";
 }
+
+namespace {
 
 bool IsCtModality(itk::GDCMImageIO& io) {
     std::string modality;
@@ -359,6 +364,9 @@ Scan ScanReader::Read(const ImportOptions& options) {
         if (options.raw) {
             throw ImportError("--raw describes a file, and " + options.scanPath + " is a folder");
         }
+        if (OmeZarrStore::IsStore(path)) {
+            return ReadStore(path);
+        }
         return ReadSeries(path, options.seriesUid);
     }
     if (!options.seriesUid.empty()) {
@@ -372,6 +380,13 @@ Scan ScanReader::Read(const ImportOptions& options) {
     }
     probe.close();
     return options.raw ? ReadRaw(path, *options.raw) : ReadImageFile(path);
+}
+
+Scan ScanReader::ReadStore(const std::filesystem::path& folder) {
+    const OmeZarrStore store = OmeZarrStore::Open(folder);
+    Scan scan = store.ReadLevel(0, [this](double done) { m_progress.Report("Reading", done); });
+    m_progress.Finish();
+    return scan;
 }
 
 Scan ScanReader::ReadSeries(const std::filesystem::path& folder, const std::string& seriesUid) {
@@ -431,9 +446,10 @@ Scan ScanReader::ReadSeries(const std::filesystem::path& folder, const std::stri
     return scan;
 }
 
-Scan ScanReader::ReadImageFile(const std::filesystem::path& file) {
+itk::ImageIOBase::Pointer ScanReader::OpenImageFile(const std::filesystem::path& file,
+                                                    std::vector<std::filesystem::path>& files) {
     const std::string source = file.string();
-    std::vector<std::filesystem::path> files = {file};
+    files = {file};
     if (IsNiftiName(source)) {
         files.push_back(NiftiFileCheck::Require(file));
     } else if (IsMetaImageName(source)) {
@@ -467,7 +483,13 @@ Scan ScanReader::ReadImageFile(const std::filesystem::path& file) {
     if (KindOf(*io) != "DICOM file") {
         RequireClaimWithinFiles(*io, files, source);
     }
+    return io;
+}
 
+Scan ScanReader::ReadImageFile(const std::filesystem::path& file) {
+    const std::string source = file.string();
+    std::vector<std::filesystem::path> files;
+    const itk::ImageIOBase::Pointer io = OpenImageFile(file, files);
     using FileReader = itk::ImageFileReader<Scan::Image>;
     const FileReader::Pointer reader = FileReader::New();
     reader->SetImageIO(io);

@@ -4,21 +4,32 @@
 #include "ProgressReporter.h"
 #include "Scan.h"
 
+#include <itkImageIOBase.h>
+
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace Corvane {
 
-// Reads the scan the options name: a DICOM series from a folder, a NIfTI, NRRD or MetaImage file,
-// or a raw file the options describe. Throws ImportError with a one-line message for anything that
-// is not a single greyscale 3D volume with positive spacing.
+// Reads the scan the options name: a DICOM series from a folder, an OME-Zarr image (its finest
+// level), a NIfTI, NRRD or MetaImage file, or a raw file the options describe. Throws ImportError
+// with a one-line message for anything that is not a single greyscale 3D volume with positive
+// spacing.
 class ScanReader {
 public:
     explicit ScanReader(ProgressReporter& progress);
 
     Scan Read(const ImportOptions& options);
+    // A NIfTI, NRRD, MetaImage or DICOM file's reader, its header read and checked as Read checks
+    // it, for reading by region; files gets every file the scan is read from.
+    itk::ImageIOBase::Pointer OpenImageFile(const std::filesystem::path& file,
+                                            std::vector<std::filesystem::path>& files);
+    // "NIfTI file", "MetaImage file" and the like.
+    static std::string KindOf(const itk::ImageIOBase& io);
 
 private:
+    Scan ReadStore(const std::filesystem::path& folder);
     Scan ReadSeries(const std::filesystem::path& folder, const std::string& seriesUid);
     Scan ReadImageFile(const std::filesystem::path& file);
     Scan ReadRaw(const std::filesystem::path& file, const ImportOptions::RawDescription& raw);
