@@ -1,6 +1,8 @@
 #include "corvane/main/ViewerCommandLine.h"
 
+#include "corvane/runner/Runner.h"
 #include "corvane/scene/KeyBindings.h"
+#include "corvane/volume/MemorySize.h"
 
 #include <algorithm>
 #include <array>
@@ -29,10 +31,14 @@ std::string ViewerCommandLine::Usage() {
     std::string text =
         "usage: corvane [GLUT options] [SCAN] [--window bone|soft|brain|LOW,HIGH] [--ct]\n"
         "               [--series UID] [--raw WxHxD --type uint8|int16|uint16|float32\n"
-        "               [--spacing X,Y,Z]]\n"
+        "               [--spacing X,Y,Z]] [--memory SIZE]\n"
         "Without SCAN, shows data/VisMale.raw (128 x 256 x 256 bytes). SCAN is shown at its own\n"
         "resolution: a DICOM folder, a .nii/.nii.gz, .nrrd/.nhdr or .mha/.mhd file, or a raw\n"
-        "file described with --raw. The options mean what they mean to corvane-import:\n"
+        "file described with --raw. An OME-Zarr folder shows its coarsest level at once, then\n"
+        "the finest level that fits the memory, loaded meanwhile.\n"
+        "  --memory   what the viewer may hold, textures included, such as 4G or 1536M\n"
+        "             (default 2G); a larger scan is shown reduced\n"
+        "The other options mean what they mean to corvane-import:\n"
         "  --window   the values spread over the densities: bone, soft, brain or LOW,HIGH\n"
         "             (Hounsfield units for CT); by default -1000,500 for CT, the 0.5 % to\n"
         "             99.5 % quantiles otherwise\n"
@@ -49,6 +55,8 @@ std::string ViewerCommandLine::Usage() {
     return text;
 }
 
+ViewerCommandLine::ViewerCommandLine() : memoryBudget(Runner::TextureMemoryBudget) {}
+
 ViewerCommandLine ViewerCommandLine::Parse(int argc, const char* const* argv) {
     ViewerCommandLine commandLine;
     commandLine.glutArguments.push_back(argc > 0 ? argv[0] : "corvane");
@@ -57,11 +65,14 @@ ViewerCommandLine ViewerCommandLine::Parse(int argc, const char* const* argv) {
         const std::string argument = argv[index];
         const bool glutValue = IsOneOf(argument, GlutOptionsWithValue);
         const bool scanValue = IsOneOf(argument, ScanOptionsWithValue);
-        if ((glutValue || scanValue) && index + 1 >= argc) {
+        const bool memoryValue = argument == "--memory";
+        if ((glutValue || scanValue || memoryValue) && index + 1 >= argc) {
             throw std::invalid_argument(argument + " needs a value");
         }
         if (argument == "--help" || argument == "-h") {
             commandLine.showHelp = true;
+        } else if (memoryValue) {
+            commandLine.memoryBudget = MemorySize::Parse(argv[++index]);
         } else if (glutValue || IsOneOf(argument, GlutFlags)) {
             commandLine.glutArguments.push_back(argument);
             if (glutValue) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -16,11 +17,15 @@ public:
     // The usage and the controls, as the help panel lists them.
     static std::string Usage();
 
+    ViewerCommandLine();
+
     bool showHelp = false;
     // The program's name, then GLUT's options.
     std::vector<std::string> glutArguments;
     // SCAN and the options about it; empty for the default volume file.
     std::vector<std::string> scanArguments;
+    // --memory: what the viewer may hold, textures included.
+    std::size_t memoryBudget;
 };
 
 } // namespace Corvane

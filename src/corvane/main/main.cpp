@@ -7,6 +7,7 @@
 #include "corvane/main/ScanVolumeSource.h"
 #endif
 
+#include <cstddef>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -34,13 +35,15 @@ int ReportError(const std::string& message) {
 }
 
 // Reads the scan the arguments name, before any window opens; null for the default volume file.
-std::unique_ptr<Corvane::IVolumeSource> OpenScan(const std::vector<std::string>& scanArguments) {
+std::unique_ptr<Corvane::IVolumeSource> OpenScan(const std::vector<std::string>& scanArguments,
+                                                 std::size_t memoryBudget) {
     if (scanArguments.empty()) {
         return nullptr;
     }
 #ifdef CORVANE_SCAN_SUPPORT
-    return std::make_unique<Corvane::ScanVolumeSource>(scanArguments);
+    return std::make_unique<Corvane::ScanVolumeSource>(scanArguments, memoryBudget);
 #else
+    static_cast<void>(memoryBudget);
     throw std::runtime_error("built without scan support (no ITK): only data/VisMale.raw can be "
                              "shown");
 #endif
@@ -63,7 +66,7 @@ int main(int argc, char** argv) {
         }
         Corvane::BulkHeap::Prepare();
         const std::unique_ptr<Corvane::IVolumeSource> volumeSource =
-            OpenScan(commandLine.scanArguments);
+            OpenScan(commandLine.scanArguments, commandLine.memoryBudget);
         // glutInit consumes its options from these.
         std::vector<std::string> glutArguments = commandLine.glutArguments;
         std::vector<char*> glutArgv;

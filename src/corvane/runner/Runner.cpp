@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -79,18 +80,38 @@ const std::vector<GlutWrapper::MenuEntry>& Runner::GetMenuEntries() const {
 void Runner::Init() {
     const Volume volume = LoadVolume();
     m_scene.SetBoundingBox(volume.BoxMin(), volume.BoxMax());
-    const boost::shared_array<float> transferFunction = m_scene.BuildTransferFunction();
+    m_transferFunction = m_scene.BuildTransferFunction();
     if (m_volumeSource != nullptr) {
         m_volumeSource->BuildingTextures();
     }
-    m_render.Init(volume.Voxels(), volume.Width(), volume.Height(), volume.Depth(),
-                  transferFunction, TransferFunctionEntries, m_scene.GetStep(), m_scene.GetSteps(),
-                  m_scene.GetCameraModelPosition(), m_scene.GetViewMatrix(),
-                  m_scene.GetModelMatrix(), m_scene.GetBboxMin(), m_scene.GetBboxMax());
-    m_render.SetVolumeBox(volume.BoxMin(), volume.BoxMax());
+    ShowVolume(volume);
     if (m_volumeSource != nullptr) {
         m_volumeSource->Ready();
     }
+}
+
+void Runner::ShowVolume(const Volume& volume) {
+    m_render.Init(volume.Voxels(), volume.Width(), volume.Height(), volume.Depth(),
+                  m_transferFunction, TransferFunctionEntries, m_scene.GetStep(),
+                  m_scene.GetSteps(), m_scene.GetCameraModelPosition(), m_scene.GetViewMatrix(),
+                  m_scene.GetModelMatrix(), m_scene.GetBboxMin(), m_scene.GetBboxMax());
+    m_render.SetVolumeBox(volume.BoxMin(), volume.BoxMax());
+}
+
+// The scene's box, table and view stay as they are: only the renderer's textures change.
+void Runner::SwapInFinerVolume() {
+    if (m_volumeSource == nullptr) {
+        return;
+    }
+    const std::optional<Volume> finer = m_volumeSource->TakeFinerVolume();
+    if (finer) {
+        ShowVolume(*finer);
+        m_changed = true;
+    }
+}
+
+std::string Runner::StatusText() const {
+    return m_volumeSource == nullptr ? std::string() : m_volumeSource->StatusText();
 }
 
 Volume Runner::LoadVolume() {
@@ -101,7 +122,7 @@ Volume Runner::LoadVolume() {
     m_render.DrawMessageFrame(LoadingText, StatisticsTextColor);
     VolumeLimits limits;
     limits.largestSide = Render::LargestVolumeSide();
-    limits.largestVoxelCount = TextureMemoryBudget / Render::TextureBytesPerVoxel;
+    limits.largestVoxelCount = m_volumeSource->MemoryBudget() / Render::TextureBytesPerVoxel;
     return m_volumeSource->Load(limits);
 }
 
@@ -114,6 +135,7 @@ void Runner::Frame(float elapsedTime) {
     m_firstFrameDrawn = true;
     m_changed = false;
     m_clock += elapsedTime;
+    SwapInFinerVolume();
     Update(elapsedTime);
     Draw(elapsedTime);
 }
@@ -127,7 +149,7 @@ void Runner::Reshape(int width, int height) {
 
 bool Runner::NeedsFrame() const {
     return !m_scene.TableHoldsStill() || m_changed || m_saveRequested || m_hint.Opacity() > 0.0f ||
-           m_pace.Moving(m_clock) || m_reducedShown;
+           m_pace.Moving(m_clock) || m_reducedShown || StatusText() != m_statusShown;
 }
 
 void Runner::Noticed() {
@@ -286,6 +308,11 @@ void Runner::Draw(float elapsedTime) {
 
 void Runner::DrawTopLeft() {
     int baseline = m_height - LabelTopMargin;
+    m_statusShown = StatusText();
+    if (!m_statusShown.empty()) {
+        m_render.DrawText(m_statusShown, LabelLeft, baseline, LabelColour);
+        baseline -= LabelSpacing;
+    }
     if (m_scene.TableHoldsStill()) {
         const int key = static_cast<int>(m_scene.GetTable()) + 1;
         m_render.DrawText("Table " + std::to_string(key) + ": " +

@@ -14,6 +14,7 @@
 #include "corvane/window/MouseState.h"
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace Corvane {
@@ -55,11 +56,15 @@ public:
     bool HelpVisible() const { return m_helpVisible; }
     float HintOpacity() const { return m_hint.Opacity(); }
 
-    // What Init allows a volume source: the renderer's texture limits within a memory budget.
+    // The viewer's memory budget unless the user sets one: what the renderer's textures may take.
     static constexpr std::size_t TextureMemoryBudget = std::size_t(2) << 30;
 
 private:
     Volume LoadVolume();
+    // Shows the volume: the renderer's textures are made from it.
+    void ShowVolume(const Volume& volume);
+    void SwapInFinerVolume();
+    std::string StatusText() const;
     void Update(float elapsedTime);
     void Draw(float elapsedTime);
     void DrawStatistics(float elapsedTime);
@@ -88,6 +93,9 @@ private:
     // Seconds of frames drawn, the pace's clock.
     double m_clock;
     bool m_reducedShown;
+    boost::shared_array<float> m_transferFunction;
+    // The status line last drawn, so that a change asks for a frame.
+    std::string m_statusShown;
 };
 
 } // namespace Corvane

@@ -384,7 +384,10 @@ Scan ScanReader::Read(const ImportOptions& options) {
 
 Scan ScanReader::ReadStore(const std::filesystem::path& folder) {
     const OmeZarrStore store = OmeZarrStore::Open(folder);
-    Scan scan = store.ReadLevel(0, [this](double done) { m_progress.Report("Reading", done); });
+    Scan scan = store.ReadLevel(0, [this](double done) {
+        m_progress.Report("Reading", done);
+        return true;
+    });
     m_progress.Finish();
     return scan;
 }

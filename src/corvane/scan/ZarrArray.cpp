@@ -317,8 +317,9 @@ std::vector<std::string> ZarrArray::Read(const Box& box, float* out, const Progr
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> done{0};
     std::mutex failuresGuard;
+    std::atomic<bool> stopped{false};
     const auto work = [&](bool reporting) {
-        for (std::size_t ordinal = next++; ordinal < chunkTotal; ordinal = next++) {
+        for (std::size_t ordinal = next++; ordinal < chunkTotal && !stopped; ordinal = next++) {
             const Index3 chunk = {first[0] + ordinal % count[0],
                                   first[1] + ordinal / count[0] % count[1],
                                   first[2] + ordinal / (count[0] * count[1])};
@@ -336,8 +337,9 @@ std::vector<std::string> ZarrArray::Read(const Box& box, float* out, const Progr
                 CopyIntersection(chunk, values, box, out);
             }
             ++done;
-            if (reporting && progress) {
-                progress(static_cast<double>(done) / static_cast<double>(chunkTotal));
+            if (reporting && progress &&
+                !progress(static_cast<double>(done) / static_cast<double>(chunkTotal))) {
+                stopped = true;
             }
         }
     };

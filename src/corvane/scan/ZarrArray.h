@@ -27,8 +27,8 @@ public:
         Index3 start{};
         Index3 size{};
     };
-    // Called with the fraction done, from the calling thread only.
-    using Progress = std::function<void(double)>;
+    // Called with the fraction done, from the calling thread only; returns whether to go on.
+    using Progress = std::function<bool(double)>;
 
     static ZarrArray Open(const std::filesystem::path& folder);
     // Writes the array's metadata (little-endian elements, fill value 0) and returns the array,
@@ -51,8 +51,8 @@ public:
     Index3 ChunkCount() const;
 
     // Fills values (the box's voxel count, x fastest) with the box's values, chunks decoded on
-    // this many threads (0: one per core). Returns one line for each chunk that could not be read
-    // or decoded.
+    // this many threads (0: one per core), until done or progress says to stop. Returns one line
+    // for each chunk that could not be read or decoded.
     std::vector<std::string> Read(const Box& box, float* values, const Progress& progress,
                                   unsigned int threads = 0) const;
     // The chunk at chunk index (x, y, z) from its values, x fastest, the chunk's full size
