@@ -353,6 +353,10 @@ std::vector<std::string> ZarrArray::Read(const Box& box, float* out, const Progr
     for (std::thread& helper : helpers) {
         helper.join();
     }
+    // The calling thread may not have decoded the last chunk.
+    if (!stopped && progress) {
+        progress(1.0);
+    }
     std::sort(unreadable.begin(), unreadable.end());
     return unreadable;
 }
