@@ -4,6 +4,7 @@
 #include "ImportOptions.h"
 #include "Importer.h"
 #include "ProgressReporter.h"
+#include "corvane/platform/BulkHeap.h"
 
 #include <itkObject.h>
 
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
             std::cout << Corvane::ImportOptions::Usage();
             return 0;
         }
+        // A pyramid is written through buffers of a row of chunks, each the size of the last.
+        Corvane::BulkHeap::Prepare();
         Corvane::ProgressReporter progress(Corvane::ProgressReporter::StandardErrorIsTerminal());
         Corvane::Importer importer(progress);
         const Corvane::ImportReport report = importer.Run(options);

@@ -86,6 +86,9 @@ Volume ScanVolumeSource::Load(const VolumeLimits& limits) {
             m_loader =
                 std::make_unique<PyramidLoader>(m_store, *choice.FinerLevel(), m_window->Window(),
                                                 m_window->OutsideValue(), limits);
+        } else {
+            std::cout << "corvane: no finer level than " << LevelText(m_shownLevel)
+                      << " fits within " << MemorySize::Text(m_memoryBudget) << std::endl;
         }
     }
     return volume;
@@ -107,6 +110,8 @@ std::optional<Volume> ScanVolumeSource::TakeFinerVolume() {
     if (finer) {
         m_shownLevel = m_loader->Level();
         m_loader.reset();
+        std::cout << "corvane: showing " << LevelText(m_shownLevel) << ", the finest within "
+                  << MemorySize::Text(m_memoryBudget) << std::endl;
     }
     return finer;
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <memory>
 #include <thread>
 
 namespace Corvane {
@@ -54,15 +55,14 @@ void OnEveryCore(std::size_t count, const std::function<void(std::size_t)>& task
 
 // The chunk at x index chunkX out of a row of chunks read whole, padded with zeros to the chunk's
 // full size.
-std::vector<float> ChunkOfRow(const std::vector<float>& row, const ZarrArray::Index3& rowSize,
+std::vector<float> ChunkOfRow(const float* row, const ZarrArray::Index3& rowSize,
                               const ZarrArray::Index3& chunkSize, std::size_t chunkX) {
     std::vector<float> chunk(VoxelCount(chunkSize), 0.0f);
     const std::size_t firstX = chunkX * chunkSize[0];
     const std::size_t run = std::min(chunkSize[0], rowSize[0] - firstX);
     for (std::size_t z = 0; z < rowSize[2]; ++z) {
         for (std::size_t y = 0; y < rowSize[1]; ++y) {
-            const auto from = row.begin() + static_cast<std::ptrdiff_t>(
-                                                (z * rowSize[1] + y) * rowSize[0] + firstX);
+            const float* from = row + (z * rowSize[1] + y) * rowSize[0] + firstX;
             std::copy_n(from, run,
                         chunk.begin() +
                             static_cast<std::ptrdiff_t>((z * chunkSize[1] + y) * chunkSize[0]));
@@ -136,7 +136,7 @@ void OmeZarrWriter::Write(const StreamedScan& scan, const std::filesystem::path&
     }
     WriteJson(folder / ".zgroup", {{"zarr_format", 2}});
     const std::vector<ZarrArray::Index3> sizes = LevelSizes(scan.Geometry().size);
-    const nlohmann::json compressor = ZarrCodec::BloscZstd(ZarrArray::BytesPer(scan.Type()));
+    const nlohmann::json compressor = ZarrCodec::BloscZstd();
     std::vector<ZarrArray> levels;
     m_stepsDone = 0;
     m_stepCount = 0;
@@ -177,15 +177,17 @@ void OmeZarrWriter::WriteFinestLevel(const StreamedScan& scan, const ZarrArray& 
                     std::min(chunkSize[2], size[2] - box.start[2])};
         return box;
     };
+    // Left unset: every value is read into it.
+    using Row = std::unique_ptr<float[]>;
     const auto readRow = [&](std::size_t row) {
         const ZarrArray::Box box = rowBox(row);
-        std::vector<float> values(VoxelCount(box.size));
-        scan.Read(box, values.data());
+        Row values(new float[VoxelCount(box.size)]);
+        scan.Read(box, values.get());
         return values;
     };
-    std::future<std::vector<float>> nextRow = std::async(std::launch::async, readRow, 0);
+    std::future<Row> nextRow = std::async(std::launch::async, readRow, 0);
     for (std::size_t row = 0; row < rowCount; ++row) {
-        const std::vector<float> values = nextRow.get();
+        const Row values = nextRow.get();
         if (row + 1 < rowCount) {
             nextRow = std::async(std::launch::async, readRow, row + 1);
         }
@@ -195,7 +197,7 @@ void OmeZarrWriter::WriteFinestLevel(const StreamedScan& scan, const ZarrArray& 
             chunks[0],
             [&](std::size_t chunkX) {
                 level.WriteChunk({chunkX, first[1], first[2]},
-                                 ChunkOfRow(values, box.size, chunkSize, chunkX));
+                                 ChunkOfRow(values.get(), box.size, chunkSize, chunkX));
             },
             [] {});
         Advance();

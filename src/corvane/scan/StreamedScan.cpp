@@ -80,7 +80,12 @@ Scan::Image::RegionType RegionOf(const ZarrArray::Box& box) {
 }
 
 void CopyRegion(const Scan::Image& image, const ZarrArray::Box& box, float* values) {
-    itk::ImageRegionConstIterator<Scan::Image> voxel(&image, RegionOf(box));
+    const Scan::Image::RegionType region = RegionOf(box);
+    if (image.GetBufferedRegion() == region) {
+        std::copy_n(image.GetBufferPointer(), region.GetNumberOfPixels(), values);
+        return;
+    }
+    itk::ImageRegionConstIterator<Scan::Image> voxel(&image, region);
     for (; !voxel.IsAtEnd(); ++voxel) {
         *values++ = voxel.Get();
     }

@@ -13,9 +13,11 @@ namespace Corvane {
 
 namespace {
 
-// What the importer writes: zstd at level 5 inside blosc, byte-shuffled so that the high bytes of
-// neighbouring values sit together.
-const int WrittenLevel = 5;
+// What the importer writes: zstd at level 1 inside blosc, bit-shuffled. On a 128^3 uint16 chunk of
+// the benchmark's fine structure, level 1 bit-shuffled packs 1.44 to 1 in 21 ms; byte-shuffled
+// levels 3, 5 and 9 pack 1.49, 1.54 and 1.60 in 97, 270 and 3700 ms; lz4 packs 1.37 in 4 ms.
+const int WrittenLevel = 1;
+const int BitShuffle = 2;
 const int ByteShuffle = 1;
 // Zlib's window with a gzip wrapper instead of a zlib one.
 const int GzipWindowBits = 16 + MAX_WBITS;
@@ -133,11 +135,11 @@ ZarrCodec::ZarrCodec(const nlohmann::json& compressor)
     }
 }
 
-nlohmann::json ZarrCodec::BloscZstd(std::size_t typeSize) {
+nlohmann::json ZarrCodec::BloscZstd() {
     return {{"id", "blosc"},
             {"cname", "zstd"},
             {"clevel", WrittenLevel},
-            {"shuffle", typeSize > 1 ? ByteShuffle : 0},
+            {"shuffle", BitShuffle},
             {"blocksize", 0}};
 }
 

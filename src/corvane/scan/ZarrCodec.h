@@ -14,8 +14,8 @@ namespace Corvane {
 class ZarrCodec {
 public:
     explicit ZarrCodec(const nlohmann::json& compressor);
-    // Blosc holding zstd, byte-shuffled for items of typeSize bytes: what the importer writes.
-    static nlohmann::json BloscZstd(std::size_t typeSize);
+    // Blosc holding zstd, bit-shuffled: what the importer writes.
+    static nlohmann::json BloscZstd();
 
     // Throws std::runtime_error with the reason when the bytes do not decode to exactly
     // expectedBytes.
