@@ -102,6 +102,10 @@ void ScanVolumeSource::Ready() {
     m_progress.Finish();
 }
 
+bool ScanVolumeSource::Loading() const {
+    return m_loader != nullptr && m_loader->Failure().empty();
+}
+
 std::optional<Volume> ScanVolumeSource::TakeFinerVolume() {
     if (!m_loader) {
         return std::nullopt;

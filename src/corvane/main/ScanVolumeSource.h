@@ -36,6 +36,7 @@ public:
     void BuildingTextures() override;
     void Ready() override;
     std::size_t MemoryBudget() const override { return m_memoryBudget; }
+    bool Loading() const override;
     std::optional<Volume> TakeFinerVolume() override;
     std::string StatusText() const override;
 

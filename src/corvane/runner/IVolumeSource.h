@@ -23,6 +23,8 @@ public:
     virtual void Ready() = 0;
     // What the viewer may hold, textures included: Load's limits follow from it.
     virtual std::size_t MemoryBudget() const = 0;
+    // Whether a finer volume is still coming in.
+    virtual bool Loading() const { return false; }
     // A finer volume of the same scan that has come in since Load, once; empty otherwise.
     virtual std::optional<Volume> TakeFinerVolume() { return std::nullopt; }
     // One line about what is shown and what is coming in; empty when there is nothing to say.

@@ -152,6 +152,10 @@ bool Runner::NeedsFrame() const {
            m_pace.Moving(m_clock) || m_reducedShown || StatusText() != m_statusShown;
 }
 
+bool Runner::Awaiting() const {
+    return m_volumeSource != nullptr && m_volumeSource->Loading();
+}
+
 void Runner::Noticed() {
     m_changed = true;
     m_hint.Dismiss();

@@ -47,6 +47,7 @@ public:
     void Frame(float elapsedTime) override;
     void Reshape(int width, int height) override;
     bool NeedsFrame() const override;
+    bool Awaiting() const override;
     void MenuSelected(int id) override;
     void MouseEvent(const GlutWrapper::MouseState& mouseState) override;
     void MouseWheel(int notches) override;
