@@ -159,9 +159,10 @@ void NativeScanCase::Run(Contender& production, const BenchOptions& options) {
 
     // The viewer's start-up, part by part, through the viewer's own source.
     const BenchClock::Clock::time_point start = BenchClock::Clock::now();
-    std::optional<ScanVolumeSource> source(std::in_place, NativeScanArguments(file));
+    std::optional<ScanVolumeSource> source(std::in_place, NativeScanArguments(file),
+                                           SceneHandover::TextureMemoryBudget);
     const BenchClock::Clock::time_point read = BenchClock::Clock::now();
-    BenchVolume native{"native", source->Load(SceneHandover::Limits())};
+    BenchVolume native{"native", source->Load(SceneHandover::Limits(&*source))};
     source.reset();
     const BenchClock::Clock::time_point prepared = BenchClock::Clock::now();
     Scene scene;

@@ -13,6 +13,8 @@ viewer_packages=(
     libboost-dev zlib1g-dev libpng-dev nlohmann-json3-dev
     # corvane render: a GL context without a display (EGL), and H.264 movies (FFmpeg's libraries).
     libegl-dev libegl-mesa0 libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
+    # OME-Zarr stores: their codecs.
+    libzstd-dev libblosc-dev
     # Reading scans (corvane SCAN, corvane-import); ITK's CMake files look for GDCM's tools.
     libinsighttoolkit5-dev libgdcm-tools
 )

@@ -1,4 +1,5 @@
 #include "corvane/runner/Runner.h"
+#include "corvane/runner/SceneHandover.h"
 
 #include "corvane/scene/Scene.h"
 #include "corvane/scene/StillTables.h"
@@ -128,6 +129,7 @@ public:
     TransferTable StartTable() const override { return m_startTable; }
     void BuildingTextures() override {}
     void Ready() override {}
+    std::size_t MemoryBudget() const override { return SceneHandover::TextureMemoryBudget; }
 
 private:
     TransferTable m_startTable;

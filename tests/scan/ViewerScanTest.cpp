@@ -1,10 +1,14 @@
 // The real viewer opening scans: the picture, what it prints, and that bad input ends it with one
 // line before any window opens.
 
+#include "ImportOptions.h"
+#include "Importer.h"
+#include "ProgressReporter.h"
 #include "SyntheticScan.h"
 #include "SyntheticScanWriter.h"
 #include "ViewerSession.h"
 #include "support/ChildProcess.h"
+#include "support/ImageComparison.h"
 #include "support/TemporaryWorkingDirectory.h"
 
 #include <gtest/gtest.h>
@@ -242,6 +246,86 @@ TEST(ViewerScanTest, ScanBeyondTheLimitsIsReducedAndSaysSoInOneLine) {
     EXPECT_EQ(std::stoi(match[3]), reduced(factor));
 }
 
+// The picture without the overlay's corner and the labels along the top, which say different
+// things for a pyramid and a scan.
+Image WithoutLabels(Image window) {
+    for (int y = 0; y < window.Height(); ++y) {
+        for (int x = 0; x < window.Width(); ++x) {
+            if ((x >= ViewerSession::WindowWidth - 240 && y < 100) || y >= window.Height() - 80) {
+                window.Ignore(x, y);
+            }
+        }
+    }
+    return window;
+}
+
+// Whether the picture is the maximum-intensity projection: every pixel off the background grey,
+// and some of them.
+bool IsProjection(const Image& window) {
+    const Image::Rgb background = window.At(0, window.Height() - 1);
+    int grey = 0;
+    for (int y = 0; y < window.Height(); ++y) {
+        for (int x = 0; x < window.Width(); ++x) {
+            const Image::Rgb& pixel = window.At(x, y);
+            const bool isBackground = pixel.red == background.red &&
+                                      pixel.green == background.green &&
+                                      pixel.blue == background.blue;
+            if (window.IsIgnored(x, y) || isBackground) {
+                continue;
+            }
+            if (pixel.red != pixel.green || pixel.green != pixel.blue) {
+                return false;
+            }
+            ++grey;
+        }
+    }
+    return grey > 100;
+}
+
+// A scan longer than 256 voxels along x has two levels; with the default budget the viewer shows
+// the coarser at once, then level 0, which is the scan itself: the maximum-intensity picture ends
+// up as the scan's own.
+TEST(ViewerPyramidTest, TheFinestLevelIsSwappedInAndDrawsAsTheScanItself) {
+    TemporaryWorkingDirectory directory;
+    directory.CopyShaders();
+    const VolumeGeometry geometry = SyntheticScan::Centred(
+        {300, 40, 40}, {0.5, 4, 4}, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0.0, 0.0, 0.0});
+    const SyntheticScan scan(geometry, [](const Vector& point) {
+        const bool marker = Distance(point, FrontMarker) <= MarkerRadius ||
+                            Distance(point, BackMarker) <= MarkerRadius;
+        return marker ? Bone : Air;
+    });
+    const std::string path =
+        SyntheticScanWriter::Write(scan, ScanFormat::Mha, directory.Path() / "scan").string();
+    const std::string store = (directory.Path() / "scan.ome.zarr").string();
+    ProgressReporter quiet(false);
+    Importer(quiet).Run(ImportOptions::Parse({path, "--output", store}));
+    const std::vector<std::string> window = {"--window", "-1000,1000"};
+
+    Image expected(1, 1);
+    {
+        ViewerSession session(directory.Path());
+        session.StartWithArguments({path, window[0], window[1]});
+        session.WaitForFrames(2);
+        session.Xdotool({"key", "6"});
+        expected = WithoutLabels(
+            session.WaitUntil([](const Image& now) { return IsProjection(WithoutLabels(now)); },
+                              "the maximum-intensity picture"));
+    }
+    ViewerSession session(directory.Path());
+    session.StartWithArguments({store, window[0], window[1]});
+    const std::string swapped =
+        "corvane: showing level 0 (300 x 40 x 40), the finest within 2 GiB\n";
+    session.WaitUntil([&](const Image&) { return session.Output() == swapped; }, "the swap");
+    session.Xdotool({"key", "6"});
+    const Image fine =
+        session.WaitUntil([](const Image& now) { return IsProjection(WithoutLabels(now)); },
+                          "the maximum-intensity picture");
+    // Two runs on the same scan differ by up to 6 levels (RMS 0.4) along the balls' edges; the
+    // coarser level differs from the scan by 146 (RMS 8).
+    EXPECT_TRUE(ImagesMatch(WithoutLabels(fine), expected, 24.0 / 255, 2.0 / 255));
+}
+
 struct BadInput {
     const char* name;
     // Writes what the case needs into the directory and returns the arguments.
@@ -300,6 +384,25 @@ const BadInput BadInputs[] = {
      "--window wants bone, soft, brain or LOW,HIGH"},
     {"ScanOptionWithoutScan", [](const auto&) { return std::vector<std::string>{"--ct"}; },
      "no scan given"},
+    {"MemoryThatIsNotASize",
+     [](const auto&) {
+         return std::vector<std::string>{"--memory", "lots"};
+     },
+     "--memory wants a size such as 4G, 1536M or 2.5G, not 'lots'"},
+    {"PyramidWhoseLevelsDisagree",
+     [](const auto& directory) {
+         const std::string array =
+             R"({"zarr_format": 2, "shape": [4, 4, 4], "chunks": [4, 4, 4], "dtype": "|u1",
+                 "compressor": null, "fill_value": 0, "order": "C", "filters": null})";
+         directory.WriteFile("bad.ome.zarr/0/.zarray", array);
+         directory.WriteFile("bad.ome.zarr/1/.zarray", array);
+         directory.WriteFile("bad.ome.zarr/.zattrs", R"({"multiscales": [{"version": "0.4",
+             "axes": [{"name": "z"}, {"name": "y"}, {"name": "x"}],
+             "datasets": [{"path": "0"}, {"path": "1", "coordinateTransformations": [
+                 {"type": "scale", "scale": [2, 2, 2]}]}]}]})");
+         return std::vector<std::string>{"bad.ome.zarr"};
+     },
+     "its levels disagree"},
     {"TwoScans",
      [](const auto&) {
          return std::vector<std::string>{"a.nii", "b.nii"};

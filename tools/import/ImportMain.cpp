@@ -4,6 +4,7 @@
 #include "ImportOptions.h"
 #include "Importer.h"
 #include "ProgressReporter.h"
+#include "corvane/platform/BulkHeap.h"
 
 #include <itkObject.h>
 
@@ -35,11 +36,16 @@ int main(int argc, char** argv) {
             std::cout << Corvane::ImportOptions::Usage();
             return 0;
         }
+        // A pyramid is written through buffers of a row of chunks, each the size of the last.
+        Corvane::BulkHeap::Prepare();
         Corvane::ProgressReporter progress(Corvane::ProgressReporter::StandardErrorIsTerminal());
         Corvane::Importer importer(progress);
         const Corvane::ImportReport report = importer.Run(options);
         if (!report.series.empty()) {
             std::cout << report.series << '\n';
+        }
+        for (const std::string& warning : report.warnings) {
+            std::cerr << "corvane-import: " << warning << '\n';
         }
         std::cout << report.summary << '\n';
         return 0;

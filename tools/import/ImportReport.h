@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace Corvane {
 
@@ -16,6 +17,8 @@ struct ImportReport {
     std::string summary;
     // For a DICOM series, the line that names it; empty otherwise.
     std::string series;
+    // Lines about parts of the scan that could not be read and were left empty.
+    std::vector<std::string> warnings;
 };
 
 } // namespace Corvane

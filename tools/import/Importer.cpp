@@ -3,8 +3,11 @@
 #include "ImportError.h"
 #include "InputFile.h"
 #include "IntensityWindow.h"
+#include "OmeZarrStore.h"
+#include "OmeZarrWriter.h"
 #include "ScanReader.h"
 #include "ScanWindow.h"
+#include "StreamedScan.h"
 #include "TissueFractions.h"
 #include "ViewerGrid.h"
 #include "ViewerGridResampler.h"
@@ -12,6 +15,7 @@
 #include "volumes/VolumeFileWriter.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -43,8 +47,9 @@ std::string SourceText(const Scan& scan) {
 }
 
 // Writing over a file the scan is read from destroys the scan.
-void RequireOutputApartFromScan(const ImportOptions& options, const Scan& scan) {
-    for (const std::filesystem::path& file : scan.files) {
+void RequireOutputApartFromScan(const ImportOptions& options,
+                                const std::vector<std::filesystem::path>& files) {
+    for (const std::filesystem::path& file : files) {
         if (InputFile::SameFile(options.outputPath, file)) {
             throw ImportError("--output " + options.outputPath + " is " +
                               (InputFile::SameFile(file, options.scanPath)
@@ -53,6 +58,29 @@ void RequireOutputApartFromScan(const ImportOptions& options, const Scan& scan) 
                               "; it is left alone");
         }
     }
+}
+
+std::string SizeText(const ZarrArray::Index3& size) {
+    return std::to_string(size[0]) + " x " + std::to_string(size[1]) + " x " +
+           std::to_string(size[2]);
+}
+
+// Only a store is replaced by a store: --force never removes a folder of something else.
+void RequireReplaceableStore(const std::filesystem::path& output) {
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(output, error)) &&
+        !OmeZarrStore::IsStore(output)) {
+        throw ImportError("--output " + output.string() +
+                          " exists and is not an OME-Zarr image; it is left alone");
+    }
+}
+
+// Beside the output, so that the finished store moves into place in one rename.
+std::filesystem::path WorkingFolder(const std::filesystem::path& output) {
+    const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+    std::filesystem::path folder = output;
+    folder += ".writing-" + std::to_string(ticks);
+    return folder;
 }
 
 } // namespace
@@ -64,6 +92,14 @@ ImportReport Importer::Run(const ImportOptions& options) {
     const VolumeFileWriter::ExistingFile existingFile =
         options.force ? VolumeFileWriter::ExistingFile::Replace
                       : VolumeFileWriter::ExistingFile::Keep;
+    if (options.WritesPyramid()) {
+        std::error_code error;
+        if (!options.force &&
+            std::filesystem::exists(std::filesystem::symlink_status(output, error))) {
+            throw ImportError(options.outputPath + " exists already; use --force to replace it");
+        }
+        return WritePyramid(options);
+    }
     try {
         // Refused before the long read, and again when written.
         VolumeFileWriter::RequireWritable(output, existingFile);
@@ -72,7 +108,7 @@ ImportReport Importer::Run(const ImportOptions& options) {
     }
     ScanReader reader(m_progress);
     Scan scan = reader.Read(options);
-    RequireOutputApartFromScan(options, scan);
+    RequireOutputApartFromScan(options, scan.files);
     scan.isCt = scan.isCt || options.treatAsCt;
     const ScanWindow scanWindow = ScanWindow::Choose(options, scan);
     const IntensityWindow& window = scanWindow.Window();
@@ -93,6 +129,7 @@ ImportReport Importer::Run(const ImportOptions& options) {
         throw ImportError(failure.what());
     }
     ImportReport report;
+    report.warnings = scan.warnings;
     report.windowLow = window.Low();
     report.windowHigh = window.High();
     report.hounsfieldUnits = scan.isCt;
@@ -103,6 +140,39 @@ ImportReport Importer::Run(const ImportOptions& options) {
     report.summary = "Wrote " + options.outputPath + " from " + SourceText(scan) + "; " +
                      scanWindow.Text() + "; air " + Percent(fractions.Air()) + ", soft tissue " +
                      Percent(fractions.SoftTissue()) + ", bone " + Percent(fractions.Bone());
+    return report;
+}
+
+ImportReport Importer::WritePyramid(const ImportOptions& options) {
+    std::filesystem::path output = options.outputPath;
+    if (!output.has_filename()) {
+        output = output.parent_path();
+    }
+    RequireReplaceableStore(output);
+    const StreamedScan scan(options, m_progress);
+    RequireOutputApartFromScan(options, scan.Files());
+    const std::filesystem::path working = WorkingFolder(output);
+    try {
+        OmeZarrWriter(m_progress).Write(scan, working);
+        std::error_code error;
+        std::filesystem::remove_all(output, error);
+        std::filesystem::rename(working, output);
+    } catch (const std::exception& failure) {
+        std::error_code error;
+        std::filesystem::remove_all(working, error);
+        throw ImportError(failure.what());
+    }
+    const VolumeGeometry& geometry = scan.Geometry();
+    const std::vector<ZarrArray::Index3> levels = OmeZarrWriter::LevelSizes(geometry.size);
+    ImportReport report;
+    report.hounsfieldUnits = scan.HounsfieldUnits();
+    report.summary =
+        "Wrote " + output.string() + " from " + SizeText(geometry.size) + " " + scan.Kind() + " (" +
+        ZarrArray::Name(scan.Type()) + ", spacing " + Number(geometry.spacing[0]) + " x " +
+        Number(geometry.spacing[1]) + " x " + Number(geometry.spacing[2]) + " mm, " +
+        (scan.ReadsByRegion() ? "read by region" : "read whole") +
+        "): " + std::to_string(levels.size()) + " levels down to " + SizeText(levels.back()) +
+        ", chunks of " + std::to_string(OmeZarrWriter::ChunkSide) + "^3 in blosc/zstd";
     return report;
 }
 

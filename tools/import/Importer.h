@@ -7,8 +7,9 @@
 namespace Corvane {
 
 // The whole import: read the scan, choose the window, resample onto the viewer's grid, map to
-// bytes and write the volume file atomically. Throws ImportError (one line) on bad input and
-// leaves an existing output file as it was.
+// bytes and write the volume file atomically; or, for an output named NAME.ome.zarr, stream the
+// scan into a multiscale OME-Zarr image, written beside and moved into place when complete.
+// Throws ImportError (one line) on bad input and leaves an existing output as it was.
 class Importer {
 public:
     explicit Importer(ProgressReporter& progress);
@@ -16,6 +17,8 @@ public:
     ImportReport Run(const ImportOptions& options);
 
 private:
+    ImportReport WritePyramid(const ImportOptions& options);
+
     ProgressReporter& m_progress;
 };
 

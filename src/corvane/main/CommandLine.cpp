@@ -1,8 +1,10 @@
 #include "corvane/main/CommandLine.h"
 
+#include "corvane/runner/SceneHandover.h"
 #include "corvane/scene/Camera.h"
 #include "corvane/scene/KeyBindings.h"
 #include "corvane/scene/ViewFile.h"
+#include "corvane/volume/MemorySize.h"
 
 #include <algorithm>
 #include <array>
@@ -21,6 +23,7 @@ const std::array<const char*, 5> GlutFlags = {"-direct", "-indirect", "-iconic",
 const std::array<const char*, 5> ScanOptionsWithValue = {"--window", "--series", "--raw", "--type",
                                                          "--spacing"};
 const std::array<const char*, 1> ScanFlags = {"--ct"};
+const std::array<const char*, 1> MemoryOption = {"--memory"};
 const std::array<const char*, 7> ViewOptions = {"--size",      "--table", "--clock", "--azimuth",
                                                 "--elevation", "--zoom",  "--view"};
 const std::array<const char*, 3> RenderOptionsWithValue = {"--output", "--output-dir",
@@ -183,8 +186,9 @@ std::string CommandLine::ViewerUsage() {
         "usage: corvane [GLUT options] [SCAN] [scan options] [view options]\n"
         "       corvane render [SCAN...] --output FILE.png|--output-dir DIR [options]\n"
         "Without SCAN, shows data/VisMale.raw (128 x 256 x 256 bytes). SCAN is shown at its own\n"
-        "resolution: a DICOM folder, a .nii/.nii.gz, .nrrd/.nhdr or .mha/.mhd file, or a raw\n"
-        "file described with --raw. The scan options mean what they mean to corvane-import:\n"
+        "resolution: a DICOM folder (or one of its files, or a DICOMDIR), an OME-Zarr folder, a\n"
+        ".nii/.nii.gz, .nrrd/.nhdr or .mha/.mhd file, or a raw file described with --raw. The\n"
+        "scan options mean what they mean to corvane-import:\n"
         "  --window   the values spread over the densities: bone, soft, brain or LOW,HIGH\n"
         "             (Hounsfield units for CT); by default -1000,500 for CT, the 0.5 % to\n"
         "             99.5 % quantiles otherwise\n"
@@ -201,6 +205,11 @@ std::string CommandLine::ViewerUsage() {
         "  --elevation DEG   and about its horizontal axis\n"
         "  --zoom F          F times closer than at the start (1/3 to 2)\n"
         "  --view FILE       a view saved with v (the options above apply on top of it)\n"
+        "Memory (the same for corvane render):\n"
+        "  --memory SIZE     what may be held, textures included, such as 4G or 1536M\n"
+        "                    (default 2G); a larger scan is shown reduced. An OME-Zarr folder\n"
+        "                    shows its coarsest level at once, then the finest level that fits,\n"
+        "                    loaded meanwhile\n"
         "GLUT options: -display NAME, -geometry WxH+X+Y, -direct, -indirect, -iconic, -gldebug,\n"
         "-sync. \"--\" ends the options.\n\n";
     for (const std::string& line : KeyBindings::HelpLines()) {
@@ -242,8 +251,10 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
         const bool glutValue = !render && IsOneOf(argument, GlutOptionsWithValue);
         const bool scanValue = IsOneOf(argument, ScanOptionsWithValue);
         const bool viewValue = IsOneOf(argument, ViewOptions);
+        const bool memoryValue = IsOneOf(argument, MemoryOption);
         const bool renderValue = render && IsOneOf(argument, RenderOptionsWithValue);
-        if ((glutValue || scanValue || viewValue || renderValue) && index + 1 >= argc) {
+        if ((glutValue || scanValue || viewValue || memoryValue || renderValue) &&
+            index + 1 >= argc) {
             throw std::invalid_argument(argument + " needs a value");
         }
         if (argument == "--") {
@@ -263,6 +274,8 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
             if (scanValue) {
                 commandLine.scanOptions.push_back(argv[++index]);
             }
+        } else if (memoryValue) {
+            commandLine.memoryBudget = MemorySize::Parse(argv[++index]);
         } else if (viewValue) {
             ParseViewOption(argument, argv[++index], commandLine.view);
         } else if (argument == "--output" && render) {
@@ -285,6 +298,8 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
     }
     return commandLine;
 }
+
+CommandLine::CommandLine() : memoryBudget(SceneHandover::TextureMemoryBudget) {}
 
 std::vector<std::string> CommandLine::ScanArguments(std::size_t scan) const {
     if (scan >= scans.size()) {

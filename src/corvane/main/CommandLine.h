@@ -2,6 +2,7 @@
 
 #include "corvane/scene/ViewRequest.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ public:
     static CommandLine Parse(int argc, const char* const* argv);
     static std::string ViewerUsage();
     static std::string RenderUsage();
+    CommandLine();
 
     Program program = Program::Viewer;
     bool showHelp = false;
@@ -34,6 +36,8 @@ public:
     // The options about the scans, in corvane-import's words.
     std::vector<std::string> scanOptions;
     ViewRequest view;
+    // --memory: what the viewer may hold, textures included.
+    std::size_t memoryBudget;
 
     // corvane render only.
     std::string output;

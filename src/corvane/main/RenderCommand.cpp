@@ -38,11 +38,12 @@ std::string OneLine(std::string text) {
     return text;
 }
 
-std::unique_ptr<ScanVolumeSource> OpenScan(const std::vector<std::string>& scanArguments) {
+std::unique_ptr<ScanVolumeSource> OpenScan(const std::vector<std::string>& scanArguments,
+                                           std::size_t memoryBudget) {
     if (scanArguments.empty()) {
         return nullptr;
     }
-    return std::make_unique<ScanVolumeSource>(scanArguments);
+    return std::make_unique<ScanVolumeSource>(scanArguments, memoryBudget);
 }
 
 // A name already given in this batch gets -2, -3 and so on, so that two scans never share one.
@@ -120,7 +121,7 @@ void RenderCommand::Write(const std::filesystem::path& output,
 void RenderCommand::RenderOne(const std::vector<std::string>& scanArguments,
                               const std::filesystem::path& output) {
     RequireWritable(output);
-    std::unique_ptr<ScanVolumeSource> source = OpenScan(scanArguments);
+    std::unique_ptr<ScanVolumeSource> source = OpenScan(scanArguments, m_commandLine.memoryBudget);
     StillPicture picture(source.get(), m_commandLine.view);
     source.reset();
     if (m_commandLine.turntableFrames > 0) {

@@ -1,28 +1,76 @@
 #include "corvane/main/ScanVolumeSource.h"
 
+#include "corvane/render/Render.h"
+#include "corvane/scan/LevelChoice.h"
 #include "corvane/scan/ScanReader.h"
 #include "corvane/scan/ScanVolume.h"
 #include "corvane/scene/Scene.h"
+#include "corvane/volume/MemorySize.h"
 
 #include <itkObject.h>
 
+#include <cstdlib>
 #include <iostream>
 
 namespace Corvane {
 
-ScanVolumeSource::ScanVolumeSource(const std::vector<std::string>& scanArguments)
+namespace {
+
+ScanVolumeSource* ActiveSource = nullptr;
+
+std::string SizeText(const ZarrArray::Index3& size) {
+    return std::to_string(size[0]) + " x " + std::to_string(size[1]) + " x " +
+           std::to_string(size[2]);
+}
+
+} // namespace
+
+ScanVolumeSource::ScanVolumeSource(const std::vector<std::string>& scanArguments,
+                                   std::size_t memoryBudget)
     : m_progress(ProgressReporter::StandardErrorIsTerminal()),
-      m_options(ImportOptions::Parse(scanArguments)) {
+      m_options(ImportOptions::Parse(scanArguments)), m_memoryBudget(memoryBudget),
+      m_shownLevel(0) {
     // ITK's warnings would add lines of their own; what matters reaches the user as an error.
     itk::Object::GlobalWarningDisplayOff();
-    ScanReader reader(m_progress);
-    m_scan = reader.Read(m_options);
+    if (!m_options.raw && OmeZarrStore::IsStore(m_options.scanPath)) {
+        m_store = std::make_shared<const OmeZarrStore>(OmeZarrStore::Open(m_options.scanPath));
+        m_shownLevel = m_store->Levels().size() - 1;
+        m_scan = m_store->ReadLevel(m_shownLevel, [this](double fraction) {
+            m_progress.Report("Reading", fraction);
+            return true;
+        });
+        m_progress.Finish();
+    } else {
+        ScanReader reader(m_progress);
+        m_scan = reader.Read(m_options);
+    }
+    PrintWarnings();
     m_scan.isCt = m_scan.isCt || m_options.treatAsCt;
     m_window = ScanWindow::Choose(m_options, m_scan);
     if (!m_scan.series.empty()) {
         std::cout << "corvane: " << m_scan.series << '\n';
     }
     std::cout << "corvane: " << m_window->Text() << std::endl;
+    if (ActiveSource == nullptr) {
+        std::atexit(StopLoadingAtExit);
+    }
+    ActiveSource = this;
+}
+
+ScanVolumeSource::~ScanVolumeSource() {
+    ActiveSource = nullptr;
+}
+
+void ScanVolumeSource::StopLoadingAtExit() {
+    if (ActiveSource != nullptr) {
+        ActiveSource->m_loader.reset();
+    }
+}
+
+void ScanVolumeSource::PrintWarnings() const {
+    for (const std::string& warning : m_scan.warnings) {
+        std::cerr << "corvane: " << warning << std::endl;
+    }
 }
 
 Volume ScanVolumeSource::Load(const VolumeLimits& limits) {
@@ -31,6 +79,22 @@ Volume ScanVolumeSource::Load(const VolumeLimits& limits) {
         scanVolume.Take(m_scan, m_window->Window(), m_window->OutsideValue(), limits);
     if (!scanVolume.ReductionText().empty()) {
         std::cout << "corvane: " << scanVolume.ReductionText() << std::endl;
+    }
+    if (m_store) {
+        std::vector<LevelChoice::Size> sizes;
+        for (const OmeZarrStore::Level& level : m_store->Levels()) {
+            sizes.push_back(level.geometry.size);
+        }
+        const LevelChoice choice =
+            LevelChoice::For(sizes, m_memoryBudget, limits, Render::TextureBytesPerVoxel);
+        if (choice.FinerLevel()) {
+            m_loader =
+                std::make_unique<PyramidLoader>(m_store, *choice.FinerLevel(), m_window->Window(),
+                                                m_window->OutsideValue(), limits);
+        } else {
+            std::cout << "corvane: no finer level than " << LevelText(m_shownLevel)
+                      << " fits within " << MemorySize::Text(m_memoryBudget) << std::endl;
+        }
     }
     return volume;
 }
@@ -45,6 +109,49 @@ void ScanVolumeSource::BuildingTextures() {
 
 void ScanVolumeSource::Ready() {
     m_progress.Finish();
+}
+
+bool ScanVolumeSource::Loading() const {
+    return m_loader != nullptr && m_loader->Failure().empty();
+}
+
+std::optional<Volume> ScanVolumeSource::TakeFinerVolume() {
+    if (!m_loader) {
+        return std::nullopt;
+    }
+    std::optional<Volume> finer = m_loader->Take();
+    if (finer) {
+        m_shownLevel = m_loader->Level();
+        m_loader.reset();
+        std::cout << "corvane: showing " << LevelText(m_shownLevel) << ", the finest within "
+                  << MemorySize::Text(m_memoryBudget) << std::endl;
+    }
+    return finer;
+}
+
+std::string ScanVolumeSource::LevelText(std::size_t level) const {
+    return "level " + std::to_string(level) + " (" +
+           SizeText(m_store->Levels()[level].geometry.size) + ")";
+}
+
+std::string ScanVolumeSource::StatusText() const {
+    if (!m_store) {
+        return std::string();
+    }
+    std::string text = "Shown: " + LevelText(m_shownLevel) + " of " +
+                       std::to_string(m_store->Levels().size()) + " levels";
+    if (!m_loader) {
+        return text + (m_shownLevel == 0
+                           ? ", full resolution"
+                           : ", the finest within " + MemorySize::Text(m_memoryBudget));
+    }
+    const std::string failure = m_loader->Failure();
+    if (!failure.empty()) {
+        return text + "; " + LevelText(m_loader->Level()) + " failed: " + failure;
+    }
+    const int percent = static_cast<int>(m_loader->Fraction() * 100.0);
+    return text + "; loading " + LevelText(m_loader->Level()) + ": " + std::to_string(percent) +
+           " %";
 }
 
 } // namespace Corvane

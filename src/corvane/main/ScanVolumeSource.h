@@ -2,10 +2,14 @@
 
 #include "corvane/runner/IVolumeSource.h"
 #include "corvane/scan/ImportOptions.h"
+#include "corvane/scan/OmeZarrStore.h"
 #include "corvane/scan/ProgressReporter.h"
+#include "corvane/scan/PyramidLoader.h"
 #include "corvane/scan/Scan.h"
 #include "corvane/scan/ScanWindow.h"
 
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,11 +19,15 @@ namespace Corvane {
 // The viewer's volume from a scan, read with corvane-import's reader. Constructing it reads the
 // scan, so that a bad one ends the program before the window opens; Load windows it, turns it to
 // the viewer's axes and reduces it to the renderer's limits. Progress goes to standard error when
-// that is a terminal; errors are thrown as ImportError with a one-line text.
+// that is a terminal; errors are thrown as ImportError with a one-line text. An OME-Zarr pyramid
+// is read at its coarsest level, which also sets the window for every level; Load starts the
+// finest level that fits the memory budget on a thread of its own, and TakeFinerVolume hands it
+// over when it is ready.
 class ScanVolumeSource : public IVolumeSource {
 public:
     // scanArguments: SCAN and its options in corvane-import's words.
-    explicit ScanVolumeSource(const std::vector<std::string>& scanArguments);
+    ScanVolumeSource(const std::vector<std::string>& scanArguments, std::size_t memoryBudget);
+    ~ScanVolumeSource() override;
     ScanVolumeSource(const ScanVolumeSource&) = delete;
     ScanVolumeSource& operator=(const ScanVolumeSource&) = delete;
 
@@ -29,12 +37,26 @@ public:
     TransferTable StartTable() const override;
     void BuildingTextures() override;
     void Ready() override;
+    std::size_t MemoryBudget() const override { return m_memoryBudget; }
+    bool Loading() const override;
+    std::optional<Volume> TakeFinerVolume() override;
+    std::string StatusText() const override;
 
 private:
+    // A level's number and size, for the status line.
+    std::string LevelText(std::size_t level) const;
+    void PrintWarnings() const;
+    // At exit the loading thread stops before the libraries it uses are torn down.
+    static void StopLoadingAtExit();
+
     ProgressReporter m_progress;
     ImportOptions m_options;
+    std::size_t m_memoryBudget;
+    std::shared_ptr<const OmeZarrStore> m_store;
+    std::size_t m_shownLevel;
     Scan m_scan;
     std::optional<ScanWindow> m_window;
+    std::unique_ptr<PyramidLoader> m_loader;
 };
 
 } // namespace Corvane

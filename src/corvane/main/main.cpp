@@ -8,6 +8,7 @@
 #include "corvane/main/ScanVolumeSource.h"
 #endif
 
+#include <cstddef>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -35,13 +36,15 @@ int ReportError(const std::string& message) {
 }
 
 // Reads the scan the arguments name, before any window opens; null for the default volume file.
-std::unique_ptr<Corvane::IVolumeSource> OpenScan(const std::vector<std::string>& scanArguments) {
+std::unique_ptr<Corvane::IVolumeSource> OpenScan(const std::vector<std::string>& scanArguments,
+                                                 std::size_t memoryBudget) {
     if (scanArguments.empty()) {
         return nullptr;
     }
 #ifdef CORVANE_SCAN_SUPPORT
-    return std::make_unique<Corvane::ScanVolumeSource>(scanArguments);
+    return std::make_unique<Corvane::ScanVolumeSource>(scanArguments, memoryBudget);
 #else
+    static_cast<void>(memoryBudget);
     throw std::runtime_error("built without scan support (no ITK): only data/VisMale.raw can be "
                              "shown");
 #endif
@@ -49,7 +52,7 @@ std::unique_ptr<Corvane::IVolumeSource> OpenScan(const std::vector<std::string>&
 
 int RunViewer(const Corvane::CommandLine& commandLine, const std::string& caption) {
     const std::unique_ptr<Corvane::IVolumeSource> volumeSource =
-        OpenScan(commandLine.ScanArguments(0));
+        OpenScan(commandLine.ScanArguments(0), commandLine.memoryBudget);
     // glutInit consumes its options from these.
     std::vector<std::string> glutArguments = commandLine.glutArguments;
     std::vector<char*> glutArgv;

@@ -4,6 +4,10 @@
 #include "corvane/volume/Volume.h"
 #include "corvane/volume/VolumeLimits.h"
 
+#include <cstddef>
+#include <optional>
+#include <string>
+
 namespace Corvane {
 
 // Where the viewer's volume comes from when it is not the default volume file, and who hears how
@@ -20,6 +24,15 @@ public:
     // Around the building of the renderer's textures from the volume.
     virtual void BuildingTextures() = 0;
     virtual void Ready() = 0;
+    // What the viewer may hold, textures included: Load's limits follow from it.
+    virtual std::size_t MemoryBudget() const = 0;
+    // Whether a finer volume is still coming in.
+    virtual bool Loading() const { return false; }
+    // A finer volume of the same scan that has come in since Load, once; empty otherwise.
+    virtual std::optional<Volume> TakeFinerVolume() { return std::nullopt; }
+    // One line about what is shown and what is coming in; empty when there is nothing to say.
+    // Called from the drawing thread while volumes come in on others.
+    virtual std::string StatusText() const { return std::string(); }
 };
 
 } // namespace Corvane

@@ -18,8 +18,7 @@ void OverlayPainter::DrawStatistics(Render& render, const Scene& scene, float el
     }
 }
 
-int OverlayPainter::DrawStatus(Render& render, const Scene& scene, int height) {
-    int baseline = height - LabelTopMargin;
+int OverlayPainter::DrawStatus(Render& render, const Scene& scene, int baseline) {
     if (scene.TableHoldsStill()) {
         const int key = static_cast<int>(scene.GetTable()) + 1;
         render.DrawText("Table " + std::to_string(key) + ": " + StillTables::Name(scene.GetTable()),

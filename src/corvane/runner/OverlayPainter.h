@@ -17,8 +17,9 @@ public:
     static constexpr int LabelSpacing = 18;
 
     static void DrawStatistics(Render& render, const Scene& scene, float elapsedTime, int width);
-    // The chosen table when it is not the default; returns the baseline of the next line.
-    static int DrawStatus(Render& render, const Scene& scene, int height);
+    // The chosen table when it is not the default, on the baseline given (the first line's is
+    // the height less LabelTopMargin); returns the baseline of the next line.
+    static int DrawStatus(Render& render, const Scene& scene, int baseline);
 };
 
 } // namespace Corvane

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -110,6 +111,21 @@ void Runner::Init() {
     m_request.ApplyTo(m_scene);
 }
 
+void Runner::SwapInFinerVolume() {
+    if (m_volumeSource == nullptr) {
+        return;
+    }
+    const std::optional<Volume> finer = m_volumeSource->TakeFinerVolume();
+    if (finer) {
+        SceneHandover::Show(*finer, m_scene, m_render);
+        m_changed = true;
+    }
+}
+
+std::string Runner::StatusText() const {
+    return m_volumeSource == nullptr ? std::string() : m_volumeSource->StatusText();
+}
+
 void Runner::Frame(float elapsedTime) {
     m_elapsedTime = elapsedTime;
     // The first frame's time includes the start-up, which the hint should not spend.
@@ -123,6 +139,7 @@ void Runner::Frame(float elapsedTime) {
         m_budget.FrameTook(elapsedTime, m_reducedPixels);
     }
     m_clock += elapsedTime;
+    SwapInFinerVolume();
     Update(elapsedTime);
     Draw(elapsedTime);
 }
@@ -136,7 +153,11 @@ void Runner::Reshape(int width, int height) {
 
 bool Runner::NeedsFrame() const {
     return !m_scene.TableHoldsStill() || m_changed || m_saveRequested || m_hint.Opacity() > 0.0f ||
-           m_pace.Moving(m_clock) || m_reducedShown;
+           m_pace.Moving(m_clock) || m_reducedShown || StatusText() != m_statusShown;
+}
+
+bool Runner::Awaiting() const {
+    return m_volumeSource != nullptr && m_volumeSource->Loading();
 }
 
 void Runner::Noticed() {
@@ -302,8 +323,14 @@ void Runner::Draw(float elapsedTime) {
 
 void Runner::DrawTopLeft() {
     int baseline = m_height - OverlayPainter::LabelTopMargin;
+    // What the source says of the levels coming in, then the table.
+    m_statusShown = StatusText();
     if (m_overlayVisible) {
-        baseline = OverlayPainter::DrawStatus(m_render, m_scene, m_height);
+        if (!m_statusShown.empty()) {
+            m_render.DrawText(m_statusShown, LabelLeft, baseline, LabelColour);
+            baseline -= LabelSpacing;
+        }
+        baseline = OverlayPainter::DrawStatus(m_render, m_scene, baseline);
     }
     const float hintOpacity = m_hint.Opacity();
     if (hintOpacity > 0.0f) {

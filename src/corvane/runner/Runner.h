@@ -16,6 +16,7 @@
 #include "corvane/window/MouseState.h"
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace Corvane {
@@ -51,6 +52,7 @@ public:
     void Frame(float elapsedTime) override;
     void Reshape(int width, int height) override;
     bool NeedsFrame() const override;
+    bool Awaiting() const override;
     void MenuSelected(int id) override;
     void MouseEvent(const GlutWrapper::MouseState& mouseState) override;
     void MouseWheel(int notches) override;
@@ -62,6 +64,9 @@ public:
     float HintOpacity() const { return m_hint.Opacity(); }
 
 private:
+    // The scene's box, table and view stay as they are: only the renderer's textures change.
+    void SwapInFinerVolume();
+    std::string StatusText() const;
     void Update(float elapsedTime);
     void Draw(float elapsedTime);
     void DrawStatistics(float elapsedTime);
@@ -95,6 +100,8 @@ private:
     bool m_reducedShown;
     FrameBudget m_budget;
     long m_reducedPixels;
+    // The status line last drawn, so that a change asks for a frame.
+    std::string m_statusShown;
 };
 
 } // namespace Corvane

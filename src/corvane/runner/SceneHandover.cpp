@@ -2,33 +2,38 @@
 
 namespace Corvane {
 
-VolumeLimits SceneHandover::Limits() {
+VolumeLimits SceneHandover::Limits(const IVolumeSource* source) {
     VolumeLimits limits;
     limits.largestSide = Render::LargestVolumeSide();
-    limits.largestVoxelCount = TextureMemoryBudget / Render::TextureBytesPerVoxel;
+    const std::size_t budget = source == nullptr ? TextureMemoryBudget : source->MemoryBudget();
+    limits.largestVoxelCount = budget / Render::TextureBytesPerVoxel;
     return limits;
 }
 
 // The volume's voxels live only until the renderer has made its textures.
 void SceneHandover::Start(IVolumeSource* source, Scene& scene, Render& render) {
     const Volume volume = source == nullptr ? Volume(scene.LoadVolume(Volume::DefaultVoxelCount))
-                                            : source->Load(Limits());
+                                            : source->Load(Limits(source));
     scene.SetBoundingBox(volume.BoxMin(), volume.BoxMax());
     if (source != nullptr) {
         scene.SetStartTable(source->StartTable());
     }
-    const boost::shared_array<float> transferFunction = scene.BuildTransferFunction();
+    scene.BuildTransferFunction();
     if (source != nullptr) {
         source->BuildingTextures();
     }
-    render.Init(volume.Voxels(), volume.Width(), volume.Height(), volume.Depth(), transferFunction,
-                Scene::TransferFunctionEntries, scene.GetStep(), scene.GetSteps(),
-                scene.GetCameraModelPosition(), scene.GetViewMatrix(), scene.GetModelMatrix(),
-                scene.GetBboxMin(), scene.GetBboxMax());
-    render.SetVolumeBox(volume.BoxMin(), volume.BoxMax());
+    Show(volume, scene, render);
     if (source != nullptr) {
         source->Ready();
     }
+}
+
+void SceneHandover::Show(const Volume& volume, Scene& scene, Render& render) {
+    render.Init(volume.Voxels(), volume.Width(), volume.Height(), volume.Depth(),
+                scene.TransferFunction(), Scene::TransferFunctionEntries, scene.GetStep(),
+                scene.GetSteps(), scene.GetCameraModelPosition(), scene.GetViewMatrix(),
+                scene.GetModelMatrix(), scene.GetBboxMin(), scene.GetBboxMax());
+    render.SetVolumeBox(volume.BoxMin(), volume.BoxMax());
 }
 
 void SceneHandover::Upload(const Scene& scene, Render& render) {

@@ -9,17 +9,21 @@
 namespace Corvane {
 
 // The one start-up path of every program that draws: the volume from its source (or the default
-// volume file), the scene's box and start table, and the renderer's textures; then, for every picture,
-// the scene's state as the renderer draws it.
+// volume file), the scene's box and start table, and the renderer's textures; then, for every
+// picture, the scene's state as the renderer draws it.
 class SceneHandover {
 public:
-    // What a volume source is allowed: the renderer's texture limits within this memory budget.
+    // The memory budget unless the user sets one (--memory): what the textures may take.
     static constexpr std::size_t TextureMemoryBudget = std::size_t(2) << 30;
 
     // Needs a current context. source may be null for the default volume file.
     static void Start(IVolumeSource* source, Scene& scene, Render& render);
+    // The renderer's textures from this volume, for the scene as it is (a finer level that has
+    // come in, say).
+    static void Show(const Volume& volume, Scene& scene, Render& render);
     static void Upload(const Scene& scene, Render& render);
-    static VolumeLimits Limits();
+    // The renderer's texture limits within the source's memory budget (the default without one).
+    static VolumeLimits Limits(const IVolumeSource* source);
 };
 
 } // namespace Corvane

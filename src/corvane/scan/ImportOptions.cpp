@@ -102,11 +102,23 @@ const char* ImportOptions::Usage() {
            "                      [--window bone|soft|brain|LOW,HIGH] [--series UID]\n"
            "                      [--raw WxHxD --type uint8|int16|uint16|float32 "
            "[--spacing X,Y,Z]]\n"
-           "SCAN is a DICOM folder, a .nii/.nii.gz, .nrrd/.nhdr or .mha/.mhd file, or a raw file\n"
-           "(gzip-compressed or not) described with --raw. Writes data/VisMale.raw unless "
-           "--output\n"
-           "says otherwise; an existing file is replaced only with --force. -- ends the options,\n"
-           "for a SCAN whose name starts with -.\n";
+           "SCAN is a DICOM folder, an OME-Zarr folder, a .nii/.nii.gz, .nrrd/.nhdr or .mha/.mhd\n"
+           "file, or a raw file (gzip-compressed or not) described with --raw. Writes\n"
+           "data/VisMale.raw unless --output says otherwise; an existing file is replaced only\n"
+           "with --force. An output named NAME.ome.zarr is a multiscale OME-Zarr image of the\n"
+           "scan's own values instead, written a piece at a time (raw and uncompressed MetaImage\n"
+           "scans are never held whole). -- ends the options, for a SCAN whose name starts with "
+           "-.\n";
+}
+
+bool ImportOptions::WritesPyramid() const {
+    const std::string suffix = ".ome.zarr";
+    std::string path = outputPath;
+    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) {
+        path.pop_back();
+    }
+    return path.size() > suffix.size() &&
+           path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 std::size_t ImportOptions::BytesPerVoxel(RawType type) {
@@ -190,6 +202,10 @@ ImportOptions ImportOptions::Parse(const std::vector<std::string>& arguments) {
     }
     if (options.scanPath.empty()) {
         throw ImportError("no scan given (see --help)");
+    }
+    if (options.WritesPyramid() && !options.window.empty()) {
+        throw ImportError("--window maps values to the viewer's volume file; an OME-Zarr output "
+                          "keeps the scan's own values");
     }
     if (rawSize) {
         if (!rawType) {

@@ -36,6 +36,9 @@ public:
     std::string window;
     std::optional<RawDescription> raw;
 
+    // Whether the output is an OME-Zarr image (NAME.ome.zarr) rather than the viewer's volume file.
+    bool WritesPyramid() const;
+
     static std::size_t BytesPerVoxel(RawType type);
     static const char* Name(RawType type);
 };

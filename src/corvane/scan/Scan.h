@@ -20,6 +20,8 @@ struct Scan {
     std::string series;
     // Every file the scan was read from, so that the output never replaces one of them.
     std::vector<std::filesystem::path> files;
+    // Lines for the user about parts that could not be read and were left empty.
+    std::vector<std::string> warnings;
 };
 
 } // namespace Corvane

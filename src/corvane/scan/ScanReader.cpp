@@ -10,6 +10,7 @@
 #include "InputFile.h"
 #include "LibraryMessageMute.h"
 #include "NiftiFileCheck.h"
+#include "OmeZarrStore.h"
 #include "SpacingLimits.h"
 #include "ViewerGrid.h"
 
@@ -144,7 +145,9 @@ void RequireUsableSpacing(const Scan::Image& image, const std::string& source) {
     RequireUsableSpacing(std::vector<double>(spacing.Begin(), spacing.End()), source);
 }
 
-std::string KindOf(const itk::ImageIOBase& io) {
+} // namespace
+
+std::string ScanReader::KindOf(const itk::ImageIOBase& io) {
     const std::string name = io.GetNameOfClass();
     if (name == "NiftiImageIO") {
         return "NIfTI file";
@@ -157,6 +160,8 @@ std::string KindOf(const itk::ImageIOBase& io) {
     }
     return "DICOM file";
 }
+
+namespace {
 
 bool IsCtModality(itk::GDCMImageIO& io) {
     std::string modality;
@@ -408,6 +413,9 @@ Scan ScanReader::Read(const ImportOptions& options) {
         if (options.raw) {
             throw ImportError("--raw describes a file, and " + options.scanPath + " is a folder");
         }
+        if (OmeZarrStore::IsStore(path)) {
+            return ReadStore(path);
+        }
         return ReadSeries(DicomSeriesFinder::FilesUnder(path), options.scanPath, options.seriesUid);
     }
     InputFile::RequireRegular(path);
@@ -440,6 +448,16 @@ Scan ScanReader::Read(const ImportOptions& options) {
         return series.uid == wanted && series.files.size() > 1;
     });
     return alone && wanted == ownSeries ? ReadImageFile(path) : ReadSeries(beside, folder, wanted);
+}
+
+Scan ScanReader::ReadStore(const std::filesystem::path& folder) {
+    const OmeZarrStore store = OmeZarrStore::Open(folder);
+    Scan scan = store.ReadLevel(0, [this](double done) {
+        m_progress.Report("Reading", done);
+        return true;
+    });
+    m_progress.Finish();
+    return scan;
 }
 
 Scan ScanReader::ReadSeries(const std::vector<std::string>& candidates, const std::string& source,
@@ -492,9 +510,10 @@ Scan ScanReader::ReadSeries(const std::vector<std::string>& candidates, const st
     return scan;
 }
 
-Scan ScanReader::ReadImageFile(const std::filesystem::path& file) {
+itk::ImageIOBase::Pointer ScanReader::OpenImageFile(const std::filesystem::path& file,
+                                                    std::vector<std::filesystem::path>& files) {
     const std::string source = file.string();
-    std::vector<std::filesystem::path> files = {file};
+    files = {file};
     if (IsNiftiName(source)) {
         files.push_back(NiftiFileCheck::Require(file));
     } else if (IsMetaImageName(source)) {
@@ -530,7 +549,13 @@ Scan ScanReader::ReadImageFile(const std::filesystem::path& file) {
     if (KindOf(*io) != "DICOM file") {
         RequireClaimWithinFiles(*io, files, source);
     }
+    return io;
+}
 
+Scan ScanReader::ReadImageFile(const std::filesystem::path& file) {
+    const std::string source = file.string();
+    std::vector<std::filesystem::path> files;
+    const itk::ImageIOBase::Pointer io = OpenImageFile(file, files);
     using FileReader = itk::ImageFileReader<Scan::Image>;
     const FileReader::Pointer reader = FileReader::New();
     reader->SetImageIO(io);

@@ -2,6 +2,10 @@
 
 namespace GlutWrapper {
 
+bool IRunner::Awaiting() const {
+    return false;
+}
+
 bool IRunner::NeedsFrame() const {
     return true;
 }

@@ -14,6 +14,10 @@ public:
     // wait for the next event instead, drawing nothing. Every event asks again. True unless
     // overridden.
     virtual bool NeedsFrame() const;
+    // Whether work going on elsewhere (a volume coming in on another thread) may soon need a
+    // frame though none is needed now: the waiting window then asks again every few tenths of a
+    // second instead of only at the next event. False unless overridden.
+    virtual bool Awaiting() const;
     virtual ~IRunner() = 0;
 };
 

@@ -21,6 +21,8 @@ constexpr float SecondsPerMillisecond = 0.001f;
 // X reports the wheel as buttons 4 and 5, which GLUT numbers 3 and 4.
 constexpr int WheelAwayButton = 3;
 constexpr int WheelTowardsButton = 4;
+// How often a waiting window asks a runner that awaits work elsewhere whether it needs a frame.
+constexpr unsigned int AwaitingPollMilliseconds = 200;
 } // namespace
 
 Window::Window(int argc, char** argv, int x, int y, int width, int height, const std::string& title,
@@ -99,10 +101,18 @@ void Window::IdleCallback() {
         DisplayCallback();
         return;
     }
-    // No idle callback: GLUT sleeps until the next event.
+    // No idle callback: GLUT sleeps until the next event, or the timer when work goes on
+    // elsewhere.
     glutIdleFunc(nullptr);
     m_waiting = true;
     m_waitingSince = glutGet(GLUT_ELAPSED_TIME);
+    if (m_runner->Awaiting()) {
+        glutTimerFunc(AwaitingPollMilliseconds, WakeTimer, 0);
+    }
+}
+
+void Window::WakeTimer(int) {
+    Wake();
 }
 
 // Every event may give the runner something to draw; the idle callback asks it.

@@ -49,6 +49,7 @@ private:
     static void DisplayCallback();
     static void IdleCallback();
     static void Wake();
+    static void WakeTimer(int value);
     static void SpecialCallback(int key, int x, int y);
     static void ReshapeCallback(int width, int height);
     static void MenuCallback(int value);

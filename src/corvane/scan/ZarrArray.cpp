@@ -1,0 +1,417 @@
+#include "ZarrArray.h"
+
+#include "CheckedProduct.h"
+#include "ImportError.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <type_traits>
+
+namespace Corvane {
+
+namespace {
+
+const std::size_t Dimensions = 3;
+
+struct TypeName {
+    ZarrArray::ElementType type;
+    const char* code;
+    const char* name;
+};
+
+const std::array<TypeName, 4> TypeNames = {{{ZarrArray::ElementType::UInt8, "u1", "uint8"},
+                                            {ZarrArray::ElementType::Int16, "i2", "int16"},
+                                            {ZarrArray::ElementType::UInt16, "u2", "uint16"},
+                                            {ZarrArray::ElementType::Float32, "f4", "float32"}}};
+
+nlohmann::json ReadJson(const std::filesystem::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream) {
+        throw ImportError("cannot read " + file.string());
+    }
+    try {
+        return nlohmann::json::parse(stream);
+    } catch (const nlohmann::json::exception& failure) {
+        throw ImportError(file.string() + " is not valid JSON: " + failure.what());
+    }
+}
+
+std::vector<std::size_t> Counts(const nlohmann::json& metadata, const char* key,
+                                const std::string& source) {
+    const auto found = metadata.find(key);
+    std::vector<std::size_t> counts;
+    if (found != metadata.end() && found->is_array()) {
+        for (const nlohmann::json& count : *found) {
+            if (!count.is_number_unsigned()) {
+                counts.clear();
+                break;
+            }
+            counts.push_back(count.get<std::size_t>());
+        }
+    }
+    if (counts.size() < Dimensions) {
+        throw ImportError(source + ": '" + key + "' is not a list of at least three whole numbers");
+    }
+    return counts;
+}
+
+float FillValue(const nlohmann::json& metadata) {
+    const nlohmann::json fill = metadata.value("fill_value", nlohmann::json());
+    if (fill.is_number()) {
+        return fill.get<float>();
+    }
+    if (fill.is_string() && fill.get<std::string>() == "NaN") {
+        return std::numeric_limits<float>::quiet_NaN();
+    }
+    return 0.0f;
+}
+
+template <typename T>
+void Convert(const unsigned char* bytes, std::size_t count, bool swap, float* values) {
+    for (std::size_t index = 0; index < count; ++index) {
+        unsigned char element[sizeof(T)];
+        std::memcpy(element, bytes + index * sizeof(T), sizeof(T));
+        if (swap) {
+            std::reverse(std::begin(element), std::end(element));
+        }
+        T value;
+        std::memcpy(&value, element, sizeof(T));
+        values[index] = static_cast<float>(value);
+    }
+}
+
+bool HostIsBigEndian() {
+    const std::uint16_t probe = 1;
+    unsigned char first = 0;
+    std::memcpy(&first, &probe, 1);
+    return first == 0;
+}
+
+// Little-endian whatever the host, rounded and clamped into the type.
+template <typename T> void Store(const std::vector<float>& values, unsigned char* bytes) {
+    const bool swap = HostIsBigEndian();
+    for (std::size_t index = 0; index < values.size(); ++index) {
+        T value;
+        if constexpr (std::is_integral_v<T>) {
+            const float lowest = static_cast<float>(std::numeric_limits<T>::lowest());
+            const float highest = static_cast<float>(std::numeric_limits<T>::max());
+            const float number = std::isnan(values[index]) ? 0.0f : values[index];
+            value = static_cast<T>(std::clamp(std::round(number), lowest, highest));
+        } else {
+            value = values[index];
+        }
+        unsigned char* element = bytes + index * sizeof(T);
+        std::memcpy(element, &value, sizeof(T));
+        if (swap) {
+            std::reverse(element, element + sizeof(T));
+        }
+    }
+}
+
+std::vector<unsigned char> ReadFile(const std::filesystem::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream) {
+        throw std::runtime_error("cannot be opened");
+    }
+    stream.seekg(0, std::ios::end);
+    const std::streamoff size = stream.tellg();
+    stream.seekg(0, std::ios::beg);
+    std::vector<unsigned char> bytes(size > 0 ? static_cast<std::size_t>(size) : 0);
+    stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!stream || size < 0) {
+        throw std::runtime_error("cannot be read");
+    }
+    return bytes;
+}
+
+std::size_t Volume(const ZarrArray::Index3& size) {
+    return size[0] * size[1] * size[2];
+}
+
+} // namespace
+
+ZarrArray ZarrArray::Open(const std::filesystem::path& folder) {
+    const std::filesystem::path file = folder / ".zarray";
+    try {
+        return ZarrArray(folder, ReadJson(file));
+    } catch (const nlohmann::json::exception& failure) {
+        throw ImportError(file.string() + ": " + failure.what());
+    }
+}
+
+ZarrArray ZarrArray::Create(const std::filesystem::path& folder, const Index3& size,
+                            const Index3& chunkSize, ElementType type,
+                            const nlohmann::json& compressor) {
+    const auto found = std::find_if(TypeNames.begin(), TypeNames.end(),
+                                    [type](const TypeName& name) { return name.type == type; });
+    const nlohmann::json metadata = {
+        {"zarr_format", 2},
+        {"shape", {size[2], size[1], size[0]}},
+        {"chunks", {chunkSize[2], chunkSize[1], chunkSize[0]}},
+        {"dtype", std::string(type == ElementType::UInt8 ? "|" : "<") + found->code},
+        {"compressor", compressor},
+        {"fill_value", 0},
+        {"order", "C"},
+        {"filters", nullptr},
+        {"dimension_separator", "/"}};
+    std::filesystem::create_directories(folder);
+    std::ofstream stream(folder / ".zarray", std::ios::binary | std::ios::trunc);
+    stream << metadata.dump(4) << '\n';
+    if (!stream) {
+        throw ImportError("cannot write " + (folder / ".zarray").string());
+    }
+    return ZarrArray(folder, metadata);
+}
+
+ZarrArray::ZarrArray(std::filesystem::path folder, const nlohmann::json& metadata)
+    : m_folder(std::move(folder)), m_leadingAxes(0), m_type(ElementType::UInt8), m_bigEndian(false),
+      m_fillValue(FillValue(metadata)),
+      m_separator(metadata.value("dimension_separator", std::string("."))),
+      m_codec(metadata.value("compressor", nlohmann::json())) {
+    const std::string source = (m_folder / ".zarray").string();
+    if (metadata.value("zarr_format", 0) != 2) {
+        throw ImportError(source + ": only Zarr format 2 is supported");
+    }
+    if (metadata.value("order", std::string("C")) != "C") {
+        throw ImportError(source + ": only C order is supported");
+    }
+    const nlohmann::json filters = metadata.value("filters", nlohmann::json());
+    if (!filters.is_null() && !filters.empty()) {
+        throw ImportError(source + ": filters are not supported");
+    }
+    const std::vector<std::size_t> shape = Counts(metadata, "shape", source);
+    const std::vector<std::size_t> chunks = Counts(metadata, "chunks", source);
+    if (chunks.size() != shape.size()) {
+        throw ImportError(source + ": 'chunks' and 'shape' have different lengths");
+    }
+    m_leadingAxes = shape.size() - Dimensions;
+    for (std::size_t axis = 0; axis < m_leadingAxes; ++axis) {
+        if (shape[axis] != 1) {
+            throw ImportError(source + ": only one time point and one channel can be shown");
+        }
+    }
+    for (std::size_t axis = 0; axis < Dimensions; ++axis) {
+        m_size[axis] = shape[shape.size() - 1 - axis];
+        m_chunkSize[axis] = chunks[chunks.size() - 1 - axis];
+        if (m_size[axis] == 0 || m_chunkSize[axis] == 0) {
+            throw ImportError(source + ": an axis of length zero");
+        }
+    }
+    const std::optional<std::uint64_t> chunkBytes =
+        CheckedProduct({m_chunkSize[0], m_chunkSize[1], m_chunkSize[2], 4});
+    if (!chunkBytes || *chunkBytes > (std::uint64_t{1} << 31)) {
+        throw ImportError(source + ": chunks of more than 2 GiB");
+    }
+    const std::string dtype = metadata.value("dtype", std::string());
+    const auto found = std::find_if(TypeNames.begin(), TypeNames.end(), [&](const TypeName& name) {
+        return dtype.size() == 3 && dtype.substr(1) == name.code &&
+               (dtype[0] == '<' || dtype[0] == '>' || dtype[0] == '|');
+    });
+    if (found == TypeNames.end()) {
+        throw ImportError(source + ": dtype '" + dtype +
+                          "' is not supported (uint8, int16, uint16 and float32 are)");
+    }
+    m_type = found->type;
+    m_bigEndian = dtype[0] == '>';
+    if (m_separator != "." && m_separator != "/") {
+        throw ImportError(source + ": dimension_separator '" + m_separator +
+                          "' is neither '.' nor '/'");
+    }
+}
+
+std::size_t ZarrArray::BytesPer(ElementType type) {
+    switch (type) {
+    case ElementType::UInt8:
+        return 1;
+    case ElementType::Int16:
+    case ElementType::UInt16:
+        return 2;
+    case ElementType::Float32:
+        return 4;
+    }
+    return 1;
+}
+
+const char* ZarrArray::Name(ElementType type) {
+    for (const TypeName& name : TypeNames) {
+        if (name.type == type) {
+            return name.name;
+        }
+    }
+    return "";
+}
+
+void ZarrArray::Decode(const unsigned char* bytes, std::size_t count, ElementType type,
+                       bool bigEndian, float* values) {
+    const bool swap = bigEndian != HostIsBigEndian();
+    switch (type) {
+    case ElementType::UInt8:
+        Convert<std::uint8_t>(bytes, count, false, values);
+        break;
+    case ElementType::Int16:
+        Convert<std::int16_t>(bytes, count, swap, values);
+        break;
+    case ElementType::UInt16:
+        Convert<std::uint16_t>(bytes, count, swap, values);
+        break;
+    case ElementType::Float32:
+        Convert<float>(bytes, count, swap, values);
+        break;
+    }
+}
+
+ZarrArray::Index3 ZarrArray::ChunkCount() const {
+    Index3 count{};
+    for (std::size_t axis = 0; axis < Dimensions; ++axis) {
+        count[axis] = (m_size[axis] + m_chunkSize[axis] - 1) / m_chunkSize[axis];
+    }
+    return count;
+}
+
+std::filesystem::path ZarrArray::ChunkPath(const Index3& chunk) const {
+    std::string key;
+    for (std::size_t axis = 0; axis < m_leadingAxes; ++axis) {
+        key += "0" + m_separator;
+    }
+    key += std::to_string(chunk[2]) + m_separator + std::to_string(chunk[1]) + m_separator +
+           std::to_string(chunk[0]);
+    return m_folder / key;
+}
+
+std::vector<float> ZarrArray::ReadChunk(const Index3& chunk, bool& missing) const {
+    const std::filesystem::path path = ChunkPath(chunk);
+    std::error_code error;
+    missing = !std::filesystem::exists(path, error) && !error;
+    if (missing) {
+        return {};
+    }
+    const std::size_t count = Volume(m_chunkSize);
+    const std::vector<unsigned char> bytes =
+        m_codec.Decode(ReadFile(path), count * BytesPer(m_type));
+    std::vector<float> values(count);
+    Decode(bytes.data(), count, m_type, m_bigEndian, values.data());
+    return values;
+}
+
+std::vector<std::string> ZarrArray::Read(const Box& box, float* out, const Progress& progress,
+                                         unsigned int threads) const {
+    for (std::size_t axis = 0; axis < Dimensions; ++axis) {
+        if (box.size[axis] == 0 || box.start[axis] + box.size[axis] > m_size[axis]) {
+            throw std::out_of_range("region beyond the array " + m_folder.string());
+        }
+    }
+    std::fill_n(out, Volume(box.size), m_fillValue);
+    std::vector<std::string> unreadable;
+    Index3 first{};
+    Index3 count{};
+    for (std::size_t axis = 0; axis < Dimensions; ++axis) {
+        first[axis] = box.start[axis] / m_chunkSize[axis];
+        count[axis] = (box.start[axis] + box.size[axis] - 1) / m_chunkSize[axis] - first[axis] + 1;
+    }
+    const std::size_t chunkTotal = Volume(count);
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> done{0};
+    std::mutex failuresGuard;
+    std::atomic<bool> stopped{false};
+    const auto work = [&](bool reporting) {
+        for (std::size_t ordinal = next++; ordinal < chunkTotal && !stopped; ordinal = next++) {
+            const Index3 chunk = {first[0] + ordinal % count[0],
+                                  first[1] + ordinal / count[0] % count[1],
+                                  first[2] + ordinal / (count[0] * count[1])};
+            std::vector<float> values;
+            bool missing = false;
+            try {
+                values = ReadChunk(chunk, missing);
+            } catch (const std::exception& failure) {
+                const std::lock_guard<std::mutex> lock(failuresGuard);
+                unreadable.push_back("chunk " + ChunkPath(chunk).string() + " (" + m_codec.Name() +
+                                     ") " + failure.what() + "; its region is left empty");
+                missing = true;
+            }
+            if (!missing) {
+                CopyIntersection(chunk, values, box, out);
+            }
+            ++done;
+            if (reporting && progress &&
+                !progress(static_cast<double>(done) / static_cast<double>(chunkTotal))) {
+                stopped = true;
+            }
+        }
+    };
+    const unsigned int cores =
+        threads > 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::thread> helpers;
+    for (unsigned int helper = 1; helper < cores && helper < chunkTotal; ++helper) {
+        helpers.emplace_back(work, false);
+    }
+    work(true);
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    // The calling thread may not have decoded the last chunk.
+    if (!stopped && progress) {
+        progress(1.0);
+    }
+    std::sort(unreadable.begin(), unreadable.end());
+    return unreadable;
+}
+
+void ZarrArray::CopyIntersection(const Index3& chunk, const std::vector<float>& values,
+                                 const Box& box, float* out) const {
+    Index3 low{};
+    Index3 high{};
+    for (std::size_t axis = 0; axis < Dimensions; ++axis) {
+        const std::size_t origin = chunk[axis] * m_chunkSize[axis];
+        low[axis] = std::max(origin, box.start[axis]);
+        high[axis] = std::min(origin + m_chunkSize[axis], box.start[axis] + box.size[axis]);
+    }
+    const std::size_t run = high[0] - low[0];
+    for (std::size_t z = low[2]; z < high[2]; ++z) {
+        for (std::size_t y = low[1]; y < high[1]; ++y) {
+            const std::size_t from = ((z - chunk[2] * m_chunkSize[2]) * m_chunkSize[1] +
+                                      (y - chunk[1] * m_chunkSize[1])) *
+                                         m_chunkSize[0] +
+                                     (low[0] - chunk[0] * m_chunkSize[0]);
+            const std::size_t to =
+                ((z - box.start[2]) * box.size[1] + (y - box.start[1])) * box.size[0] +
+                (low[0] - box.start[0]);
+            std::copy_n(values.begin() + static_cast<std::ptrdiff_t>(from), run, out + to);
+        }
+    }
+}
+
+void ZarrArray::WriteChunk(const Index3& chunk, const std::vector<float>& values) const {
+    std::vector<unsigned char> bytes(values.size() * BytesPer(m_type));
+    switch (m_type) {
+    case ElementType::UInt8:
+        Store<std::uint8_t>(values, bytes.data());
+        break;
+    case ElementType::Int16:
+        Store<std::int16_t>(values, bytes.data());
+        break;
+    case ElementType::UInt16:
+        Store<std::uint16_t>(values, bytes.data());
+        break;
+    case ElementType::Float32:
+        Store<float>(values, bytes.data());
+        break;
+    }
+    const std::vector<unsigned char> stored = m_codec.Encode(bytes, BytesPer(m_type));
+    const std::filesystem::path path = ChunkPath(chunk);
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream stream(path, std::ios::binary | std::ios::trunc);
+    stream.write(reinterpret_cast<const char*>(stored.data()),
+                 static_cast<std::streamsize>(stored.size()));
+    if (!stream) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
+}
+
+} // namespace Corvane

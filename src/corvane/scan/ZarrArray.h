@@ -1,0 +1,83 @@
+#pragma once
+
+#include "ZarrCodec.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Corvane {
+
+// One Zarr v2 array of three spatial axes, last fastest, after any leading axes of length one (an
+// OME-Zarr pyramid's time and channel). Element types uint8, int16, uint16 and float32 in either
+// byte order, chunks in C order under any compressor ZarrCodec knows. Opening throws ImportError
+// with one line; reading never throws for a chunk: a missing one is the fill value, as Zarr
+// defines, and one that cannot be read or decoded is named in the result and its region is the
+// fill value too. Sizes and positions are given x, y, z: the array's last axis first.
+class ZarrArray {
+public:
+    enum class ElementType { UInt8, Int16, UInt16, Float32 };
+    using Index3 = std::array<std::size_t, 3>;
+
+    struct Box {
+        Index3 start{};
+        Index3 size{};
+    };
+    // Called with the fraction done, from the calling thread only; returns whether to go on.
+    using Progress = std::function<bool(double)>;
+
+    static ZarrArray Open(const std::filesystem::path& folder);
+    // Writes the array's metadata (little-endian elements, fill value 0) and returns the array,
+    // whose chunks are then written with WriteChunk.
+    static ZarrArray Create(const std::filesystem::path& folder, const Index3& size,
+                            const Index3& chunkSize, ElementType type,
+                            const nlohmann::json& compressor);
+    static std::size_t BytesPer(ElementType type);
+    // count elements of the type, in the given byte order, as floats.
+    static void Decode(const unsigned char* bytes, std::size_t count, ElementType type,
+                       bool bigEndian, float* values);
+    static const char* Name(ElementType type);
+
+    const Index3& Size() const { return m_size; }
+    const Index3& ChunkSize() const { return m_chunkSize; }
+    ElementType Type() const { return m_type; }
+    const std::filesystem::path& Folder() const { return m_folder; }
+    // The number of leading axes of length one before z, y, x.
+    std::size_t LeadingAxes() const { return m_leadingAxes; }
+    Index3 ChunkCount() const;
+
+    // Fills values (the box's voxel count, x fastest) with the box's values, chunks decoded on
+    // this many threads (0: one per core), until done or progress says to stop. Returns one line
+    // for each chunk that could not be read or decoded.
+    std::vector<std::string> Read(const Box& box, float* values, const Progress& progress,
+                                  unsigned int threads = 0) const;
+    // The chunk at chunk index (x, y, z) from its values, x fastest, the chunk's full size
+    // (beyond the array's edge they are padding). Throws std::runtime_error when it cannot write.
+    void WriteChunk(const Index3& chunk, const std::vector<float>& values) const;
+
+private:
+    ZarrArray(std::filesystem::path folder, const nlohmann::json& metadata);
+
+    std::filesystem::path ChunkPath(const Index3& chunk) const;
+    // The chunk's values, x fastest; throws std::runtime_error when they cannot be had.
+    std::vector<float> ReadChunk(const Index3& chunk, bool& missing) const;
+    // Copies the part of the chunk's values that lies in the box into the box's values.
+    void CopyIntersection(const Index3& chunk, const std::vector<float>& values, const Box& box,
+                          float* out) const;
+
+    std::filesystem::path m_folder;
+    Index3 m_size{};
+    Index3 m_chunkSize{};
+    std::size_t m_leadingAxes;
+    ElementType m_type;
+    bool m_bigEndian;
+    float m_fillValue;
+    std::string m_separator;
+    ZarrCodec m_codec;
+};
+
+} // namespace Corvane
