@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -285,6 +287,26 @@ const BadInput BadInputs[] = {
          return std::vector<std::string>{"scan.raw", "--raw", "10x10x10", "--type", "int16"};
      },
      "raw size does not match"},
+    {"MetaImageListNamingAFifo",
+     [](const auto& directory) {
+         directory.WriteFile("list.mhd", "ObjectType = Image\nNDims = 3\nDimSize = 4 4 2\n"
+                                         "ElementType = MET_UCHAR\nElementDataFile = LIST\n"
+                                         "slice1.raw\nwaiting.raw\n");
+         directory.WriteFile("slice1.raw", std::string(16, 'x'));
+         mkfifo((directory.Path() / "waiting.raw").c_str(), 0644);
+         return std::vector<std::string>{"list.mhd"};
+     },
+     "waiting.raw is a fifo, not a regular file"},
+    {"DicomFileCutInsideItsHeader",
+     [](const auto& directory) {
+         const std::filesystem::path series = SyntheticScanWriter::Write(
+             SmallScan(), ScanFormat::DicomSeries, directory.Path() / "series");
+         const std::filesystem::path cut = series / "cut.dcm";
+         std::filesystem::copy_file(std::filesystem::directory_iterator(series)->path(), cut);
+         std::filesystem::resize_file(cut, 300);
+         return std::vector<std::string>{"series"};
+     },
+     "cut.dcm: it ends inside its DICOM header"},
     {"UnknownOption",
      [](const auto&) {
          return std::vector<std::string>{"--output", "out.raw"};
