@@ -418,6 +418,14 @@ const BadInput BadInputs[] = {
          return std::vector<std::string>{"huge.mha", "--force"};
      },
      "cannot read huge.mha: its header claims 4000000000000000 bytes of voxels, more than its "},
+    {"RawNrrdClaimingMoreThanItsFile",
+     [](const auto& directory) {
+         directory.WriteFile("big.nrrd", "NRRD0004\ntype: uchar\ndimension: 3\n"
+                                         "sizes: 1000 1000 1000\nencoding: raw\n\n" +
+                                             Bytes(1 << 20, 3));
+         return std::vector<std::string>{"big.nrrd", "--force"};
+     },
+     "cannot read big.nrrd: its header claims 1000000000 bytes of voxels, more than its "},
     {"ShortDicomPixelData",
      [](const auto&) {
          SyntheticScanWriter::Write(SmallBody(), ScanFormat::DicomSeries, "series");

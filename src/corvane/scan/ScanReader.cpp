@@ -178,12 +178,13 @@ std::uintmax_t LocalDataOffset(const std::filesystem::path& file) {
 
 // Deflate, the strongest compression MetaImage, NRRD and NIfTI use, packs at most 1032 bytes
 // into one. A header claiming more voxels than that would let ITK allocate the claim before it
-// finds the data missing; such a claim is refused whatever the encoding.
+// finds the data missing; such a claim is refused, and an uncompressed one (ratio 1) that is
+// larger than its files.
 const std::uint64_t LargestDeflateRatio = 1032;
 
 void RequireClaimWithinFiles(const itk::ImageIOBase& io,
                              const std::vector<std::filesystem::path>& files,
-                             const std::string& source) {
+                             const std::string& source, std::uint64_t ratio = LargestDeflateRatio) {
     std::optional<std::uint64_t> claimed =
         CheckedProduct({io.GetComponentSize(), io.GetNumberOfComponents()});
     for (unsigned int axis = 0; claimed && axis < io.GetNumberOfDimensions(); ++axis) {
@@ -198,11 +199,11 @@ void RequireClaimWithinFiles(const itk::ImageIOBase& io,
         const std::uintmax_t size = std::filesystem::file_size(files[index], error);
         present += repeated || error ? 0 : size;
     }
-    if (!claimed || *claimed / LargestDeflateRatio > present) {
+    if (!claimed || *claimed / ratio > present) {
         throw ImportError("cannot read " + source + ": its header claims " +
                           (claimed ? std::to_string(*claimed) : std::string("more than 2^64")) +
                           " bytes of voxels, more than its " + std::to_string(present) +
-                          " bytes hold even compressed");
+                          (ratio > 1 ? " bytes hold even compressed" : " bytes hold"));
     }
 }
 
@@ -279,6 +280,21 @@ void RequireMetaImageSpacing(const std::filesystem::path& file) {
             RequireUsableSpacing(steps, file.string());
         }
     }
+}
+
+// Whether an NRRD header's encoding compresses (gzip, bzip2); raw, text and hex do not.
+bool NrrdIsCompressed(const std::filesystem::path& header) {
+    std::ifstream stream(header, std::ios::binary);
+    std::string line;
+    while (std::getline(stream, line) && !Trimmed(line).empty()) {
+        const std::string::size_type colon = line.find(':');
+        if (colon != std::string::npos && Trimmed(line.substr(0, colon)) == "encoding") {
+            const std::string encoding = Trimmed(line.substr(colon + 1));
+            return encoding == "gzip" || encoding == "gz" || encoding == "bzip2" ||
+                   encoding == "bz2";
+        }
+    }
+    return true;
 }
 
 // The files a detached NRRD header names for its voxels; none when they follow the header.
@@ -528,7 +544,8 @@ Scan ScanReader::ReadImageFile(const std::filesystem::path& file) {
         DicomSliceCheck::Require({source});
     }
     if (KindOf(*io) != "DICOM file") {
-        RequireClaimWithinFiles(*io, files, source);
+        const bool compressed = KindOf(*io) != "NRRD file" || NrrdIsCompressed(file);
+        RequireClaimWithinFiles(*io, files, source, compressed ? LargestDeflateRatio : 1);
     }
 
     using FileReader = itk::ImageFileReader<Scan::Image>;
