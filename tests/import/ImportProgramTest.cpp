@@ -426,6 +426,30 @@ const BadInput BadInputs[] = {
          return std::vector<std::string>{"big.nrrd", "--force"};
      },
      "cannot read big.nrrd: its header claims 1000000000 bytes of voxels, more than its "},
+    {"MetaImageOffsetThatIsNotANumber",
+     [](const auto& directory) {
+         directory.WriteFile("off.mha", MetaImage("NDims = 3\nDimSize = 4 4 4\nOffset = nan 0 0\n"
+                                                  "ElementType = MET_UCHAR\n",
+                                                  64));
+         return std::vector<std::string>{"off.mha", "--force"};
+     },
+     "cannot read off.mha: its Offset nan 0 0 is not a position within 1e+06 mm"},
+    {"MetaImageOfAnUnknownType",
+     [](const auto& directory) {
+         directory.WriteFile("type.mha", MetaImage("NDims = 3\nDimSize = 4 4 4\n"
+                                                   "ElementType = MET_WHAT\n",
+                                                   64));
+         return std::vector<std::string>{"type.mha", "--force"};
+     },
+     "cannot read type.mha: Unknown component type"},
+    {"NrrdWithAnAxisOfNoSize",
+     [](const auto& directory) {
+         directory.WriteFile("flat.nrrd", "NRRD0004\ntype: uchar\ndimension: 3\nsizes: 4 4 x\n"
+                                          "encoding: raw\n\n" +
+                                              Bytes(32, 3));
+         return std::vector<std::string>{"flat.nrrd", "--force"};
+     },
+     "cannot read flat.nrrd: axis 2 size is zero!"},
     {"ShortDicomPixelData",
      [](const auto&) {
          SyntheticScanWriter::Write(SmallBody(), ScanFormat::DicomSeries, "series");

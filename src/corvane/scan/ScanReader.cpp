@@ -8,6 +8,7 @@
 #include "GzipFile.h"
 #include "ImportError.h"
 #include "InputFile.h"
+#include "LibraryMessage.h"
 #include "LibraryMessageMute.h"
 #include "NiftiFileCheck.h"
 #include "SpacingLimits.h"
@@ -56,31 +57,6 @@ void RegisterFormats() {
         return true;
     }();
     static_cast<void>(registered);
-}
-
-// ITK's descriptions can run over several lines and start with "ITK ERROR: Class(0x...): ",
-// which tells the user nothing; the user gets one line.
-std::string OneLine(const std::string& text) {
-    const std::string prefix = "ITK ERROR: ";
-    std::string::size_type start = 0;
-    if (text.compare(0, prefix.size(), prefix) == 0) {
-        const std::string::size_type end = text.find("): ");
-        start = end == std::string::npos ? prefix.size() : end + 3;
-    }
-    std::string line;
-    for (char character : text.substr(start)) {
-        if (character == '\n' || character == '\r') {
-            if (!line.empty() && line.back() != ' ') {
-                line += ' ';
-            }
-        } else {
-            line += character;
-        }
-    }
-    while (!line.empty() && line.back() == ' ') {
-        line.pop_back();
-    }
-    return line;
 }
 
 std::string Joined(const std::vector<std::string>& parts, const char* separator) {
@@ -266,18 +242,30 @@ std::vector<double> NumbersIn(const std::string& text) {
     return numbers;
 }
 
-// MetaIO fails on a spacing it cannot parse with an unrelated message, and ITK would turn some
-// into 1; the header's own numbers are checked first.
-void RequireMetaImageSpacing(const std::filesystem::path& file) {
+// MetaIO fails on a spacing or position it cannot parse with an unrelated message (a stale "No
+// such file or directory"), and ITK would turn some spacings into 1; the header's own numbers are
+// checked first.
+void RequireMetaImageNumbers(const std::filesystem::path& file) {
     std::ifstream stream(file, std::ios::binary);
     std::string line;
     while (std::getline(stream, line) && line.compare(0, 15, "ElementDataFile") != 0) {
         const std::string::size_type equals = line.find('=');
         const std::string key = Trimmed(line.substr(0, equals));
-        if (equals != std::string::npos && (key == "ElementSpacing" || key == "ElementSize")) {
-            std::vector<double> steps = NumbersIn(line.substr(equals + 1));
-            steps.resize(std::min<std::size_t>(steps.size(), 3));
-            RequireUsableSpacing(steps, file.string());
+        if (equals == std::string::npos) {
+            continue;
+        }
+        std::vector<double> numbers = NumbersIn(line.substr(equals + 1));
+        numbers.resize(std::min<std::size_t>(numbers.size(), 3));
+        if (key == "ElementSpacing" || key == "ElementSize") {
+            RequireUsableSpacing(numbers, file.string());
+        }
+        const bool position = key == "Offset" || key == "Position" || key == "Origin";
+        if (position && !std::all_of(numbers.begin(), numbers.end(), [](double value) {
+                return std::isfinite(value) && std::abs(value) <= SpacingLimits::FarthestPosition;
+            })) {
+            throw ImportError("cannot read " + file.string() + ": its " + key + " " +
+                              Trimmed(line.substr(equals + 1)) + " is not a position within " +
+                              Number(SpacingLimits::FarthestPosition) + " mm");
         }
     }
 }
@@ -359,7 +347,8 @@ template <typename Reader> void Update(Reader& reader, const std::string& source
     try {
         reader.Update();
     } catch (const itk::ExceptionObject& failure) {
-        throw ImportError("cannot read " + source + ": " + OneLine(failure.GetDescription()));
+        throw ImportError("cannot read " + source + ": " +
+                          LibraryMessage::OneLine(failure.GetDescription()));
     }
 }
 
@@ -414,6 +403,16 @@ ScanReader::ScanReader(ProgressReporter& progress) : m_progress(progress) {
 }
 
 Scan ScanReader::Read(const ImportOptions& options) {
+    try {
+        return ReadScan(options);
+    } catch (const itk::ExceptionObject& failure) {
+        // Some of ITK's getters throw on what its readers let through (an unknown voxel type).
+        throw ImportError("cannot read " + options.scanPath + ": " +
+                          LibraryMessage::OneLine(failure.GetDescription()));
+    }
+}
+
+Scan ScanReader::ReadScan(const ImportOptions& options) {
     const std::filesystem::path path = options.scanPath;
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path, error);
@@ -486,7 +485,7 @@ Scan ScanReader::ReadSeries(const std::vector<std::string>& candidates, const st
         io->ReadImageInformation();
     } catch (const itk::ExceptionObject& failure) {
         throw ImportError("cannot read " + files.front() + ": " +
-                          OneLine(failure.GetDescription()));
+                          LibraryMessage::OneLine(failure.GetDescription()));
     }
     RequireGreyscaleVolume(*io, "the series in " + source);
 
@@ -514,7 +513,7 @@ Scan ScanReader::ReadImageFile(const std::filesystem::path& file) {
     if (IsNiftiName(source)) {
         files.push_back(NiftiFileCheck::Require(file));
     } else if (IsMetaImageName(source)) {
-        RequireMetaImageSpacing(file);
+        RequireMetaImageNumbers(file);
     }
     const LibraryMessageMute mute;
     const itk::ImageIOBase::Pointer io =
@@ -533,7 +532,8 @@ Scan ScanReader::ReadImageFile(const std::filesystem::path& file) {
     try {
         io->ReadImageInformation();
     } catch (const itk::ExceptionObject& failure) {
-        throw ImportError("cannot read " + source + ": " + OneLine(failure.GetDescription()));
+        throw ImportError("cannot read " + source + ": " +
+                          LibraryMessage::OneLine(failure.GetDescription()));
     }
     RequireGreyscaleVolume(*io, source);
     if (auto* metaImage = dynamic_cast<itk::MetaImageIO*>(io.GetPointer())) {

@@ -21,6 +21,7 @@ public:
     Scan Read(const ImportOptions& options);
 
 private:
+    Scan ReadScan(const ImportOptions& options);
     // The series among the candidate files that seriesUid names, else the one with the most slices;
     // source names the files in messages.
     Scan ReadSeries(const std::vector<std::string>& candidates, const std::string& source,
