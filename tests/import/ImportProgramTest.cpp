@@ -163,6 +163,13 @@ SyntheticScan SmallBody() {
     });
 }
 
+SyntheticScan NanBody() {
+    const VolumeGeometry geometry = SyntheticScan::Centred(
+        {4, 4, 4}, {10, 10, 10}, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0});
+    return SyntheticScan(geometry,
+                         [](const Vector&) { return std::numeric_limits<float>::quiet_NaN(); });
+}
+
 struct BadInput {
     const char* name;
     // Writes the input into the directory and returns the arguments.
@@ -450,6 +457,12 @@ const BadInput BadInputs[] = {
          return std::vector<std::string>{"flat.nrrd", "--force"};
      },
      "cannot read flat.nrrd: axis 2 size is zero!"},
+    {"AllNanMetaImage",
+     [](const auto&) {
+         SyntheticScanWriter::Write(NanBody(), ScanFormat::Mha, "scan");
+         return std::vector<std::string>{"scan.mha", "--force"};
+     },
+     "cannot read scan.mha: it holds no finite value"},
     {"ShortDicomPixelData",
      [](const auto&) {
          SyntheticScanWriter::Write(SmallBody(), ScanFormat::DicomSeries, "series");

@@ -396,6 +396,16 @@ std::uint64_t DecodeRawVoxels(const ByteReader& read, ImportOptions::RawType typ
     return total;
 }
 
+// One rule for every format: a scan without a single finite value shows nothing, whatever the
+// window, and is refused.
+void RequireFiniteValue(const Scan& scan, const std::string& source) {
+    const float* values = scan.image->GetBufferPointer();
+    const std::size_t count = scan.image->GetLargestPossibleRegion().GetNumberOfPixels();
+    if (std::none_of(values, values + count, [](float value) { return std::isfinite(value); })) {
+        throw ImportError("cannot read " + source + ": it holds no finite value");
+    }
+}
+
 } // namespace
 
 ScanReader::ScanReader(ProgressReporter& progress) : m_progress(progress) {
@@ -404,7 +414,9 @@ ScanReader::ScanReader(ProgressReporter& progress) : m_progress(progress) {
 
 Scan ScanReader::Read(const ImportOptions& options) {
     try {
-        return ReadScan(options);
+        Scan scan = ReadScan(options);
+        RequireFiniteValue(scan, options.scanPath);
+        return scan;
     } catch (const itk::ExceptionObject& failure) {
         // Some of ITK's getters throw on what its readers let through (an unknown voxel type).
         throw ImportError("cannot read " + options.scanPath + ": " +
