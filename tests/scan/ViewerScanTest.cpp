@@ -182,8 +182,17 @@ TEST_P(ViewerScanFormatTest, PatientsRightShowsOnTheLeftWithTheFaceTowardTheCame
     EXPECT_GT(front, 1.3 * back) << "the front marker nearer than the back one";
     EXPECT_EQ(silhouette.Quadrant(false, true), 0);
     EXPECT_EQ(silhouette.Quadrant(true, false), 0);
-    EXPECT_EQ(session.Output(), "corvane: window -1000 to 500 HU (--ct)\n")
-        << "a scan that fits is not reduced";
+    // A DICOM series is named first, then the window; a scan that fits is not reduced.
+    const bool dicom = parameters.format == ScanFormat::DicomSeries;
+    const std::string window = "corvane: window -1000 to 500 HU (--ct)\n";
+    const std::string output = session.Output();
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), dicom ? 2 : 1) << output;
+    EXPECT_EQ(output.rfind(dicom ? "corvane: series 1.2.826.0.1.3680043.9.7133.1: " : window, 0),
+              0u)
+        << output;
+    EXPECT_EQ(output.size() >= window.size() ? output.substr(output.size() - window.size()) : "",
+              window)
+        << output;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFormat, ViewerScanFormatTest, testing::ValuesIn(FormatCases),
