@@ -163,6 +163,13 @@ SyntheticScan SmallBody() {
     });
 }
 
+SyntheticScan NanBody() {
+    const VolumeGeometry geometry = SyntheticScan::Centred(
+        {4, 4, 4}, {10, 10, 10}, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0});
+    return SyntheticScan(geometry,
+                         [](const Vector&) { return std::numeric_limits<float>::quiet_NaN(); });
+}
+
 struct BadInput {
     const char* name;
     // Writes the input into the directory and returns the arguments.
@@ -418,6 +425,44 @@ const BadInput BadInputs[] = {
          return std::vector<std::string>{"huge.mha", "--force"};
      },
      "cannot read huge.mha: its header claims 4000000000000000 bytes of voxels, more than its "},
+    {"RawNrrdClaimingMoreThanItsFile",
+     [](const auto& directory) {
+         directory.WriteFile("big.nrrd", "NRRD0004\ntype: uchar\ndimension: 3\n"
+                                         "sizes: 1000 1000 1000\nencoding: raw\n\n" +
+                                             Bytes(1 << 20, 3));
+         return std::vector<std::string>{"big.nrrd", "--force"};
+     },
+     "cannot read big.nrrd: its header claims 1000000000 bytes of voxels, more than its "},
+    {"MetaImageOffsetThatIsNotANumber",
+     [](const auto& directory) {
+         directory.WriteFile("off.mha", MetaImage("NDims = 3\nDimSize = 4 4 4\nOffset = nan 0 0\n"
+                                                  "ElementType = MET_UCHAR\n",
+                                                  64));
+         return std::vector<std::string>{"off.mha", "--force"};
+     },
+     "cannot read off.mha: its Offset nan 0 0 is not a position within 1e+06 mm"},
+    {"MetaImageOfAnUnknownType",
+     [](const auto& directory) {
+         directory.WriteFile("type.mha", MetaImage("NDims = 3\nDimSize = 4 4 4\n"
+                                                   "ElementType = MET_WHAT\n",
+                                                   64));
+         return std::vector<std::string>{"type.mha", "--force"};
+     },
+     "cannot read type.mha: Unknown component type"},
+    {"NrrdWithAnAxisOfNoSize",
+     [](const auto& directory) {
+         directory.WriteFile("flat.nrrd", "NRRD0004\ntype: uchar\ndimension: 3\nsizes: 4 4 x\n"
+                                          "encoding: raw\n\n" +
+                                              Bytes(32, 3));
+         return std::vector<std::string>{"flat.nrrd", "--force"};
+     },
+     "cannot read flat.nrrd: axis 2 size is zero!"},
+    {"AllNanMetaImage",
+     [](const auto&) {
+         SyntheticScanWriter::Write(NanBody(), ScanFormat::Mha, "scan");
+         return std::vector<std::string>{"scan.mha", "--force"};
+     },
+     "cannot read scan.mha: it holds no finite value"},
     {"ShortDicomPixelData",
      [](const auto&) {
          SyntheticScanWriter::Write(SmallBody(), ScanFormat::DicomSeries, "series");

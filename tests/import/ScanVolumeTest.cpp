@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace Corvane::Testing {
 namespace {
@@ -129,6 +130,30 @@ TEST(ScanVolumeTest, ReductionIsTheSmallestWholeFactorThatFits) {
         EXPECT_EQ(ScanVolume::ReductionFactor(geometry, limits), reduction.factor)
             << reduction.size[0] << " x " << reduction.size[1] << " x " << reduction.size[2];
     }
+}
+
+// Oblique, with voxels a million times wider along one axis than along another: the grid along
+// the viewer's axes needs a factor in the millions, found at once rather than counted up to.
+TEST(ScanVolumeTest, ExtremeObliqueScanGetsItsFactorAtOnce) {
+    const double cos30 = std::sqrt(3.0) / 2.0;
+    const VolumeGeometry geometry = SyntheticScan::Centred(
+        {3, 3, 3}, {1e6, 1e-6, 1}, {{{cos30, 0.5, 0}, {-0.5, cos30, 0}, {0, 0, 1}}}, {0, 0, 0});
+    VolumeLimits limits;
+    limits.largestSide = 2048;
+    limits.largestVoxelCount = 357913941;
+
+    const int factor = ScanVolume::ReductionFactor(geometry, limits);
+
+    const auto fits = [&limits](const VolumeGeometry& grid) {
+        return std::all_of(grid.size.begin(), grid.size.end(),
+                           [&limits](std::size_t side) {
+                               return side <= static_cast<std::size_t>(limits.largestSide);
+                           }) &&
+               grid.size[0] * grid.size[1] * grid.size[2] <= limits.largestVoxelCount;
+    };
+    EXPECT_GT(factor, 1000000);
+    EXPECT_TRUE(fits(ScanVolume::NativeGrid(geometry, factor)));
+    EXPECT_FALSE(fits(ScanVolume::NativeGrid(geometry, factor - 1)));
 }
 
 TEST(ScanVolumeTest, ReducedGridKeepsTheBoxCentreAndSaysSo) {

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -184,8 +186,17 @@ TEST_P(ViewerScanFormatTest, PatientsRightShowsOnTheLeftWithTheFaceTowardTheCame
     EXPECT_GT(front, 1.3 * back) << "the front marker nearer than the back one";
     EXPECT_EQ(silhouette.Quadrant(false, true), 0);
     EXPECT_EQ(silhouette.Quadrant(true, false), 0);
-    EXPECT_EQ(session.Output(), "corvane: window -1000 to 500 HU (--ct)\n")
-        << "a scan that fits is not reduced";
+    // A DICOM series is named first, then the window; a scan that fits is not reduced.
+    const bool dicom = parameters.format == ScanFormat::DicomSeries;
+    const std::string window = "corvane: window -1000 to 500 HU (--ct)\n";
+    const std::string output = session.Output();
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), dicom ? 2 : 1) << output;
+    EXPECT_EQ(output.rfind(dicom ? "corvane: series 1.2.826.0.1.3680043.9.7133.1: " : window, 0),
+              0u)
+        << output;
+    EXPECT_EQ(output.size() >= window.size() ? output.substr(output.size() - window.size()) : "",
+              window)
+        << output;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFormat, ViewerScanFormatTest, testing::ValuesIn(FormatCases),
@@ -369,6 +380,26 @@ const BadInput BadInputs[] = {
          return std::vector<std::string>{"scan.raw", "--raw", "10x10x10", "--type", "int16"};
      },
      "raw size does not match"},
+    {"MetaImageListNamingAFifo",
+     [](const auto& directory) {
+         directory.WriteFile("list.mhd", "ObjectType = Image\nNDims = 3\nDimSize = 4 4 2\n"
+                                         "ElementType = MET_UCHAR\nElementDataFile = LIST\n"
+                                         "slice1.raw\nwaiting.raw\n");
+         directory.WriteFile("slice1.raw", std::string(16, 'x'));
+         mkfifo((directory.Path() / "waiting.raw").c_str(), 0644);
+         return std::vector<std::string>{"list.mhd"};
+     },
+     "waiting.raw is a fifo, not a regular file"},
+    {"DicomFileCutInsideItsHeader",
+     [](const auto& directory) {
+         const std::filesystem::path series = SyntheticScanWriter::Write(
+             SmallScan(), ScanFormat::DicomSeries, directory.Path() / "series");
+         const std::filesystem::path cut = series / "cut.dcm";
+         std::filesystem::copy_file(std::filesystem::directory_iterator(series)->path(), cut);
+         std::filesystem::resize_file(cut, 300);
+         return std::vector<std::string>{"series"};
+     },
+     "cut.dcm: it ends inside its DICOM header"},
     {"UnknownOption",
      [](const auto&) {
          return std::vector<std::string>{"--output", "out.raw"};

@@ -8,6 +8,7 @@
 #include "GzipFile.h"
 #include "ImportError.h"
 #include "InputFile.h"
+#include "LibraryMessage.h"
 #include "LibraryMessageMute.h"
 #include "NiftiFileCheck.h"
 #include "OmeZarrStore.h"
@@ -57,31 +58,6 @@ void RegisterFormats() {
         return true;
     }();
     static_cast<void>(registered);
-}
-
-// ITK's descriptions can run over several lines and start with "ITK ERROR: Class(0x...): ",
-// which tells the user nothing; the user gets one line.
-std::string OneLine(const std::string& text) {
-    const std::string prefix = "ITK ERROR: ";
-    std::string::size_type start = 0;
-    if (text.compare(0, prefix.size(), prefix) == 0) {
-        const std::string::size_type end = text.find("): ");
-        start = end == std::string::npos ? prefix.size() : end + 3;
-    }
-    std::string line;
-    for (char character : text.substr(start)) {
-        if (character == '\n' || character == '\r') {
-            if (!line.empty() && line.back() != ' ') {
-                line += ' ';
-            }
-        } else {
-            line += character;
-        }
-    }
-    while (!line.empty() && line.back() == ' ') {
-        line.pop_back();
-    }
-    return line;
 }
 
 std::string Joined(const std::vector<std::string>& parts, const char* separator) {
@@ -183,12 +159,13 @@ std::uintmax_t LocalDataOffset(const std::filesystem::path& file) {
 
 // Deflate, the strongest compression MetaImage, NRRD and NIfTI use, packs at most 1032 bytes
 // into one. A header claiming more voxels than that would let ITK allocate the claim before it
-// finds the data missing; such a claim is refused whatever the encoding.
+// finds the data missing; such a claim is refused, and an uncompressed one (ratio 1) that is
+// larger than its files.
 const std::uint64_t LargestDeflateRatio = 1032;
 
 void RequireClaimWithinFiles(const itk::ImageIOBase& io,
                              const std::vector<std::filesystem::path>& files,
-                             const std::string& source) {
+                             const std::string& source, std::uint64_t ratio = LargestDeflateRatio) {
     std::optional<std::uint64_t> claimed =
         CheckedProduct({io.GetComponentSize(), io.GetNumberOfComponents()});
     for (unsigned int axis = 0; claimed && axis < io.GetNumberOfDimensions(); ++axis) {
@@ -203,11 +180,11 @@ void RequireClaimWithinFiles(const itk::ImageIOBase& io,
         const std::uintmax_t size = std::filesystem::file_size(files[index], error);
         present += repeated || error ? 0 : size;
     }
-    if (!claimed || *claimed / LargestDeflateRatio > present) {
+    if (!claimed || *claimed / ratio > present) {
         throw ImportError("cannot read " + source + ": its header claims " +
                           (claimed ? std::to_string(*claimed) : std::string("more than 2^64")) +
                           " bytes of voxels, more than its " + std::to_string(present) +
-                          " bytes hold even compressed");
+                          (ratio > 1 ? " bytes hold even compressed" : " bytes hold"));
     }
 }
 
@@ -270,20 +247,47 @@ std::vector<double> NumbersIn(const std::string& text) {
     return numbers;
 }
 
-// MetaIO fails on a spacing it cannot parse with an unrelated message, and ITK would turn some
-// into 1; the header's own numbers are checked first.
-void RequireMetaImageSpacing(const std::filesystem::path& file) {
+// MetaIO fails on a spacing or position it cannot parse with an unrelated message (a stale "No
+// such file or directory"), and ITK would turn some spacings into 1; the header's own numbers are
+// checked first.
+void RequireMetaImageNumbers(const std::filesystem::path& file) {
     std::ifstream stream(file, std::ios::binary);
     std::string line;
     while (std::getline(stream, line) && line.compare(0, 15, "ElementDataFile") != 0) {
         const std::string::size_type equals = line.find('=');
         const std::string key = Trimmed(line.substr(0, equals));
-        if (equals != std::string::npos && (key == "ElementSpacing" || key == "ElementSize")) {
-            std::vector<double> steps = NumbersIn(line.substr(equals + 1));
-            steps.resize(std::min<std::size_t>(steps.size(), 3));
-            RequireUsableSpacing(steps, file.string());
+        if (equals == std::string::npos) {
+            continue;
+        }
+        std::vector<double> numbers = NumbersIn(line.substr(equals + 1));
+        numbers.resize(std::min<std::size_t>(numbers.size(), 3));
+        if (key == "ElementSpacing" || key == "ElementSize") {
+            RequireUsableSpacing(numbers, file.string());
+        }
+        const bool position = key == "Offset" || key == "Position" || key == "Origin";
+        if (position && !std::all_of(numbers.begin(), numbers.end(), [](double value) {
+                return std::isfinite(value) && std::abs(value) <= SpacingLimits::FarthestPosition;
+            })) {
+            throw ImportError("cannot read " + file.string() + ": its " + key + " " +
+                              Trimmed(line.substr(equals + 1)) + " is not a position within " +
+                              Number(SpacingLimits::FarthestPosition) + " mm");
         }
     }
+}
+
+// Whether an NRRD header's encoding compresses (gzip, bzip2); raw, text and hex do not.
+bool NrrdIsCompressed(const std::filesystem::path& header) {
+    std::ifstream stream(header, std::ios::binary);
+    std::string line;
+    while (std::getline(stream, line) && !Trimmed(line).empty()) {
+        const std::string::size_type colon = line.find(':');
+        if (colon != std::string::npos && Trimmed(line.substr(0, colon)) == "encoding") {
+            const std::string encoding = Trimmed(line.substr(colon + 1));
+            return encoding == "gzip" || encoding == "gz" || encoding == "bzip2" ||
+                   encoding == "bz2";
+        }
+    }
+    return true;
 }
 
 // The files a detached NRRD header names for its voxels; none when they follow the header.
@@ -348,7 +352,8 @@ template <typename Reader> void Update(Reader& reader, const std::string& source
     try {
         reader.Update();
     } catch (const itk::ExceptionObject& failure) {
-        throw ImportError("cannot read " + source + ": " + OneLine(failure.GetDescription()));
+        throw ImportError("cannot read " + source + ": " +
+                          LibraryMessage::OneLine(failure.GetDescription()));
     }
 }
 
@@ -396,6 +401,16 @@ std::uint64_t DecodeRawVoxels(const ByteReader& read, ImportOptions::RawType typ
     return total;
 }
 
+// One rule for every format: a scan without a single finite value shows nothing, whatever the
+// window, and is refused.
+void RequireFiniteValue(const Scan& scan, const std::string& source) {
+    const float* values = scan.image->GetBufferPointer();
+    const std::size_t count = scan.image->GetLargestPossibleRegion().GetNumberOfPixels();
+    if (std::none_of(values, values + count, [](float value) { return std::isfinite(value); })) {
+        throw ImportError("cannot read " + source + ": it holds no finite value");
+    }
+}
+
 } // namespace
 
 ScanReader::ScanReader(ProgressReporter& progress) : m_progress(progress) {
@@ -403,6 +418,18 @@ ScanReader::ScanReader(ProgressReporter& progress) : m_progress(progress) {
 }
 
 Scan ScanReader::Read(const ImportOptions& options) {
+    try {
+        Scan scan = ReadScan(options);
+        RequireFiniteValue(scan, options.scanPath);
+        return scan;
+    } catch (const itk::ExceptionObject& failure) {
+        // Some of ITK's getters throw on what its readers let through (an unknown voxel type).
+        throw ImportError("cannot read " + options.scanPath + ": " +
+                          LibraryMessage::OneLine(failure.GetDescription()));
+    }
+}
+
+Scan ScanReader::ReadScan(const ImportOptions& options) {
     const std::filesystem::path path = options.scanPath;
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path, error);
@@ -488,7 +515,7 @@ Scan ScanReader::ReadSeries(const std::vector<std::string>& candidates, const st
         io->ReadImageInformation();
     } catch (const itk::ExceptionObject& failure) {
         throw ImportError("cannot read " + files.front() + ": " +
-                          OneLine(failure.GetDescription()));
+                          LibraryMessage::OneLine(failure.GetDescription()));
     }
     RequireGreyscaleVolume(*io, "the series in " + source);
 
@@ -517,7 +544,7 @@ itk::ImageIOBase::Pointer ScanReader::OpenImageFile(const std::filesystem::path&
     if (IsNiftiName(source)) {
         files.push_back(NiftiFileCheck::Require(file));
     } else if (IsMetaImageName(source)) {
-        RequireMetaImageSpacing(file);
+        RequireMetaImageNumbers(file);
     }
     const LibraryMessageMute mute;
     const itk::ImageIOBase::Pointer io =
@@ -536,7 +563,8 @@ itk::ImageIOBase::Pointer ScanReader::OpenImageFile(const std::filesystem::path&
     try {
         io->ReadImageInformation();
     } catch (const itk::ExceptionObject& failure) {
-        throw ImportError("cannot read " + source + ": " + OneLine(failure.GetDescription()));
+        throw ImportError("cannot read " + source + ": " +
+                          LibraryMessage::OneLine(failure.GetDescription()));
     }
     RequireGreyscaleVolume(*io, source);
     if (auto* metaImage = dynamic_cast<itk::MetaImageIO*>(io.GetPointer())) {
@@ -547,7 +575,8 @@ itk::ImageIOBase::Pointer ScanReader::OpenImageFile(const std::filesystem::path&
         DicomSliceCheck::Require({source});
     }
     if (KindOf(*io) != "DICOM file") {
-        RequireClaimWithinFiles(*io, files, source);
+        const bool compressed = KindOf(*io) != "NRRD file" || NrrdIsCompressed(file);
+        RequireClaimWithinFiles(*io, files, source, compressed ? LargestDeflateRatio : 1);
     }
     return io;
 }

@@ -29,6 +29,7 @@ public:
     static std::string KindOf(const itk::ImageIOBase& io);
 
 private:
+    Scan ReadScan(const ImportOptions& options);
     // The series among the candidate files that seriesUid names, else the one with the most slices;
     // source names the files in messages.
     Scan ReadSeries(const std::vector<std::string>& candidates, const std::string& source,

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstddef>
 #include <future>
+#include <limits>
+#include <sstream>
 #include <vector>
 
 namespace Corvane {
@@ -31,6 +33,12 @@ std::size_t NearestSourceAxis(const VolumeGeometry& source, const VolumeGeometry
         }
     }
     return nearest;
+}
+
+std::string VoxelsText(const std::array<double, 3>& voxels) {
+    std::ostringstream text;
+    text << voxels[0] << " x " << voxels[1] << " x " << voxels[2];
+    return text.str();
 }
 
 std::string SizeText(const std::array<std::size_t, 3>& size) {
@@ -69,16 +77,13 @@ bool ScanVolume::AlongViewerAxes(const VolumeGeometry& source) {
 VolumeGeometry ScanVolume::NativeGrid(const VolumeGeometry& source, int factor) {
     const std::array<VolumeGeometry::Vector, 3> axes = ViewerGrid::Axes();
     const auto [lowest, highest] = ViewerGrid::ExtentAlongAxes(source);
+    const std::array<double, 3> voxels = NativeVoxels(source);
     VolumeGeometry grid;
     grid.axes = axes;
     grid.origin = {0.0, 0.0, 0.0};
     for (std::size_t axis = 0; axis < 3; ++axis) {
-        const double extent = highest[axis] - lowest[axis];
         const double sourceSpacing = source.spacing[NearestSourceAxis(source, axes[axis])];
-        // Rounded first: an aligned scan's extent is its voxel count times its spacing, give or
-        // take the last bits.
-        const double voxels = std::max(1.0, std::round(extent / sourceSpacing * 1.0e6) / 1.0e6);
-        grid.size[axis] = static_cast<std::size_t>(std::ceil(voxels / factor));
+        grid.size[axis] = static_cast<std::size_t>(std::ceil(voxels[axis] / factor));
         grid.spacing[axis] = sourceSpacing * factor;
         const double centre = 0.5 * (lowest[axis] + highest[axis]);
         const double firstVoxel =
@@ -90,18 +95,50 @@ VolumeGeometry ScanVolume::NativeGrid(const VolumeGeometry& source, int factor) 
     return grid;
 }
 
+std::array<double, 3> ScanVolume::NativeVoxels(const VolumeGeometry& source) {
+    const std::array<VolumeGeometry::Vector, 3> axes = ViewerGrid::Axes();
+    const auto [lowest, highest] = ViewerGrid::ExtentAlongAxes(source);
+    std::array<double, 3> voxels{};
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        const double extent = highest[axis] - lowest[axis];
+        const double sourceSpacing = source.spacing[NearestSourceAxis(source, axes[axis])];
+        // Rounded first: an aligned scan's extent is its voxel count times its spacing, give or
+        // take the last bits.
+        voxels[axis] = std::max(1.0, std::round(extent / sourceSpacing * 1.0e6) / 1.0e6);
+    }
+    return voxels;
+}
+
+// The grid shrinks as the factor grows, so the smallest factor that fits is found by bisection
+// between what the longest side alone demands and the factor that leaves one voxel per axis; an
+// oblique scan with very unequal spacing can demand a factor in the billions.
 int ScanVolume::ReductionFactor(const VolumeGeometry& source, const VolumeLimits& limits) {
-    const VolumeGeometry native = NativeGrid(source, 1);
-    const std::size_t longest = std::max({native.size[0], native.size[1], native.size[2]});
-    for (std::size_t factor = 1; factor <= longest; ++factor) {
-        if (Fits(NativeGrid(source, static_cast<int>(factor)), limits)) {
-            return static_cast<int>(factor);
+    const std::array<double, 3> voxels = NativeVoxels(source);
+    const double longest = std::max({voxels[0], voxels[1], voxels[2]});
+    const double largestFactor = std::numeric_limits<int>::max();
+    double low = std::max(1.0, std::ceil(longest / limits.largestSide));
+    double high = std::ceil(longest);
+    const auto fits = [&](double factor) {
+        return Fits(NativeGrid(source, static_cast<int>(factor)), limits);
+    };
+    if (low > largestFactor || limits.largestVoxelCount == 0 ||
+        !fits(std::min(high, largestFactor))) {
+        throw ImportError(
+            "the scan (" + VoxelsText(voxels) +
+            " voxels) is too large to show even reduced: the renderer takes at most " +
+            std::to_string(limits.largestSide) + " voxels along an axis and " +
+            std::to_string(limits.largestVoxelCount) + " in all");
+    }
+    high = std::min(high, largestFactor);
+    while (low < high) {
+        const double middle = std::floor(0.5 * (low + high));
+        if (fits(middle)) {
+            high = middle;
+        } else {
+            low = middle + 1.0;
         }
     }
-    throw ImportError("the scan (" + SizeText(native.size) +
-                      " voxels) is too large to show even reduced: the renderer takes at most " +
-                      std::to_string(limits.largestSide) + " voxels along an axis and " +
-                      std::to_string(limits.largestVoxelCount) + " in all");
+    return static_cast<int>(low);
 }
 
 ScanVolume::ScanVolume(ProgressReporter& progress) : m_progress(progress) {}

@@ -8,6 +8,8 @@
 #include "corvane/volume/Volume.h"
 #include "corvane/volume/VolumeLimits.h"
 
+#include <array>
+
 #include <string>
 
 namespace Corvane {
@@ -22,6 +24,8 @@ public:
     // The grid along the viewer's axes that holds the scan's box, at the scan's spacing times
     // factor (voxels in the middle, the box's centre kept).
     static VolumeGeometry NativeGrid(const VolumeGeometry& source, int factor);
+    // How many voxels along each of the viewer's axes the grid holds at the scan's spacing.
+    static std::array<double, 3> NativeVoxels(const VolumeGeometry& source);
     // The smallest whole factor from 1 up by which the scan's grid fits; throws ImportError when
     // none does.
     static int ReductionFactor(const VolumeGeometry& source, const VolumeLimits& limits);
