@@ -307,7 +307,6 @@ std::vector<std::string> ZarrArray::Read(const Box& box, float* out, const Progr
             throw std::out_of_range("region beyond the array " + m_folder.string());
         }
     }
-    std::fill_n(out, Volume(box.size), m_fillValue);
     std::vector<std::string> unreadable;
     Index3 first{};
     Index3 count{};
@@ -335,9 +334,8 @@ std::vector<std::string> ZarrArray::Read(const Box& box, float* out, const Progr
                                      ") " + failure.what() + "; its region is left empty");
                 missing = true;
             }
-            if (!missing) {
-                CopyIntersection(chunk, values, box, out);
-            }
+            // Each voxel is written once: a fresh buffer's first write is what costs.
+            CopyIntersection(chunk, missing ? nullptr : values.data(), box, out);
             ++done;
             if (reporting && progress &&
                 !progress(static_cast<double>(done) / static_cast<double>(chunkTotal))) {
@@ -363,8 +361,8 @@ std::vector<std::string> ZarrArray::Read(const Box& box, float* out, const Progr
     return unreadable;
 }
 
-void ZarrArray::CopyIntersection(const Index3& chunk, const std::vector<float>& values,
-                                 const Box& box, float* out) const {
+void ZarrArray::CopyIntersection(const Index3& chunk, const float* values, const Box& box,
+                                 float* out) const {
     Index3 low{};
     Index3 high{};
     for (std::size_t axis = 0; axis < Dimensions; ++axis) {
@@ -382,7 +380,11 @@ void ZarrArray::CopyIntersection(const Index3& chunk, const std::vector<float>& 
             const std::size_t to =
                 ((z - box.start[2]) * box.size[1] + (y - box.start[1])) * box.size[0] +
                 (low[0] - box.start[0]);
-            std::copy_n(values.begin() + static_cast<std::ptrdiff_t>(from), run, out + to);
+            if (values == nullptr) {
+                std::fill_n(out + to, run, m_fillValue);
+            } else {
+                std::copy_n(values + from, run, out + to);
+            }
         }
     }
 }

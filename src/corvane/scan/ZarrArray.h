@@ -51,8 +51,8 @@ public:
     Index3 ChunkCount() const;
 
     // Fills values (the box's voxel count, x fastest) with the box's values, chunks decoded on
-    // this many threads (0: one per core), until done or progress says to stop. Returns one line
-    // for each chunk that could not be read or decoded.
+    // this many threads (0: one per core), until done or progress says to stop (the values are
+    // then partly unset). Returns one line for each chunk that could not be read or decoded.
     std::vector<std::string> Read(const Box& box, float* values, const Progress& progress,
                                   unsigned int threads = 0) const;
     // The chunk at chunk index (x, y, z) from its values, x fastest, the chunk's full size
@@ -65,8 +65,9 @@ private:
     std::filesystem::path ChunkPath(const Index3& chunk) const;
     // The chunk's values, x fastest; throws std::runtime_error when they cannot be had.
     std::vector<float> ReadChunk(const Index3& chunk, bool& missing) const;
-    // Copies the part of the chunk's values that lies in the box into the box's values.
-    void CopyIntersection(const Index3& chunk, const std::vector<float>& values, const Box& box,
+    // Copies the part of the chunk's values that lies in the box into the box's values; without
+    // values, the fill value.
+    void CopyIntersection(const Index3& chunk, const float* values, const Box& box,
                           float* out) const;
 
     std::filesystem::path m_folder;
