@@ -86,14 +86,15 @@ Runner::Runner(int width, int height, IVolumeSource* volumeSource)
     : Runner(width, height, volumeSource, ViewRequest()) {}
 
 Runner::Runner(int width, int height, IVolumeSource* volumeSource, const ViewRequest& request)
-    : m_volumeSource(volumeSource), m_render(width, height), m_width(width), m_height(height),
-      m_elapsedTime(0.0f), m_changed(true), m_firstFrameDrawn(false), m_helpVisible(false),
-      m_saveRequested(false), m_overlayVisible(true), m_request(request), m_clock(0.0),
-      m_reducedShown(false) {
+    : m_volumeSource(volumeSource), m_render(width, height), m_layoutPainter(width, height),
+      m_width(width), m_height(height), m_elapsedTime(0.0f), m_changed(true),
+      m_firstFrameDrawn(false), m_helpVisible(false), m_saveRequested(false),
+      m_overlayVisible(true), m_request(request), m_clock(0.0), m_reducedShown(false) {
     int id = 0;
     for (const char* label : MenuLabels) {
         m_menuEntries.push_back(GlutWrapper::MenuEntry(std::string(label), id++));
     }
+    m_views.Resize(width, height);
 }
 
 const std::vector<GlutWrapper::MenuEntry>& Runner::GetMenuEntries() const {
@@ -105,8 +106,12 @@ void Runner::Init() {
     if (m_volumeSource != nullptr) {
         m_render.DrawMessageFrame(LoadingText, StatisticsTextColor);
     }
-    SceneHandover::Start(m_volumeSource, m_scene, m_render);
+    const SceneHandover::VolumeShape shape =
+        SceneHandover::Start(m_volumeSource, m_scene, m_render);
+    m_layoutPainter.Init();
+    m_views.SetVolume(shape.size, shape.spacing);
     m_request.ApplyTo(m_scene);
+    m_request.ApplyTo(m_views);
 }
 
 void Runner::Frame(float elapsedTime) {
@@ -124,6 +129,8 @@ void Runner::Frame(float elapsedTime) {
 
 void Runner::Reshape(int width, int height) {
     m_render.Reshape(width, height);
+    m_layoutPainter.Reshape(width, height);
+    m_views.Resize(width, height);
     m_width = width;
     m_height = height;
     m_changed = true;
@@ -186,13 +193,17 @@ void Runner::MouseEvent(const GlutWrapper::MouseState& mouseState) {
             ViewMoved();
         }
     }
-    m_scene.HandleMouse(mouseState, m_elapsedTime);
+    if (!m_views.HandleMouse(mouseState)) {
+        m_scene.HandleMouse(mouseState, m_elapsedTime);
+    }
 }
 
 void Runner::MouseWheel(int notches) {
     Noticed();
     ViewMoved();
-    m_scene.HandleWheel(notches);
+    if (!m_views.StepSliceAtPointer(notches)) {
+        m_scene.HandleWheel(notches);
+    }
 }
 
 void Runner::KeyPressed(unsigned char key) {
@@ -256,6 +267,21 @@ void Runner::Perform(KeyBindings::Command command) {
     case Command::SaveView:
         SaveView();
         break;
+    case Command::CycleLayout:
+        m_views.CycleLayout();
+        break;
+    case Command::PageUp:
+        m_views.StepSliceAtPointer(1);
+        break;
+    case Command::PageDown:
+        m_views.StepSliceAtPointer(-1);
+        break;
+    case Command::PickPoint:
+        PickPoint();
+        break;
+    case Command::ClearRuler:
+        m_views.ClearRuler();
+        break;
     case Command::Quit:
         GlutWrapper::Window::LeaveMainLoop();
         break;
@@ -274,10 +300,13 @@ void Runner::Draw(float elapsedTime) {
     // While the view moves a frame takes a fraction of the pixels; a saved picture is always full.
     m_reducedShown = m_pace.Moving(m_clock) && !m_saveRequested;
     m_pace.FrameDrawn();
-    if (m_reducedShown) {
-        m_render.DrawReduced(InteractionPace::Divisor);
+    if (m_views.GetLayout() == ViewLayout::Single) {
+        DrawVolume();
     } else {
-        m_render.Draw();
+        m_layoutPainter.Draw(m_render, m_scene, m_views, [this] {
+            m_render.Clear();
+            DrawVolume();
+        });
     }
     if (m_overlayVisible) {
         DrawStatistics(elapsedTime);
@@ -291,22 +320,45 @@ void Runner::Draw(float elapsedTime) {
     m_render.SwapBuffers();
 }
 
-void Runner::DrawTopLeft() {
-    int baseline = m_height - OverlayPainter::LabelTopMargin;
-    if (m_overlayVisible) {
-        baseline = OverlayPainter::DrawStatus(m_render, m_scene, m_height);
-    }
-    const float hintOpacity = m_hint.Opacity();
-    if (hintOpacity > 0.0f) {
-        m_render.DrawTranslucentText(HelpHint::Text, LabelLeft, baseline, LabelColour, hintOpacity);
-        baseline -= LabelSpacing;
-    }
-    if (m_helpVisible) {
-        DrawHelp(baseline + LabelSpacing - GlyphDescent - PanelPadding);
+void Runner::DrawVolume() {
+    if (m_reducedShown) {
+        m_render.DrawReduced(InteractionPace::Divisor);
+    } else {
+        m_render.Draw();
     }
 }
 
-void Runner::DrawHelp(int top) {
+ViewportLayout::Rectangle Runner::OverlayArea() const {
+    for (const ViewportLayout::Pane& pane : m_views.Panes()) {
+        if (!pane.slice) {
+            return pane;
+        }
+    }
+    ViewportLayout::Rectangle window;
+    window.width = m_width;
+    window.height = m_height;
+    return window;
+}
+
+void Runner::DrawTopLeft() {
+    const ViewportLayout::Rectangle area = OverlayArea();
+    const int top = area.bottom + area.height;
+    int baseline = top - OverlayPainter::LabelTopMargin;
+    if (m_overlayVisible) {
+        baseline = OverlayPainter::DrawStatus(m_render, m_scene, top, area.left);
+    }
+    const float hintOpacity = m_hint.Opacity();
+    const int left = area.left + LabelLeft;
+    if (hintOpacity > 0.0f) {
+        m_render.DrawTranslucentText(HelpHint::Text, left, baseline, LabelColour, hintOpacity);
+        baseline -= LabelSpacing;
+    }
+    if (m_helpVisible) {
+        DrawHelp(left, baseline + LabelSpacing - GlyphDescent - PanelPadding);
+    }
+}
+
+void Runner::DrawHelp(int left, int top) {
     const std::vector<std::string>& lines = KeyBindings::HelpLines();
     std::size_t longest = 0;
     for (const std::string& line : lines) {
@@ -315,11 +367,11 @@ void Runner::DrawHelp(int top) {
     const int lineCount = static_cast<int>(lines.size());
     const int width = static_cast<int>(longest) * GlyphWidth + 2 * PanelPadding;
     const int height = lineCount * PanelLineSpacing + 2 * PanelPadding;
-    m_render.DrawPanel(LabelLeft - PanelPadding / 2, top - height, width, height, PanelColour,
+    m_render.DrawPanel(left - PanelPadding / 2, top - height, width, height, PanelColour,
                        PanelOpacity);
     int baseline = top - PanelPadding - PanelLineSpacing + GlyphDescent;
     for (const std::string& line : lines) {
-        m_render.DrawText(line, LabelLeft - PanelPadding / 2 + PanelPadding, baseline, LabelColour);
+        m_render.DrawText(line, left - PanelPadding / 2 + PanelPadding, baseline, LabelColour);
         baseline -= PanelLineSpacing;
     }
 }
@@ -335,6 +387,7 @@ void Runner::SaveView() {
     ViewSettings view = m_scene.CaptureView();
     view.width = m_width;
     view.height = m_height;
+    m_views.Capture(view);
     SaveInWorkingDirectory("the view",
                            [&view](const std::filesystem::path& directory, const std::tm& time) {
                                return ViewFile::Save(directory, time, view);
@@ -342,7 +395,11 @@ void Runner::SaveView() {
 }
 
 void Runner::DrawStatistics(float elapsedTime) {
-    OverlayPainter::DrawStatistics(m_render, m_scene, elapsedTime, m_width);
+    const ViewportLayout::Rectangle area = OverlayArea();
+    OverlayPainter::DrawStatistics(m_render, m_scene, elapsedTime, area.left + area.width,
+                                   area.bottom);
 }
+
+void Runner::PickPoint() {}
 
 } // namespace Corvane

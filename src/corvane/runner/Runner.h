@@ -2,9 +2,11 @@
 
 #include "corvane/render/Render.h"
 #include "corvane/runner/IVolumeSource.h"
+#include "corvane/runner/LayoutPainter.h"
 #include "corvane/scene/HelpHint.h"
 #include "corvane/scene/InteractionPace.h"
 #include "corvane/scene/KeyBindings.h"
+#include "corvane/scene/LinkedViews.h"
 #include "corvane/scene/Scene.h"
 #include "corvane/scene/ViewRequest.h"
 #include "corvane/window/IKeyboardListener.h"
@@ -44,6 +46,7 @@ public:
     const std::vector<GlutWrapper::MenuEntry>& GetMenuEntries() const;
     // Read-only view of the state, for inspection from outside the event flow.
     const Scene& GetScene() const { return m_scene; }
+    const LinkedViews& GetViews() const { return m_views; }
 
     void Init() override;
     void Frame(float elapsedTime) override;
@@ -62,9 +65,13 @@ public:
 private:
     void Update(float elapsedTime);
     void Draw(float elapsedTime);
+    void DrawVolume();
     void DrawStatistics(float elapsedTime);
     void DrawTopLeft();
-    void DrawHelp(int top);
+    // Where the overlay goes: the 3D view's pane, or the window when the layout has none.
+    ViewportLayout::Rectangle OverlayArea() const;
+    void PickPoint();
+    void DrawHelp(int left, int top);
     void SavePicture();
     void SaveView();
     void Perform(KeyBindings::Command command);
@@ -77,6 +84,8 @@ private:
     IVolumeSource* m_volumeSource;
     Render m_render;
     Scene m_scene;
+    LinkedViews m_views;
+    LayoutPainter m_layoutPainter;
     int m_width;
     int m_height;
     float m_elapsedTime;

@@ -10,7 +10,8 @@ VolumeLimits SceneHandover::Limits() {
 }
 
 // The volume's voxels live only until the renderer has made its textures.
-void SceneHandover::Start(IVolumeSource* source, Scene& scene, Render& render) {
+SceneHandover::VolumeShape SceneHandover::Start(IVolumeSource* source, Scene& scene,
+                                                Render& render) {
     const Volume volume = source == nullptr ? Volume(scene.LoadVolume(Volume::DefaultVoxelCount))
                                             : source->Load(Limits());
     scene.SetBoundingBox(volume.BoxMin(), volume.BoxMax());
@@ -26,6 +27,7 @@ void SceneHandover::Start(IVolumeSource* source, Scene& scene, Render& render) {
     if (source != nullptr) {
         source->Ready();
     }
+    return {volume.GetSize(), volume.GetSpacing()};
 }
 
 void SceneHandover::Upload(const Scene& scene, Render& render) {

@@ -16,8 +16,13 @@ public:
     // What a volume source is allowed: the renderer's texture limits within this memory budget.
     static constexpr std::size_t TextureMemoryBudget = std::size_t(2) << 30;
 
+    struct VolumeShape {
+        Volume::Size size;
+        Volume::Spacing spacing;
+    };
+
     // Needs a current context. source may be null for the default volume file.
-    static void Start(IVolumeSource* source, Scene& scene, Render& render);
+    static VolumeShape Start(IVolumeSource* source, Scene& scene, Render& render);
     static void Upload(const Scene& scene, Render& render);
     static VolumeLimits Limits();
 };
