@@ -328,20 +328,8 @@ void Runner::DrawVolume() {
     }
 }
 
-ViewportLayout::Rectangle Runner::OverlayArea() const {
-    for (const ViewportLayout::Pane& pane : m_views.Panes()) {
-        if (!pane.slice) {
-            return pane;
-        }
-    }
-    ViewportLayout::Rectangle window;
-    window.width = m_width;
-    window.height = m_height;
-    return window;
-}
-
 void Runner::DrawTopLeft() {
-    const ViewportLayout::Rectangle area = OverlayArea();
+    const ViewportLayout::Rectangle area = m_views.OverlayArea();
     const int top = area.bottom + area.height;
     int baseline = top - OverlayPainter::LabelTopMargin;
     if (m_overlayVisible) {
@@ -395,7 +383,7 @@ void Runner::SaveView() {
 }
 
 void Runner::DrawStatistics(float elapsedTime) {
-    const ViewportLayout::Rectangle area = OverlayArea();
+    const ViewportLayout::Rectangle area = m_views.OverlayArea();
     OverlayPainter::DrawStatistics(m_render, m_scene, elapsedTime, area.left + area.width,
                                    area.bottom);
 }

@@ -68,8 +68,6 @@ private:
     void DrawVolume();
     void DrawStatistics(float elapsedTime);
     void DrawTopLeft();
-    // Where the overlay goes: the 3D view's pane, or the window when the layout has none.
-    ViewportLayout::Rectangle OverlayArea() const;
     void PickPoint();
     void DrawHelp(int left, int top);
     void SavePicture();

@@ -43,6 +43,18 @@ std::vector<ViewportLayout::Pane> LinkedViews::Panes() const {
     return ViewportLayout::Panes(m_layout, m_width, m_height);
 }
 
+ViewportLayout::Rectangle LinkedViews::OverlayArea() const {
+    for (const ViewportLayout::Pane& pane : Panes()) {
+        if (!pane.slice) {
+            return pane;
+        }
+    }
+    ViewportLayout::Rectangle window;
+    window.width = m_width;
+    window.height = m_height;
+    return window;
+}
+
 SliceView LinkedViews::ViewOf(const ViewportLayout::Pane& pane) const {
     return SliceView(*pane.slice, m_size, m_spacing, pane.width, pane.height);
 }

@@ -30,6 +30,8 @@ public:
     void CycleLayout();
 
     std::vector<ViewportLayout::Pane> Panes() const;
+    // Where the overlay goes: the 3D view's pane, or the window when the layout has none.
+    ViewportLayout::Rectangle OverlayArea() const;
     // Needs a slice pane.
     SliceView ViewOf(const ViewportLayout::Pane& pane) const;
     const Volume::Size& VolumeSize() const { return m_size; }

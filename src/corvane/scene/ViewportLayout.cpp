@@ -74,15 +74,21 @@ std::vector<ViewportLayout::Rectangle> ViewportLayout::Borders(ViewLayout layout
         return {};
     }
     const Split split = SplitFor(width, height);
+    const int rightLeft = std::min(width, split.leftWidth + BorderPixels);
+    const int rowHeight = std::min(BorderPixels, height);
     Rectangle column;
     column.left = split.leftWidth;
-    column.width = std::min(BorderPixels, width);
+    column.width = rightLeft - split.leftWidth;
     column.height = height;
-    Rectangle row;
-    row.bottom = split.bottomHeight;
-    row.width = width;
-    row.height = std::min(BorderPixels, height);
-    return {column, row};
+    // The row on either side of the column, so that no pixel is in two borders.
+    Rectangle leftRow;
+    leftRow.bottom = split.bottomHeight;
+    leftRow.width = split.leftWidth;
+    leftRow.height = rowHeight;
+    Rectangle rightRow = leftRow;
+    rightRow.left = rightLeft;
+    rightRow.width = width - rightLeft;
+    return {column, leftRow, rightRow};
 }
 
 std::optional<ViewportLayout::Pane> ViewportLayout::PaneAtPointer(ViewLayout layout, int width,
