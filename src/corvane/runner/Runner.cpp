@@ -1,6 +1,7 @@
 #include "corvane/runner/Runner.h"
 
 #include "corvane/runner/OverlayPainter.h"
+#include "corvane/runner/PointPicker.h"
 #include "corvane/runner/SceneHandover.h"
 #include "corvane/runner/StatisticsText.h"
 #include "corvane/scene/PictureFile.h"
@@ -87,7 +88,7 @@ Runner::Runner(int width, int height, IVolumeSource* volumeSource)
 
 Runner::Runner(int width, int height, IVolumeSource* volumeSource, const ViewRequest& request)
     : m_volumeSource(volumeSource), m_render(width, height), m_layoutPainter(width, height),
-      m_width(width), m_height(height), m_elapsedTime(0.0f), m_changed(true),
+      m_volumeShape(), m_width(width), m_height(height), m_elapsedTime(0.0f), m_changed(true),
       m_firstFrameDrawn(false), m_helpVisible(false), m_saveRequested(false),
       m_overlayVisible(true), m_request(request), m_clock(0.0), m_reducedShown(false) {
     int id = 0;
@@ -106,10 +107,9 @@ void Runner::Init() {
     if (m_volumeSource != nullptr) {
         m_render.DrawMessageFrame(LoadingText, StatisticsTextColor);
     }
-    const SceneHandover::VolumeShape shape =
-        SceneHandover::Start(m_volumeSource, m_scene, m_render);
+    m_volumeShape = SceneHandover::Start(m_volumeSource, m_scene, m_render);
     m_layoutPainter.Init();
-    m_views.SetVolume(shape.size, shape.spacing);
+    m_views.SetVolume(m_volumeShape.size, m_volumeShape.spacing);
     m_request.ApplyTo(m_scene);
     m_request.ApplyTo(m_views);
 }
@@ -388,6 +388,12 @@ void Runner::DrawStatistics(float elapsedTime) {
                                    area.bottom);
 }
 
-void Runner::PickPoint() {}
+void Runner::PickPoint() {
+    const std::optional<ScanPoint> point =
+        PointPicker::Pick(m_scene, m_views, m_volumeShape, m_height);
+    if (point) {
+        m_views.MoveCrosshair(*point);
+    }
+}
 
 } // namespace Corvane

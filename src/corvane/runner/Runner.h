@@ -3,6 +3,7 @@
 #include "corvane/render/Render.h"
 #include "corvane/runner/IVolumeSource.h"
 #include "corvane/runner/LayoutPainter.h"
+#include "corvane/runner/SceneHandover.h"
 #include "corvane/scene/HelpHint.h"
 #include "corvane/scene/InteractionPace.h"
 #include "corvane/scene/KeyBindings.h"
@@ -84,6 +85,7 @@ private:
     Scene m_scene;
     LinkedViews m_views;
     LayoutPainter m_layoutPainter;
+    SceneHandover::VolumeShape m_volumeShape;
     int m_width;
     int m_height;
     float m_elapsedTime;

@@ -27,7 +27,7 @@ SceneHandover::VolumeShape SceneHandover::Start(IVolumeSource* source, Scene& sc
     if (source != nullptr) {
         source->Ready();
     }
-    return {volume.GetSize(), volume.GetSpacing()};
+    return {volume.GetSize(), volume.GetSpacing(), volume.BoxMin(), volume.BoxMax()};
 }
 
 void SceneHandover::Upload(const Scene& scene, Render& render) {

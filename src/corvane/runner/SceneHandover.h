@@ -19,6 +19,9 @@ public:
     struct VolumeShape {
         Volume::Size size;
         Volume::Spacing spacing;
+        // Where the volume lies in model space.
+        Vector3 boxMin;
+        Vector3 boxMax;
     };
 
     // Needs a current context. source may be null for the default volume file.

@@ -34,6 +34,8 @@ public:
 
     // The table array stays the same from the build on; every change rewrites it in place.
     boost::shared_array<float> BuildTransferFunction();
+    // The table as last written (TransferFunctionEntries RGBA entries); null before the build.
+    const float* TransferFunction() const { return m_transferFunction.get(); }
     // Advances the animated table; tables that hold still ignore the time.
     void AnimateTransferFunction(float elapsedTime);
     // A still table is written at once and rewritten whenever the density window moves, paused or
