@@ -94,6 +94,15 @@ void SlicePainter::Fill(const Rectangle& rectangle, const Vector3& colour) {
     End();
 }
 
+void SlicePainter::ClipTo(const Rectangle& rectangle) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(rectangle.left, rectangle.bottom, rectangle.width, rectangle.height);
+}
+
+void SlicePainter::Unclip() {
+    glDisable(GL_SCISSOR_TEST);
+}
+
 void SlicePainter::CopyPixels(const Rectangle& from, int toLeft, int toBottom) {
     Begin(Rectangle{toLeft, toBottom, from.width, from.height});
     glWindowPos2i(toLeft, toBottom);

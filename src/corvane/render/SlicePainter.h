@@ -49,6 +49,9 @@ public:
     void DrawSegments(const Rectangle& pane, const std::vector<Segment>& segments,
                       const Vector3& colour);
     void Fill(const Rectangle& rectangle, const Vector3& colour);
+    // Everything drawn from ClipTo to Unclip (Render's text too) stays within the rectangle.
+    void ClipTo(const Rectangle& rectangle);
+    void Unclip();
     // Copies the frame's pixels of from to the same size at (toLeft, toBottom).
     void CopyPixels(const Rectangle& from, int toLeft, int toBottom);
 

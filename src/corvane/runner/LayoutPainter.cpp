@@ -104,8 +104,10 @@ void LayoutPainter::DrawVolumePane(Render& render, const Scene& scene,
     drawVolume();
     render.Reshape(m_width, m_height);
     m_slices.CopyPixels({0, 0, pane.width, pane.height}, pane.left, pane.bottom);
+    m_slices.ClipTo(ToPainter(pane));
     DrawLetters(render, pane,
                 OrientationLabels::ForVolume(scene.GetViewMatrix(), scene.GetModelMatrix()));
+    m_slices.Unclip();
 }
 
 void LayoutPainter::DrawSlicePane(Render& render, const Scene& scene, const LinkedViews& views,
@@ -135,6 +137,8 @@ void LayoutPainter::DrawSlicePane(Render& render, const Scene& scene, const Link
                                static_cast<float>(size[2])),
                        scene.GetDensityWindowMin(), scene.GetDensityWindowMax());
     DrawCrosshairLines(views, pane);
+    // Texts wider than a small pane stop at its edges.
+    m_slices.ClipTo(ToPainter(pane));
     DrawRuler(render, views, pane);
     const std::string caption = view.Caption(slice);
     const std::size_t space = caption.find(' ', caption.find('/'));
@@ -144,6 +148,7 @@ void LayoutPainter::DrawSlicePane(Render& render, const Scene& scene, const Link
     render.DrawText(caption.substr(0, space), pane.left + TextInset, top, colour);
     render.DrawText(caption.substr(space + 1), pane.left + TextInset, top - CaptionSpacing, colour);
     DrawLetters(render, pane, OrientationLabels::ForSlice(*pane.slice));
+    m_slices.Unclip();
 }
 
 void LayoutPainter::DrawCrosshairLines(const LinkedViews& views, const ViewportLayout::Pane& pane) {
