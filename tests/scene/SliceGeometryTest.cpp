@@ -113,6 +113,8 @@ TEST(Crosshair, StartsAtTheCentreRoundsToVoxelsAndStopsAtTheEnds) {
     EXPECT_EQ(crosshair.Point(), (Crosshair::Voxel{0, 5, 0}));
     crosshair.MoveTo({99.0, 5.4, 7.6});
     EXPECT_EQ(crosshair.Point(), (Crosshair::Voxel{3, 5, 7}));
+    crosshair.MoveTo({std::nan(""), 1.0, HUGE_VAL});
+    EXPECT_EQ(crosshair.Point(), (Crosshair::Voxel{3, 1, 7}));
     // The wheel's steps: one voxel a notch, none past the first or the last slice.
     EXPECT_FALSE(crosshair.Step(2, 1));
     EXPECT_TRUE(crosshair.Step(2, -1));
@@ -122,7 +124,7 @@ TEST(Crosshair, StartsAtTheCentreRoundsToVoxelsAndStopsAtTheEnds) {
     EXPECT_TRUE(crosshair.Step(2, -100));
     EXPECT_EQ(crosshair.Point()[2], 0);
     EXPECT_FALSE(crosshair.Step(2, -1));
-    EXPECT_EQ(crosshair.Point(), (Crosshair::Voxel{3, 5, 0}));
+    EXPECT_EQ(crosshair.Point(), (Crosshair::Voxel{3, 1, 0}));
     Crosshair single({1, 1, 1});
     EXPECT_FALSE(single.Step(0, 1));
     EXPECT_FALSE(single.Step(1, -1));

@@ -342,7 +342,8 @@ void Runner::DrawTopLeft() {
         baseline -= LabelSpacing;
     }
     if (m_helpVisible) {
-        DrawHelp(left, baseline + LabelSpacing - GlyphDescent - PanelPadding);
+        // The panel is wider than a four-up pane: it starts at the window's left edge.
+        DrawHelp(LabelLeft, baseline + LabelSpacing - GlyphDescent - PanelPadding);
     }
 }
 

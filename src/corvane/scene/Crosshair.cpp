@@ -13,6 +13,10 @@ Crosshair::Voxel Crosshair::Centre(const Volume::Size& size) {
 
 void Crosshair::MoveTo(const ScanPoint& point) {
     for (std::size_t axis = 0; axis < m_point.size(); ++axis) {
+        // A pane shrunk to nothing under a drag maps the pointer nowhere.
+        if (!std::isfinite(point[axis])) {
+            continue;
+        }
         const double nearest = std::round(point[axis]);
         m_point[axis] =
             static_cast<int>(std::clamp(nearest, 0.0, static_cast<double>(m_size[axis] - 1)));
