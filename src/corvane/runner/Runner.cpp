@@ -343,11 +343,11 @@ void Runner::DrawTopLeft() {
     }
     if (m_helpVisible) {
         // The panel is wider than a four-up pane: it starts at the window's left edge.
-        DrawHelp(LabelLeft, baseline + LabelSpacing - GlyphDescent - PanelPadding);
+        DrawHelp(baseline + LabelSpacing - GlyphDescent - PanelPadding);
     }
 }
 
-void Runner::DrawHelp(int left, int top) {
+void Runner::DrawHelp(int top) {
     const std::vector<std::string>& lines = KeyBindings::HelpLines();
     std::size_t longest = 0;
     for (const std::string& line : lines) {
@@ -356,11 +356,11 @@ void Runner::DrawHelp(int left, int top) {
     const int lineCount = static_cast<int>(lines.size());
     const int width = static_cast<int>(longest) * GlyphWidth + 2 * PanelPadding;
     const int height = lineCount * PanelLineSpacing + 2 * PanelPadding;
-    m_render.DrawPanel(left - PanelPadding / 2, top - height, width, height, PanelColour,
+    m_render.DrawPanel(LabelLeft - PanelPadding / 2, top - height, width, height, PanelColour,
                        PanelOpacity);
     int baseline = top - PanelPadding - PanelLineSpacing + GlyphDescent;
     for (const std::string& line : lines) {
-        m_render.DrawText(line, left - PanelPadding / 2 + PanelPadding, baseline, LabelColour);
+        m_render.DrawText(line, LabelLeft - PanelPadding / 2 + PanelPadding, baseline, LabelColour);
         baseline -= PanelLineSpacing;
     }
 }

@@ -70,7 +70,7 @@ private:
     void DrawStatistics(float elapsedTime);
     void DrawTopLeft();
     void PickPoint();
-    void DrawHelp(int left, int top);
+    void DrawHelp(int top);
     void SavePicture();
     void SaveView();
     void Perform(KeyBindings::Command command);
