@@ -97,12 +97,15 @@ TEST(SliceView, PixelsAndPointsMapBothWaysAndTheEdgesAreTheVoxelsOuterFaces) {
 }
 
 TEST(SliceView, TheCaptionCountsSlicesFromOneAndMillimetresFromTheFirst) {
-    EXPECT_EQ(SliceView(SliceOrientation::Axial, Size, Spacing, 10, 10).Caption(3),
-              "Axial 4/8 1.5 mm");
-    EXPECT_EQ(SliceView(SliceOrientation::Coronal, Size, Spacing, 10, 10).Caption(0),
-              "Coronal 1/6 0.0 mm");
-    EXPECT_EQ(SliceView(SliceOrientation::Sagittal, Size, Spacing, 10, 10).Caption(3),
-              "Sagittal 4/4 6.0 mm");
+    const SliceView axial(SliceOrientation::Axial, Size, Spacing, 10, 10);
+    EXPECT_EQ(axial.Title(3), "Axial 4/8");
+    EXPECT_EQ(axial.Position(3), "1.5 mm");
+    const SliceView coronal(SliceOrientation::Coronal, Size, Spacing, 10, 10);
+    EXPECT_EQ(coronal.Title(0), "Coronal 1/6");
+    EXPECT_EQ(coronal.Position(0), "0.0 mm");
+    const SliceView sagittal(SliceOrientation::Sagittal, Size, Spacing, 10, 10);
+    EXPECT_EQ(sagittal.Title(3), "Sagittal 4/4");
+    EXPECT_EQ(sagittal.Position(3), "6.0 mm");
 }
 
 TEST(Crosshair, StartsAtTheCentreRoundsToVoxelsAndStopsAtTheEnds) {

@@ -35,6 +35,26 @@ Vector3 ToVector(const ScanPoint& point) {
                    static_cast<float>(point[2]));
 }
 
+// The slice's picture in window pixels, counter-clockwise from the lower left, with the texture
+// coordinates of the volume's outer faces.
+std::array<SlicePainter::Corner, 4> PictureCorners(const SliceView& view,
+                                                   const ViewportLayout::Pane& pane, int slice) {
+    const double left = view.PictureLeft();
+    const double bottom = view.PictureBottom();
+    const double right = left + view.PictureWidth();
+    const double top = bottom + view.PictureHeight();
+    const double cornerX[4] = {left, right, right, left};
+    const double cornerY[4] = {bottom, bottom, top, top};
+    std::array<SlicePainter::Corner, 4> corners{};
+    for (std::size_t corner = 0; corner < corners.size(); ++corner) {
+        corners[corner].x = static_cast<float>(pane.left + cornerX[corner]);
+        corners[corner].y = static_cast<float>(pane.bottom + cornerY[corner]);
+        corners[corner].textureCoordinate =
+            ToVector(view.TextureCoordinate(view.PointAt(cornerX[corner], cornerY[corner], slice)));
+    }
+    return corners;
+}
+
 // The orientation whose slices are planes across axis.
 SliceOrientation AcrossAxis(int axis) {
     for (const SliceOrientation orientation :
@@ -118,21 +138,8 @@ void LayoutPainter::DrawSlicePane(Render& render, const Scene& scene, const Link
     m_slices.Fill(ToPainter(pane), SliceBackground);
     const SliceView view = views.ViewOf(pane);
     const int slice = views.GetCrosshair().Point()[static_cast<std::size_t>(view.NormalAxis())];
-    const double pictureLeft = view.PictureLeft();
-    const double pictureBottom = view.PictureBottom();
-    const double pictureRight = pictureLeft + view.PictureWidth();
-    const double pictureTop = pictureBottom + view.PictureHeight();
-    std::array<SlicePainter::Corner, 4> corners{};
-    const double cornerX[4] = {pictureLeft, pictureRight, pictureRight, pictureLeft};
-    const double cornerY[4] = {pictureBottom, pictureBottom, pictureTop, pictureTop};
-    for (std::size_t corner = 0; corner < corners.size(); ++corner) {
-        corners[corner].x = static_cast<float>(pane.left + cornerX[corner]);
-        corners[corner].y = static_cast<float>(pane.bottom + cornerY[corner]);
-        corners[corner].textureCoordinate =
-            ToVector(view.TextureCoordinate(view.PointAt(cornerX[corner], cornerY[corner], slice)));
-    }
     const Volume::Size& size = views.VolumeSize();
-    m_slices.DrawSlice(ToPainter(pane), corners,
+    m_slices.DrawSlice(ToPainter(pane), PictureCorners(view, pane, slice),
                        Vector3(static_cast<float>(size[0]), static_cast<float>(size[1]),
                                static_cast<float>(size[2])),
                        scene.GetDensityWindowMin(), scene.GetDensityWindowMax());
@@ -140,13 +147,11 @@ void LayoutPainter::DrawSlicePane(Render& render, const Scene& scene, const Link
     // Texts wider than a small pane stop at its edges.
     m_slices.ClipTo(ToPainter(pane));
     DrawRuler(render, views, pane);
-    const std::string caption = view.Caption(slice);
-    const std::size_t space = caption.find(' ', caption.find('/'));
     const int top =
         pane.bottom + pane.height - TextInset - BitmapFont::CharacterHeight + GlyphDescent;
     const Vector3 colour = ColourOf(*pane.slice);
-    render.DrawText(caption.substr(0, space), pane.left + TextInset, top, colour);
-    render.DrawText(caption.substr(space + 1), pane.left + TextInset, top - CaptionSpacing, colour);
+    render.DrawText(view.Title(slice), pane.left + TextInset, top, colour);
+    render.DrawText(view.Position(slice), pane.left + TextInset, top - CaptionSpacing, colour);
     DrawLetters(render, pane, OrientationLabels::ForSlice(*pane.slice));
     m_slices.Unclip();
 }

@@ -111,11 +111,17 @@ ScanPoint SliceView::TextureCoordinate(const ScanPoint& point) const {
     return coordinate;
 }
 
-std::string SliceView::Caption(int sliceIndex) const {
+std::string SliceView::Title(int sliceIndex) const {
     const std::size_t normal = static_cast<std::size_t>(NormalAxis());
-    char text[96];
-    std::snprintf(text, sizeof text, "%s %d/%d %.1f mm", Name(m_orientation), sliceIndex + 1,
-                  m_size[normal], static_cast<double>(sliceIndex) * m_spacing[normal]);
+    return std::string(Name(m_orientation)) + " " + std::to_string(sliceIndex + 1) + "/" +
+           std::to_string(m_size[normal]);
+}
+
+std::string SliceView::Position(int sliceIndex) const {
+    const std::size_t normal = static_cast<std::size_t>(NormalAxis());
+    char text[48];
+    std::snprintf(text, sizeof text, "%.1f mm",
+                  static_cast<double>(sliceIndex) * m_spacing[normal]);
     return text;
 }
 

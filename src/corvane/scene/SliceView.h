@@ -41,8 +41,10 @@ public:
     std::array<double, 2> PixelOf(const ScanPoint& point) const;
     // The texture coordinate (0 to 1 over the volume's outer faces) of a point.
     ScanPoint TextureCoordinate(const ScanPoint& point) const;
-    // "Axial 129/256 128.0 mm": the slice's number from 1 and its distance from the first one.
-    std::string Caption(int sliceIndex) const;
+    // "Axial 129/256": the slice's number from 1 of all.
+    std::string Title(int sliceIndex) const;
+    // "128.0 mm": its distance from the first slice.
+    std::string Position(int sliceIndex) const;
 
 private:
     // From 0 at the picture's left (or bottom) edge to 1 at its other edge, to an index.
