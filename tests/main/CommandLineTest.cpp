@@ -46,6 +46,13 @@ TEST(CommandLine, SizeWinsOverGeometryAndTheDefaultIs800By600) {
     EXPECT_TRUE(Parse({}).ScanArguments(0).empty());
 }
 
+TEST(CommandLine, TheLayoutIsAViewOptionOfBothPrograms) {
+    EXPECT_FALSE(Parse({}).view.layout.has_value());
+    EXPECT_EQ(Parse({"--layout", "quad"}).view.layout, ViewLayout::Quad);
+    EXPECT_EQ(Parse({"render", "--output", "a.png", "--layout", "sagittal"}).view.layout,
+              ViewLayout::Sagittal);
+}
+
 TEST(CommandLine, RenderTakesScansOutputsAndItsFlags) {
     const CommandLine single = Parse(
         {"render", "a.nii", "--output", "a.png", "--overlay", "--force", "--size", "1920x1080"});
@@ -84,6 +91,8 @@ TEST(CommandLine, WhatMakesNoSenseIsOneLine) {
         {{"--azimuth", "nan"}, "--azimuth nan: not a number"},
         {{"--elevation", "12deg"}, "--elevation 12deg: not a number"},
         {{"--zoom", "3"}, "--zoom 3: not a factor from 1/3 to 2"},
+        {{"--layout", "four"}, "--layout four: not single, quad, axial, coronal or sagittal"},
+        {{"--layout"}, "--layout needs a value"},
         {{"--view", "/nonexistent/view.json"}, "view file /nonexistent/view.json: no such file"},
         {{"--output", "x.png"}, "unknown option --output"},
         {{"render"}, "render needs --output"},

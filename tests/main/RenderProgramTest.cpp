@@ -124,6 +124,55 @@ TEST_F(RenderProgramTest, DrawsWithoutADisplayAndATurntableStartsWithTheStillPic
     EXPECT_GT(blueText(ReadPng("overlay.png")), 100);
 }
 
+// Four-up's 3D pane is the single view at the pane's size but for the letters of the patient's
+// directions, within a level (the framebuffers' sizes differ, and with them llvmpipe's clipping of
+// the proxy cube); the slice views beside it are drawn too.
+TEST_F(RenderProgramTest, ALayoutDrawsItsViewsAndThe3DViewAsAlone) {
+    // 202 x 152: panes of 100 x 75 beside a 2-pixel border.
+    const std::vector<std::string> view = {"--table", "4", "--azimuth", "20"};
+    std::vector<std::string> quad = {"--output", "quad.png", "--size",
+                                     "202x152",  "--layout", "quad"};
+    quad.insert(quad.end(), view.begin(), view.end());
+    ASSERT_EQ(Render(quad).exitCode, 0);
+    std::vector<std::string> single = {"--output", "single.png", "--size", "100x75"};
+    single.insert(single.end(), view.begin(), view.end());
+    ASSERT_EQ(Render(single).exitCode, 0);
+    const Picture four = ReadPng("quad.png");
+    const Picture alone = ReadPng("single.png");
+    ASSERT_EQ(four.width, 202);
+    ASSERT_EQ(alone.width, 100);
+    int compared = 0;
+    int different = 0;
+    for (int row = 0; row < 75; ++row) {
+        for (int x = 0; x < 100; ++x) {
+            const unsigned char* shown =
+                &four.rgb[3 * (static_cast<std::size_t>(row) * 202 + 102 + x)];
+            const unsigned char* expected =
+                &alone.rgb[3 * (static_cast<std::size_t>(row) * 100 + x)];
+            const bool letter = shown[0] == 255 && shown[1] > 200 && shown[1] < 230 &&
+                                shown[2] > 100 && shown[2] < 130;
+            if (!letter) {
+                ++compared;
+                const auto withinALevel = [](unsigned char first, unsigned char second) {
+                    return std::abs(first - second) <= 1;
+                };
+                different += std::equal(shown, shown + 3, expected, withinALevel) ? 0 : 1;
+            }
+        }
+    }
+    EXPECT_GT(compared, 7000);
+    EXPECT_EQ(different, 0);
+    // The axial view at the top left shows the phantom's slice in grey on black.
+    int grey = 0;
+    for (int row = 0; row < 75; ++row) {
+        for (int x = 0; x < 100; ++x) {
+            const unsigned char* pixel = &four.rgb[3 * (static_cast<std::size_t>(row) * 202 + x)];
+            grey += pixel[0] > 40 && pixel[0] == pixel[1] && pixel[1] == pixel[2] ? 1 : 0;
+        }
+    }
+    EXPECT_GT(grey, 500);
+}
+
 // What the file holds, decoded the way a player would.
 struct Movie {
     int frames = 0;

@@ -224,6 +224,35 @@ Image::Rgb ReferenceRayCaster::Shade(const Settings& settings, const Ray& ray, f
     return Image::Rgb{colour[0], colour[1], colour[2]};
 }
 
+std::optional<std::array<double, 3>> ReferenceRayCaster::FirstPassing(const Settings& settings,
+                                                                      int x, int y, int width,
+                                                                      int height,
+                                                                      double opacity) const {
+    const std::array<double, 16> inverseMvp =
+        Inverse(Product(Product(ToDoubles(settings.projection), ToDoubles(settings.view)),
+                        ToDoubles(settings.model)));
+    const Ray ray = PixelRay(settings, inverseMvp, x + 0.5, y + 0.5, width, height);
+    if (!HitsUnitCube(ray.origin, ray.direction) || settings.step <= 0.0f || settings.steps <= 0) {
+        return std::nullopt;
+    }
+    const Interval box =
+        SlabTest(ray.origin, ray.direction, ToVec(settings.bboxMin), ToVec(settings.bboxMax));
+    const double step = settings.step;
+    double gathered = 0.0;
+    double travelled = std::max(box.enter, 0.0) + PixelOffset(x, y) * step;
+    for (int i = 0; i < settings.steps && travelled <= box.leave; ++i) {
+        const Vec point = Add(ray.origin, Scale(ray.direction, travelled));
+        const double alpha = 1.0 - std::pow(1.0 - std::min(Lookup(Density(point))[3], 1.0),
+                                            step / Render::ReferenceStep);
+        gathered += (1.0 - gathered) * alpha;
+        if (gathered > opacity) {
+            return point;
+        }
+        travelled += step;
+    }
+    return std::nullopt;
+}
+
 ReferenceRayCaster::Rgba ReferenceRayCaster::March(const Settings& settings, const Ray& ray,
                                                    const Segment& segment, double offset) const {
     const double step = settings.step;

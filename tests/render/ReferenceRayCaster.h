@@ -9,6 +9,7 @@
 #include <boost/shared_array.hpp>
 
 #include <array>
+#include <optional>
 
 namespace Corvane::Testing {
 
@@ -39,6 +40,10 @@ public:
     // Length of the bounding-box segment that pixel (x, y)'s ray marches over; 0 where the ray
     // misses the proxy cube or the box.
     double SegmentLength(const Settings& settings, int x, int y, int width, int height) const;
+    // The texture-space point of the first sample of pixel (x, y)'s march at which the gathered
+    // opacity passes opacity; none where it never does.
+    std::optional<std::array<double, 3>> FirstPassing(const Settings& settings, int x, int y,
+                                                      int width, int height, double opacity) const;
 
     static constexpr double BackgroundRed = 0.5;
     static constexpr double BackgroundGreen = 0.5;

@@ -26,6 +26,10 @@ TEST(KeyBindings, EveryKeyOfTheControls) {
         {'h', Command::ToggleHelp},
         {'q', Command::Quit},
         {27, Command::Quit},
+        {'l', Command::CycleLayout},
+        {'x', Command::PickPoint},
+        {8, Command::ClearRuler},
+        {'L', Command::None},
         {'0', Command::None},
         {'7', Command::None},
         {'R', Command::None},
@@ -37,14 +41,16 @@ TEST(KeyBindings, EveryKeyOfTheControls) {
     for (const auto& row : keys) {
         EXPECT_EQ(KeyBindings::ForKey(row.key), row.command) << "key " << int(row.key);
     }
-    // GLUT's codes: F1 1, F2 2, left 100, up 101, right 102, down 103, page up 104.
+    // GLUT's codes: F1 1, F2 2, left 100, up 101, right 102, down 103, page up 104, page down
+    // 105, home 106.
     const struct {
         int key;
         Command command;
     } special[] = {
         {1, Command::ToggleHelp},  {100, Command::TurnLeft}, {101, Command::TurnUp},
         {102, Command::TurnRight}, {103, Command::TurnDown}, {2, Command::None},
-        {104, Command::None},      {0, Command::None},
+        {104, Command::PageUp},    {105, Command::PageDown}, {106, Command::None},
+        {0, Command::None},
     };
     for (const auto& row : special) {
         EXPECT_EQ(KeyBindings::ForSpecialKey(row.key), row.command) << "special key " << row.key;
@@ -63,6 +69,9 @@ TEST(KeyBindings, HelpListsEveryKeyTheMouseAndTheMenuAndFitsTheWindow) {
     for (const char* item : {"  1 ", "  2 ", "  3 ", "  4 ", "  5 ", "  6 ", "arrows", "  r ",
                              "  s ", "h, F1", "q, Esc", "left drag", "Shift + left drag",
                              "middle drag", "wheel", "right button", "Menu", "Pause", "Play"}) {
+        EXPECT_NE(help.find(item), std::string::npos) << item;
+    }
+    for (const char* item : {"  l ", "  x ", "PgUp", "Backsp", "left drag measures"}) {
         EXPECT_NE(help.find(item), std::string::npos) << item;
     }
 }

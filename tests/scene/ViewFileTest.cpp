@@ -95,6 +95,29 @@ TEST(ViewFile, AViewComesBackBitForBitThroughTheFileAndTheScene) {
               0);
 }
 
+// Views saved before the slice views have neither field: they read as the single view with the
+// crosshair at the volume's centre.
+TEST(ViewFile, KeepsTheLayoutAndTheCrosshairAndOlderViewsMeanTheDefaults) {
+    ViewSettings view = MovedScene().CaptureView();
+    view.layout = ViewLayout::Coronal;
+    view.crosshair = std::array<int, 3>{7, 0, 300};
+    const ViewSettings read = ViewFile::FromText(ViewFile::ToText(view));
+    ExpectSameView(view, read);
+    EXPECT_EQ(read.layout, ViewLayout::Coronal);
+    EXPECT_EQ(read.crosshair, view.crosshair);
+
+    std::string older = ViewFile::ToText(MovedScene().CaptureView());
+    for (const char* field : {",\n  \"crosshair\": null", ",\n  \"layout\": \"single\""}) {
+        const std::size_t at = older.find(field);
+        ASSERT_NE(at, std::string::npos) << field << " in " << older;
+        older.erase(at, std::string(field).size());
+    }
+    ASSERT_EQ(older.find("layout"), std::string::npos);
+    const ViewSettings oldRead = ViewFile::FromText(older);
+    EXPECT_EQ(oldRead.layout, ViewLayout::Single);
+    EXPECT_FALSE(oldRead.crosshair.has_value());
+}
+
 // The animated table depends on where the sweep has been; a restored one goes on from there.
 TEST(ViewFile, TheRestoredSweepGoesOnAsTheSavedOneWould) {
     Scene saved;
@@ -156,6 +179,11 @@ TEST(ViewFile, TextsThatMakeNoViewAreRefusedWithOneLine) {
         {replaced("\"camera\": {", "\"cam\": {"), "\"camera\""},
         {replaced("\"alpha\": [", "\"alpha\": [0.5, "), "\"alpha\""},
         {replaced("\"sweepSeconds\": ", "\"sweepSeconds\": -1, \"x\": "), "\"sweepSeconds\""},
+        {replaced("\"layout\": \"single\"", "\"layout\": \"triple\""), "\"layout\""},
+        {replaced("\"layout\": \"single\"", "\"layout\": 2"), "\"layout\""},
+        {replaced("\"crosshair\": null", "\"crosshair\": [1, 2]"), "\"crosshair\""},
+        {replaced("\"crosshair\": null", "\"crosshair\": [1, -2, 3]"), "\"crosshair\""},
+        {replaced("\"crosshair\": null", "\"crosshair\": [1, 2.5, 3]"), "\"crosshair\""},
     };
     for (const auto& badCase : cases) {
         try {

@@ -4,6 +4,7 @@
 #include "corvane/scene/Camera.h"
 #include "corvane/scene/KeyBindings.h"
 #include "corvane/scene/ViewFile.h"
+#include "corvane/scene/ViewportLayout.h"
 #include "corvane/volume/MemorySize.h"
 
 #include <algorithm>
@@ -24,8 +25,8 @@ const std::array<const char*, 5> ScanOptionsWithValue = {"--window", "--series",
                                                          "--spacing"};
 const std::array<const char*, 1> ScanFlags = {"--ct"};
 const std::array<const char*, 1> MemoryOption = {"--memory"};
-const std::array<const char*, 7> ViewOptions = {"--size",      "--table", "--clock", "--azimuth",
-                                                "--elevation", "--zoom",  "--view"};
+const std::array<const char*, 8> ViewOptions = {"--size",      "--table", "--clock", "--azimuth",
+                                                "--elevation", "--zoom",  "--view",  "--layout"};
 const std::array<const char*, 3> RenderOptionsWithValue = {"--output", "--output-dir",
                                                            "--turntable"};
 const std::array<const char*, 2> RenderFlags = {"--force", "--overlay"};
@@ -119,6 +120,11 @@ void ParseViewOption(const std::string& option, const std::string& value, ViewRe
             Bad(option, value, "not a factor from 1/3 to 2 (the wheel's limits)");
         }
         view.zoom = static_cast<float>(factor);
+    } else if (option == "--layout") {
+        view.layout = ViewportLayout::FromName(value);
+        if (!view.layout) {
+            Bad(option, value, "not single, quad, axial, coronal or sagittal");
+        }
     } else if (option == "--view") {
         try {
             view.view = ViewFile::Read(value);
@@ -204,6 +210,8 @@ std::string CommandLine::ViewerUsage() {
         "  --azimuth DEG     turn from the start view about the screen's vertical axis\n"
         "  --elevation DEG   and about its horizontal axis\n"
         "  --zoom F          F times closer than at the start (1/3 to 2)\n"
+        "  --layout NAME     single (the 3D view, the default), quad (three slice views\n"
+        "                    beside it), or one slice view: axial, coronal or sagittal\n"
         "  --view FILE       a view saved with v (the options above apply on top of it)\n"
         "Memory (the same for corvane render):\n"
         "  --memory SIZE     what may be held, textures included, such as 4G or 1536M\n"

@@ -18,18 +18,23 @@ const int LoadingPollMilliseconds = 50;
 } // namespace
 
 StillPicture::StillPicture(IVolumeSource* source, const ViewRequest& request)
-    : m_width(request.Width()), m_height(request.Height()), m_render(m_width, m_height) {
-    SceneHandover::Start(source, m_scene, m_render);
+    : m_width(request.Width()), m_height(request.Height()), m_render(m_width, m_height),
+      m_layoutPainter(m_width, m_height) {
+    SceneHandover::VolumeShape shape = SceneHandover::Start(source, m_scene, m_render);
     // A pyramid's finest level that fits comes in behind its coarsest: a picture waits for it.
     if (source != nullptr) {
         while (source->Loading()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(LoadingPollMilliseconds));
         }
         if (std::optional<Volume> finer = source->TakeFinerVolume()) {
-            SceneHandover::Show(*finer, m_scene, m_render);
+            shape = SceneHandover::Show(*finer, m_scene, m_render);
         }
     }
+    m_layoutPainter.Init();
+    m_views.Resize(m_width, m_height);
+    m_views.SetVolume(shape.size, shape.spacing);
     request.ApplyTo(m_scene);
+    request.ApplyTo(m_views);
     m_requestedView = m_scene.CaptureView();
 }
 
@@ -39,10 +44,19 @@ std::vector<unsigned char> StillPicture::Draw(float turnDegrees, bool overlay) {
     m_render.Reshape(m_width, m_height);
     m_render.Clear();
     SceneHandover::Upload(m_scene, m_render);
-    m_render.Draw();
+    if (m_views.GetLayout() == ViewLayout::Single) {
+        m_render.Draw();
+    } else {
+        m_layoutPainter.Draw(m_render, m_scene, m_views, [this] {
+            m_render.Clear();
+            m_render.Draw();
+        });
+    }
     if (overlay) {
-        OverlayPainter::DrawStatistics(m_render, m_scene, OverlayFrameSeconds, m_width);
-        OverlayPainter::DrawStatus(m_render, m_scene, m_height - OverlayPainter::LabelTopMargin);
+        const ViewportLayout::Rectangle area = m_views.OverlayArea();
+        OverlayPainter::DrawStatistics(m_render, m_scene, OverlayFrameSeconds,
+                                       area.left + area.width, area.bottom);
+        OverlayPainter::DrawStatus(m_render, m_scene, area.bottom + area.height, area.left);
     }
     return m_render.ReadFrame();
 }

@@ -2,6 +2,8 @@
 
 #include "corvane/render/Render.h"
 #include "corvane/runner/IVolumeSource.h"
+#include "corvane/runner/LayoutPainter.h"
+#include "corvane/scene/LinkedViews.h"
 #include "corvane/scene/Scene.h"
 #include "corvane/scene/ViewRequest.h"
 
@@ -22,6 +24,7 @@ public:
     int Height() const { return m_height; }
     // The picture turned by degrees about the screen's vertical axis from the requested view, as
     // 8-bit RGB, bottom row first; with overlay, the statistics lines and the table's name too.
+    // Layouts with slice views draw them as the viewer does.
     std::vector<unsigned char> Draw(float turnDegrees, bool overlay);
 
 private:
@@ -29,6 +32,8 @@ private:
     int m_height;
     Render m_render;
     Scene m_scene;
+    LinkedViews m_views;
+    LayoutPainter m_layoutPainter;
     ViewSettings m_requestedView;
 };
 

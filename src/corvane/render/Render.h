@@ -60,6 +60,9 @@ public:
     void DrawMessageFrame(const std::string& text, const Vector3& colour);
 
     void Reshape(int width, int height);
+    // The size the latest Reshape gave.
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
     void Clear();
     void Draw();
     // Draw's picture at 1 / divisor of the window's width and height, scaled up to fill the

@@ -10,19 +10,20 @@ namespace Corvane {
 const Vector3 OverlayPainter::LabelColour(1.0f, 1.0f, 1.0f);
 
 void OverlayPainter::DrawStatistics(Render& render, const Scene& scene, float elapsedTime,
-                                    int width) {
+                                    int right, int bottom) {
     const StatisticsText::Lines lines = StatisticsText::Compose(elapsedTime, scene);
-    const int x = width - StatisticsText::RightMargin;
+    const int x = right - StatisticsText::RightMargin;
     for (std::size_t line = 0; line < lines.size(); ++line) {
-        render.DrawText(lines[line], x, StatisticsText::LineY[line], StatisticsTextColor);
+        render.DrawText(lines[line], x, bottom + StatisticsText::LineY[line], StatisticsTextColor);
     }
 }
 
-int OverlayPainter::DrawStatus(Render& render, const Scene& scene, int baseline) {
+int OverlayPainter::DrawStatus(Render& render, const Scene& scene, int top, int left) {
+    int baseline = top - LabelTopMargin;
     if (scene.TableHoldsStill()) {
         const int key = static_cast<int>(scene.GetTable()) + 1;
         render.DrawText("Table " + std::to_string(key) + ": " + StillTables::Name(scene.GetTable()),
-                        LabelLeft, baseline, LabelColour);
+                        left + LabelLeft, baseline, LabelColour);
         baseline -= LabelSpacing;
     }
     return baseline;

@@ -16,10 +16,12 @@ public:
     static constexpr int LabelTopMargin = 22;
     static constexpr int LabelSpacing = 18;
 
-    static void DrawStatistics(Render& render, const Scene& scene, float elapsedTime, int width);
-    // The chosen table when it is not the default, on the baseline given (the first line's is
-    // the height less LabelTopMargin); returns the baseline of the next line.
-    static int DrawStatus(Render& render, const Scene& scene, int baseline);
+    // At the lower right of the area whose right edge and bottom are given.
+    static void DrawStatistics(Render& render, const Scene& scene, float elapsedTime, int right,
+                               int bottom = 0);
+    // The chosen table when it is not the default, below top and LabelLeft right of left; returns
+    // the baseline of the next line.
+    static int DrawStatus(Render& render, const Scene& scene, int top, int left = 0);
 };
 
 } // namespace Corvane

@@ -1,6 +1,7 @@
 #include "corvane/runner/Runner.h"
 
 #include "corvane/runner/OverlayPainter.h"
+#include "corvane/runner/PointPicker.h"
 #include "corvane/runner/SceneHandover.h"
 #include "corvane/runner/StatisticsText.h"
 #include "corvane/scene/PictureFile.h"
@@ -88,14 +89,16 @@ Runner::Runner(int width, int height, IVolumeSource* volumeSource)
     : Runner(width, height, volumeSource, ViewRequest()) {}
 
 Runner::Runner(int width, int height, IVolumeSource* volumeSource, const ViewRequest& request)
-    : m_volumeSource(volumeSource), m_render(width, height), m_width(width), m_height(height),
-      m_elapsedTime(0.0f), m_changed(true), m_firstFrameDrawn(false), m_helpVisible(false),
-      m_saveRequested(false), m_overlayVisible(true), m_request(request), m_clock(0.0),
-      m_reducedShown(false), m_reducedPixels(0) {
+    : m_volumeSource(volumeSource), m_render(width, height), m_layoutPainter(width, height),
+      m_volumeShape(), m_width(width), m_height(height), m_elapsedTime(0.0f), m_changed(true),
+      m_firstFrameDrawn(false), m_helpVisible(false), m_saveRequested(false),
+      m_overlayVisible(true), m_request(request), m_clock(0.0), m_reducedShown(false),
+      m_reducedPixels(0) {
     int id = 0;
     for (const char* label : MenuLabels) {
         m_menuEntries.push_back(GlutWrapper::MenuEntry(std::string(label), id++));
     }
+    m_views.Resize(width, height);
 }
 
 const std::vector<GlutWrapper::MenuEntry>& Runner::GetMenuEntries() const {
@@ -107,8 +110,11 @@ void Runner::Init() {
     if (m_volumeSource != nullptr) {
         m_render.DrawMessageFrame(LoadingText, StatisticsTextColor);
     }
-    SceneHandover::Start(m_volumeSource, m_scene, m_render);
+    m_volumeShape = SceneHandover::Start(m_volumeSource, m_scene, m_render);
+    m_layoutPainter.Init();
+    m_views.SetVolume(m_volumeShape.size, m_volumeShape.spacing);
     m_request.ApplyTo(m_scene);
+    m_request.ApplyTo(m_views);
 }
 
 void Runner::SwapInFinerVolume() {
@@ -117,7 +123,8 @@ void Runner::SwapInFinerVolume() {
     }
     const std::optional<Volume> finer = m_volumeSource->TakeFinerVolume();
     if (finer) {
-        SceneHandover::Show(*finer, m_scene, m_render);
+        m_volumeShape = SceneHandover::Show(*finer, m_scene, m_render);
+        m_views.SetVolume(m_volumeShape.size, m_volumeShape.spacing);
         m_changed = true;
     }
 }
@@ -146,6 +153,8 @@ void Runner::Frame(float elapsedTime) {
 
 void Runner::Reshape(int width, int height) {
     m_render.Reshape(width, height);
+    m_layoutPainter.Reshape(width, height);
+    m_views.Resize(width, height);
     m_width = width;
     m_height = height;
     m_changed = true;
@@ -212,13 +221,17 @@ void Runner::MouseEvent(const GlutWrapper::MouseState& mouseState) {
             ViewMoved();
         }
     }
-    m_scene.HandleMouse(mouseState, m_elapsedTime);
+    if (!m_views.HandleMouse(mouseState)) {
+        m_scene.HandleMouse(mouseState, m_elapsedTime);
+    }
 }
 
 void Runner::MouseWheel(int notches) {
     Noticed();
     ViewMoved();
-    m_scene.HandleWheel(notches);
+    if (!m_views.StepSliceAtPointer(notches)) {
+        m_scene.HandleWheel(notches);
+    }
 }
 
 void Runner::KeyPressed(unsigned char key) {
@@ -282,6 +295,21 @@ void Runner::Perform(KeyBindings::Command command) {
     case Command::SaveView:
         SaveView();
         break;
+    case Command::CycleLayout:
+        m_views.CycleLayout();
+        break;
+    case Command::PageUp:
+        m_views.StepSliceAtPointer(1);
+        break;
+    case Command::PageDown:
+        m_views.StepSliceAtPointer(-1);
+        break;
+    case Command::PickPoint:
+        PickPoint();
+        break;
+    case Command::ClearRuler:
+        m_views.ClearRuler();
+        break;
     case Command::Quit:
         GlutWrapper::Window::LeaveMainLoop();
         break;
@@ -300,14 +328,13 @@ void Runner::Draw(float elapsedTime) {
     // While the view moves a frame takes a fraction of the pixels; a saved picture is always full.
     m_reducedShown = m_pace.Moving(m_clock) && !m_saveRequested;
     m_pace.FrameDrawn();
-    if (m_reducedShown) {
-        const double scale = m_budget.Scale(m_width, m_height);
-        const int width = std::max(1, static_cast<int>(std::lround(m_width * scale)));
-        const int height = std::max(1, static_cast<int>(std::lround(m_height * scale)));
-        m_reducedPixels = static_cast<long>(width) * height;
-        m_render.DrawReducedTo(width, height);
+    if (m_views.GetLayout() == ViewLayout::Single) {
+        DrawVolume();
     } else {
-        m_render.Draw();
+        m_layoutPainter.Draw(m_render, m_scene, m_views, [this] {
+            m_render.Clear();
+            DrawVolume();
+        });
     }
     if (m_overlayVisible) {
         DrawStatistics(elapsedTime);
@@ -321,23 +348,41 @@ void Runner::Draw(float elapsedTime) {
     m_render.SwapBuffers();
 }
 
+// While moving, at the size the frame budget chooses for the view's pixels.
+void Runner::DrawVolume() {
+    if (m_reducedShown) {
+        const double scale = m_budget.Scale(m_render.Width(), m_render.Height());
+        const int width = std::max(1, static_cast<int>(std::lround(m_render.Width() * scale)));
+        const int height = std::max(1, static_cast<int>(std::lround(m_render.Height() * scale)));
+        m_reducedPixels = static_cast<long>(width) * height;
+        m_render.DrawReducedTo(width, height);
+    } else {
+        m_render.Draw();
+    }
+}
+
 void Runner::DrawTopLeft() {
-    int baseline = m_height - OverlayPainter::LabelTopMargin;
+    const ViewportLayout::Rectangle area = m_views.OverlayArea();
+    const int top = area.bottom + area.height;
+    int baseline = top - OverlayPainter::LabelTopMargin;
     // What the source says of the levels coming in, then the table.
     m_statusShown = StatusText();
     if (m_overlayVisible) {
+        int tableTop = top;
         if (!m_statusShown.empty()) {
-            m_render.DrawText(m_statusShown, LabelLeft, baseline, LabelColour);
-            baseline -= LabelSpacing;
+            m_render.DrawText(m_statusShown, area.left + LabelLeft, baseline, LabelColour);
+            tableTop -= LabelSpacing;
         }
-        baseline = OverlayPainter::DrawStatus(m_render, m_scene, baseline);
+        baseline = OverlayPainter::DrawStatus(m_render, m_scene, tableTop, area.left);
     }
     const float hintOpacity = m_hint.Opacity();
+    const int left = area.left + LabelLeft;
     if (hintOpacity > 0.0f) {
-        m_render.DrawTranslucentText(HelpHint::Text, LabelLeft, baseline, LabelColour, hintOpacity);
+        m_render.DrawTranslucentText(HelpHint::Text, left, baseline, LabelColour, hintOpacity);
         baseline -= LabelSpacing;
     }
     if (m_helpVisible) {
+        // The panel is wider than a four-up pane: it starts at the window's left edge.
         DrawHelp(baseline + LabelSpacing - GlyphDescent - PanelPadding);
     }
 }
@@ -371,6 +416,7 @@ void Runner::SaveView() {
     ViewSettings view = m_scene.CaptureView();
     view.width = m_width;
     view.height = m_height;
+    m_views.Capture(view);
     SaveInWorkingDirectory("the view",
                            [&view](const std::filesystem::path& directory, const std::tm& time) {
                                return ViewFile::Save(directory, time, view);
@@ -378,7 +424,17 @@ void Runner::SaveView() {
 }
 
 void Runner::DrawStatistics(float elapsedTime) {
-    OverlayPainter::DrawStatistics(m_render, m_scene, elapsedTime, m_width);
+    const ViewportLayout::Rectangle area = m_views.OverlayArea();
+    OverlayPainter::DrawStatistics(m_render, m_scene, elapsedTime, area.left + area.width,
+                                   area.bottom);
+}
+
+void Runner::PickPoint() {
+    const std::optional<ScanPoint> point =
+        PointPicker::Pick(m_scene, m_views, m_volumeShape, m_height);
+    if (point) {
+        m_views.MoveCrosshair(*point);
+    }
 }
 
 } // namespace Corvane

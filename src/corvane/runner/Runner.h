@@ -2,10 +2,13 @@
 
 #include "corvane/render/Render.h"
 #include "corvane/runner/IVolumeSource.h"
+#include "corvane/runner/LayoutPainter.h"
+#include "corvane/runner/SceneHandover.h"
 #include "corvane/scene/FrameBudget.h"
 #include "corvane/scene/HelpHint.h"
 #include "corvane/scene/InteractionPace.h"
 #include "corvane/scene/KeyBindings.h"
+#include "corvane/scene/LinkedViews.h"
 #include "corvane/scene/Scene.h"
 #include "corvane/scene/ViewRequest.h"
 #include "corvane/window/IKeyboardListener.h"
@@ -47,6 +50,7 @@ public:
     const std::vector<GlutWrapper::MenuEntry>& GetMenuEntries() const;
     // Read-only view of the state, for inspection from outside the event flow.
     const Scene& GetScene() const { return m_scene; }
+    const LinkedViews& GetViews() const { return m_views; }
 
     void Init() override;
     void Frame(float elapsedTime) override;
@@ -69,8 +73,10 @@ private:
     std::string StatusText() const;
     void Update(float elapsedTime);
     void Draw(float elapsedTime);
+    void DrawVolume();
     void DrawStatistics(float elapsedTime);
     void DrawTopLeft();
+    void PickPoint();
     void DrawHelp(int top);
     void SavePicture();
     void SaveView();
@@ -84,6 +90,9 @@ private:
     IVolumeSource* m_volumeSource;
     Render m_render;
     Scene m_scene;
+    LinkedViews m_views;
+    LayoutPainter m_layoutPainter;
+    SceneHandover::VolumeShape m_volumeShape;
     int m_width;
     int m_height;
     float m_elapsedTime;

@@ -11,7 +11,8 @@ VolumeLimits SceneHandover::Limits(const IVolumeSource* source) {
 }
 
 // The volume's voxels live only until the renderer has made its textures.
-void SceneHandover::Start(IVolumeSource* source, Scene& scene, Render& render) {
+SceneHandover::VolumeShape SceneHandover::Start(IVolumeSource* source, Scene& scene,
+                                                Render& render) {
     const Volume volume = source == nullptr ? Volume(scene.LoadVolume(Volume::DefaultVoxelCount))
                                             : source->Load(Limits(source));
     scene.SetBoundingBox(volume.BoxMin(), volume.BoxMax());
@@ -22,18 +23,20 @@ void SceneHandover::Start(IVolumeSource* source, Scene& scene, Render& render) {
     if (source != nullptr) {
         source->BuildingTextures();
     }
-    Show(volume, scene, render);
+    const VolumeShape shape = Show(volume, scene, render);
     if (source != nullptr) {
         source->Ready();
     }
+    return shape;
 }
 
-void SceneHandover::Show(const Volume& volume, Scene& scene, Render& render) {
+SceneHandover::VolumeShape SceneHandover::Show(const Volume& volume, Scene& scene, Render& render) {
     render.Init(volume.Voxels(), volume.Width(), volume.Height(), volume.Depth(),
                 scene.TransferFunction(), Scene::TransferFunctionEntries, scene.GetStep(),
                 scene.GetSteps(), scene.GetCameraModelPosition(), scene.GetViewMatrix(),
                 scene.GetModelMatrix(), scene.GetBboxMin(), scene.GetBboxMax());
     render.SetVolumeBox(volume.BoxMin(), volume.BoxMax());
+    return {volume.GetSize(), volume.GetSpacing(), volume.BoxMin(), volume.BoxMax()};
 }
 
 void SceneHandover::Upload(const Scene& scene, Render& render) {

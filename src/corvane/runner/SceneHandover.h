@@ -16,11 +16,19 @@ public:
     // The memory budget unless the user sets one (--memory): what the textures may take.
     static constexpr std::size_t TextureMemoryBudget = std::size_t(2) << 30;
 
+    struct VolumeShape {
+        Volume::Size size;
+        Volume::Spacing spacing;
+        // Where the volume lies in model space.
+        Vector3 boxMin;
+        Vector3 boxMax;
+    };
+
     // Needs a current context. source may be null for the default volume file.
-    static void Start(IVolumeSource* source, Scene& scene, Render& render);
+    static VolumeShape Start(IVolumeSource* source, Scene& scene, Render& render);
     // The renderer's textures from this volume, for the scene as it is (a finer level that has
     // come in, say).
-    static void Show(const Volume& volume, Scene& scene, Render& render);
+    static VolumeShape Show(const Volume& volume, Scene& scene, Render& render);
     static void Upload(const Scene& scene, Render& render);
     // The renderer's texture limits within the source's memory budget (the default without one).
     static VolumeLimits Limits(const IVolumeSource* source);

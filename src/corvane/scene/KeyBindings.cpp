@@ -10,7 +10,10 @@ constexpr int SpecialLeft = 100;
 constexpr int SpecialUp = 101;
 constexpr int SpecialRight = 102;
 constexpr int SpecialDown = 103;
+constexpr int SpecialPageUp = 104;
+constexpr int SpecialPageDown = 105;
 
+constexpr unsigned char Backspace = 8;
 constexpr unsigned char Escape = 27;
 
 } // namespace
@@ -39,6 +42,12 @@ KeyBindings::Command KeyBindings::ForKey(unsigned char key) {
         return Command::ToggleOverlay;
     case 'v':
         return Command::SaveView;
+    case 'l':
+        return Command::CycleLayout;
+    case 'x':
+        return Command::PickPoint;
+    case Backspace:
+        return Command::ClearRuler;
     case 'q':
     case Escape:
         return Command::Quit;
@@ -59,6 +68,10 @@ KeyBindings::Command KeyBindings::ForSpecialKey(int key) {
         return Command::TurnDown;
     case SpecialF1:
         return Command::ToggleHelp;
+    case SpecialPageUp:
+        return Command::PageUp;
+    case SpecialPageDown:
+        return Command::PageDown;
     default:
         return Command::None;
     }
@@ -67,12 +80,8 @@ KeyBindings::Command KeyBindings::ForSpecialKey(int key) {
 const std::vector<std::string>& KeyBindings::HelpLines() {
     static const std::vector<std::string> lines = {
         "Keys",
-        "  1        animated colours (the default)",
-        "  2        skin",
-        "  3        bone",
-        "  4        translucent skin over bone",
-        "  5        soft tissue",
-        "  6        maximum intensity projection",
+        "  1 animated colours (default)  2 skin  3 bone",
+        "  4 skin over bone  5 soft tissue  6 maximum intensity",
         "  arrows   turn the view by 5 degrees",
         "  r        reset camera, density window, table",
         "  s        save the picture as a PNG file",
@@ -80,17 +89,21 @@ const std::vector<std::string>& KeyBindings::HelpLines() {
         "  o        show or hide the overlay",
         "  h, F1    show or hide this help",
         "  q, Esc   quit",
+        "  l        layout: 3D, four-up, axial, coronal, sagittal",
+        "  x        crosshair to the first visible point (3D)",
+        "  PgUp/Dn  next or previous slice (slice views)",
+        "  Backsp   clear the ruler",
         "Mouse",
         "  left drag          turn about the vertical",
         "  Shift + left drag  turn freely",
-        "  middle drag        density window: left and",
-        "                     right move it, up widens",
-        "                     it, down narrows it",
+        "  middle drag        density window: left and right move",
+        "                     it, up widens it, down narrows it",
         "  wheel              zoom",
         "  right button       menu",
-        "Menu",
-        "  step size, number of steps and animation",
-        "  time up or down; Pause, Play",
+        "In slice views: left drag moves the crosshair, Shift +",
+        "  left drag measures, the wheel moves through slices",
+        "Menu: step size, number of steps and animation time up",
+        "  or down; Pause, Play",
     };
     return lines;
 }

@@ -26,6 +26,12 @@ public:
         ToggleHelp,
         ToggleOverlay,
         SaveView,
+        CycleLayout,
+        // Page Up and Page Down: through slices in a slice view.
+        PageUp,
+        PageDown,
+        PickPoint,
+        ClearRuler,
         Quit
     };
 

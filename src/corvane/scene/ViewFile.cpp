@@ -2,11 +2,13 @@
 
 #include "corvane/scene/Camera.h"
 #include "corvane/scene/FreshFile.h"
+#include "corvane/scene/ViewportLayout.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -24,6 +26,8 @@ const int LargestSide = 16384;
 const int TableCount = 6;
 const int DensityLimit = 255;
 const int MostSteps = 1000;
+// A crosshair beyond the scan is taken to its nearest voxel when applied.
+const long long LargestIndex = std::numeric_limits<int>::max();
 
 [[noreturn]] void Invalid(const std::string& what) {
     throw std::runtime_error(what);
@@ -146,6 +150,35 @@ void ReadCamera(const Json& root, ViewSettings& view) {
     }
 }
 
+// Both fields came with the slice views; files from before them, and a null crosshair, mean the
+// single view and the volume's centre.
+void ReadSliceViews(const Json& root, ViewSettings& view) {
+    if (root.contains("layout")) {
+        const Json& name = root.at("layout");
+        const std::optional<ViewLayout> layout =
+            name.is_string() ? ViewportLayout::FromName(name.get<std::string>()) : std::nullopt;
+        if (!layout) {
+            Invalid("\"layout\" is not single, quad, axial, coronal or sagittal");
+        }
+        view.layout = *layout;
+    }
+    if (root.contains("crosshair") && !root.at("crosshair").is_null()) {
+        const Json& point = root.at("crosshair");
+        if (!point.is_array() || point.size() != 3) {
+            Invalid("\"crosshair\" is not three voxel indices");
+        }
+        std::array<int, 3> voxel{};
+        for (std::size_t axis = 0; axis < voxel.size(); ++axis) {
+            if (!point[axis].is_number_integer() || point[axis].get<long long>() < 0 ||
+                point[axis].get<long long>() > LargestIndex) {
+                Invalid("\"crosshair\" is not three voxel indices");
+            }
+            voxel[axis] = point[axis].get<int>();
+        }
+        view.crosshair = voxel;
+    }
+}
+
 } // namespace
 
 std::string ViewFile::NameFor(const std::tm& time) {
@@ -178,7 +211,9 @@ std::string ViewFile::ToText(const ViewSettings& view) {
                        {"camera",
                         {{"position", ToJson(view.cameraPosition)},
                          {"up", ToJson(view.cameraUp)},
-                         {"distance", view.cameraDistance}}}};
+                         {"distance", view.cameraDistance}}},
+                       {"layout", ViewportLayout::Name(view.layout)},
+                       {"crosshair", view.crosshair ? Json(*view.crosshair) : Json()}};
     return root.dump(2) + "\n";
 }
 
@@ -201,6 +236,7 @@ ViewSettings ViewFile::FromText(const std::string& text) {
     view.steps = Integer(root, "steps", 0, MostSteps);
     ReadAnimation(root, view);
     ReadCamera(root, view);
+    ReadSliceViews(root, view);
     return view;
 }
 

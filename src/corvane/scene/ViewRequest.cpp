@@ -27,4 +27,13 @@ void ViewRequest::ApplyTo(Scene& scene) const {
     scene.TurnVertically(elevation);
 }
 
+void ViewRequest::ApplyTo(LinkedViews& views) const {
+    if (view) {
+        views.Apply(*view);
+    }
+    if (layout) {
+        views.SetLayout(*layout);
+    }
+}
+
 } // namespace Corvane

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "corvane/scene/LinkedViews.h"
 #include "corvane/scene/Scene.h"
 #include "corvane/scene/TransferTable.h"
+#include "corvane/scene/ViewLayout.h"
 #include "corvane/scene/ViewSettings.h"
 
 #include <optional>
@@ -23,12 +25,15 @@ struct ViewRequest {
     float azimuth = 0.0f;
     float elevation = 0.0f;
     std::optional<float> zoom;
+    std::optional<ViewLayout> layout;
 
     // --size, else the saved view's, else the default.
     int Width() const;
     int Height() const;
     // Needs the scene's table built.
     void ApplyTo(Scene& scene) const;
+    // The saved view's layout and crosshair, then --layout. Needs the views' volume set.
+    void ApplyTo(LinkedViews& views) const;
 };
 
 } // namespace Corvane

@@ -2,8 +2,10 @@
 
 #include "corvane/math/Vector3.h"
 #include "corvane/scene/TransferTable.h"
+#include "corvane/scene/ViewLayout.h"
 
 #include <array>
+#include <optional>
 
 namespace Corvane {
 
@@ -29,6 +31,9 @@ struct ViewSettings {
     Vector3 cameraPosition;
     Vector3 cameraUp;
     float cameraDistance = 0.0f;
+    ViewLayout layout = ViewLayout::Single;
+    // The voxel the slice views cross at; none means the volume's centre.
+    std::optional<std::array<int, 3>> crosshair;
 };
 
 } // namespace Corvane

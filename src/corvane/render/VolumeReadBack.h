@@ -1,0 +1,17 @@
+#pragma once
+
+#include "corvane/volume/Volume.h"
+
+#include <vector>
+
+namespace Corvane {
+
+// The densities of the volume Render holds on texture unit 0, read back from the texture, x
+// fastest: the CPU keeps no copy of the volume after start-up, and picking needs one only when
+// asked. Needs Render's Init done; leaves unit 0 active.
+class VolumeReadBack {
+public:
+    static std::vector<unsigned char> Densities(const Volume::Size& size);
+};
+
+} // namespace Corvane
