@@ -25,6 +25,10 @@ TEST(KeyBindings, EveryKeyOfTheControls) {
         {'s', Command::Save},
         {'h', Command::ToggleHelp},
         {'q', Command::Quit},
+        {'c', Command::ToggleCropBox},
+        {'C', Command::ResetCropBox},
+        {'p', Command::ToggleClipPlane},
+        {'P', Command::FlipClipPlane},
         {27, Command::Quit},
         {'0', Command::None},
         {'7', Command::None},
@@ -37,14 +41,22 @@ TEST(KeyBindings, EveryKeyOfTheControls) {
     for (const auto& row : keys) {
         EXPECT_EQ(KeyBindings::ForKey(row.key), row.command) << "key " << int(row.key);
     }
-    // GLUT's codes: F1 1, F2 2, left 100, up 101, right 102, down 103, page up 104.
+    // GLUT's codes: F1 1, F2 2, left 100, up 101, right 102, down 103, page up 104, page down
+    // 105, home 106.
     const struct {
         int key;
         Command command;
     } special[] = {
-        {1, Command::ToggleHelp},  {100, Command::TurnLeft}, {101, Command::TurnUp},
-        {102, Command::TurnRight}, {103, Command::TurnDown}, {2, Command::None},
-        {104, Command::None},      {0, Command::None},
+        {1, Command::ToggleHelp},
+        {100, Command::TurnLeft},
+        {101, Command::TurnUp},
+        {102, Command::TurnRight},
+        {103, Command::TurnDown},
+        {2, Command::None},
+        {104, Command::ClipPlaneNearer},
+        {105, Command::ClipPlaneFarther},
+        {106, Command::None},
+        {0, Command::None},
     };
     for (const auto& row : special) {
         EXPECT_EQ(KeyBindings::ForSpecialKey(row.key), row.command) << "special key " << row.key;
@@ -60,9 +72,30 @@ TEST(KeyBindings, HelpListsEveryKeyTheMouseAndTheMenuAndFitsTheWindow) {
         help += line + "\n";
     }
     EXPECT_LE(KeyBindings::HelpLines().size(), 25u);
-    for (const char* item : {"  1 ", "  2 ", "  3 ", "  4 ", "  5 ", "  6 ", "arrows", "  r ",
-                             "  s ", "h, F1", "q, Esc", "left drag", "Shift + left drag",
-                             "middle drag", "wheel", "right button", "Menu", "Pause", "Play"}) {
+    for (const char* item : {"  1 ",
+                             "  2 ",
+                             "  3 ",
+                             "  4 ",
+                             "  5 ",
+                             "  6 ",
+                             "arrows",
+                             "  r ",
+                             "  s ",
+                             "h, F1",
+                             "q, Esc",
+                             "left drag",
+                             "Shift + left drag",
+                             "middle drag",
+                             "wheel",
+                             "right button",
+                             "Menu",
+                             "Pause",
+                             "Play",
+                             "c, C",
+                             "crop box handle",
+                             "p, P",
+                             "PgUp/Dn",
+                             "with Ctrl"}) {
         EXPECT_NE(help.find(item), std::string::npos) << item;
     }
 }

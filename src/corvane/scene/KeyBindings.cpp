@@ -10,6 +10,8 @@ constexpr int SpecialLeft = 100;
 constexpr int SpecialUp = 101;
 constexpr int SpecialRight = 102;
 constexpr int SpecialDown = 103;
+constexpr int SpecialPageUp = 104;
+constexpr int SpecialPageDown = 105;
 
 constexpr unsigned char Escape = 27;
 
@@ -35,6 +37,14 @@ KeyBindings::Command KeyBindings::ForKey(unsigned char key) {
         return Command::Save;
     case 'h':
         return Command::ToggleHelp;
+    case 'c':
+        return Command::ToggleCropBox;
+    case 'C':
+        return Command::ResetCropBox;
+    case 'p':
+        return Command::ToggleClipPlane;
+    case 'P':
+        return Command::FlipClipPlane;
     case 'q':
     case Escape:
         return Command::Quit;
@@ -55,6 +65,10 @@ KeyBindings::Command KeyBindings::ForSpecialKey(int key) {
         return Command::TurnDown;
     case SpecialF1:
         return Command::ToggleHelp;
+    case SpecialPageUp:
+        return Command::ClipPlaneNearer;
+    case SpecialPageDown:
+        return Command::ClipPlaneFarther;
     default:
         return Command::None;
     }
@@ -72,19 +86,21 @@ const std::vector<std::string>& KeyBindings::HelpLines() {
         "  arrows   turn the view by 5 degrees",
         "  r        reset camera, density window, table",
         "  s        save the picture as a PNG file",
+        "  c, C     crop box: show or hide; whole volume",
+        "  p, P     clip plane: add or remove; flip side",
+        "  PgUp/Dn  clip plane a voxel nearer or farther",
         "  h, F1    show or hide this help",
         "  q, Esc   quit",
         "Mouse",
-        "  left drag          turn about the vertical",
+        "  left drag          turn about the vertical,",
+        "                     or a crop box handle's face",
         "  Shift + left drag  turn freely",
-        "  middle drag        density window: left and",
-        "                     right move it, up widens",
-        "                     it, down narrows it",
-        "  wheel              zoom",
+        "  middle drag        density window: sideways",
+        "                     moves it, up widens, down narrows",
+        "  wheel              zoom; with Ctrl: clip plane",
         "  right button       menu",
-        "Menu",
-        "  step size, number of steps and animation",
-        "  time up or down; Pause, Play",
+        "Menu: step size, number of steps, animation time",
+        "  up or down; Pause, Play",
     };
     return lines;
 }

@@ -24,7 +24,14 @@ public:
         Reset,
         Save,
         ToggleHelp,
-        Quit
+        Quit,
+        ToggleCropBox,
+        ResetCropBox,
+        ToggleClipPlane,
+        FlipClipPlane,
+        // Page Up and Page Down: one voxel along the plane's normal, nearer or farther.
+        ClipPlaneNearer,
+        ClipPlaneFarther
     };
 
     // How far an arrow key turns the view.
