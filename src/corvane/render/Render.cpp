@@ -56,6 +56,9 @@ const std::uint32_t CubeIndices[IndexCount] = {
 
 const Vector3 BackgroundColour(0.5f, 0.5f, 0.7f);
 
+// A clip plane that every point lies on the kept side of.
+const std::array<float, 4> KeepEverything = {0.0f, 0.0f, 0.0f, 1.0f};
+
 const int DensityRangeUnit = 2;
 const int GradientUnit = 3;
 // The gradients reach their texture through a buffer of about this size.
@@ -130,6 +133,8 @@ void Render::Init(boost::shared_array<unsigned char> volume, int width, int heig
     m_transferFunctionTexture.reset(new OpenglTexture1D(transferFunction, transferFunctionSize));
     CreateSkippingTextures(levels.get(), width, height, depth);
     SetVolumeBox(Vector3(0.0f, 0.0f, 0.0f), Vector3(1.0f, 1.0f, 1.0f));
+    SetCropBox(Vector3(0.0f, 0.0f, 0.0f), Vector3(1.0f, 1.0f, 1.0f));
+    SetClipPlane(KeepEverything);
     BindTextures();
 }
 
@@ -218,6 +223,15 @@ void Render::SetVolumeBox(const Vector3& boxMin, const Vector3& boxMax) {
                           Vector3(DensityGradients::Scale(m_volumeSize[0]) / sides.x,
                                   DensityGradients::Scale(m_volumeSize[1]) / sides.y,
                                   DensityGradients::Scale(m_volumeSize[2]) / sides.z));
+}
+
+void Render::SetCropBox(const Vector3& cropMin, const Vector3& cropMax) {
+    m_program->SetUniform("cropMin", cropMin);
+    m_program->SetUniform("cropMax", cropMax);
+}
+
+void Render::SetClipPlane(const std::array<float, 4>& keptSide) {
+    m_program->SetUniform("clipPlane", keptSide);
 }
 
 Matrix4 Render::ProjectionMatrix() {

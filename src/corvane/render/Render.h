@@ -75,6 +75,12 @@ public:
     void SetBoundingBox(const Vector3& bboxMin, const Vector3& bboxMax);
     // Where in model space the volume lies: the unit cube, or a box of the volume's proportions.
     void SetVolumeBox(const Vector3& boxMin, const Vector3& boxMax);
+    // What shows of the bounding box: the part within the crop box (model space; the unit cube
+    // until set), on the clip plane's kept side, where a x + b y + c z + d >= 0 for the plane's
+    // (a, b, c, d) (everything until set). Rays start and end where the crop box and the plane
+    // let them, so a smaller box costs less; each sample that shows lies where it lies uncut.
+    void SetCropBox(const Vector3& cropMin, const Vector3& cropMax);
+    void SetClipPlane(const std::array<float, 4>& keptSide);
     // Bitmap text at window pixel (x, y) from the lower-left corner. Leaves the ray-casting
     // program current, texture unit 0 active and the matrix mode at GL_PROJECTION.
     void DrawText(const std::string& text, int x, int y, const Vector3& colour);
