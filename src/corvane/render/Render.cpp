@@ -1,5 +1,6 @@
 #include "corvane/render/Render.h"
 
+#include "corvane/opengl/OpenglTexturing.h"
 #include "corvane/render/DensityGradients.h"
 #include "corvane/render/DensityRangeLevels.h"
 
@@ -306,7 +307,7 @@ void Render::ScaleUpToWindow(int width, int height) {
     m_reducedFrame->CopyFromFramebuffer();
     BeginOverlay();
     glPushAttrib(GL_ENABLE_BIT);
-    DisableTexturing();
+    OpenglTexturing::DisableOnEveryUnit();
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_TEXTURE_2D);
     glColor3f(1.0f, 1.0f, 1.0f);
@@ -325,17 +326,6 @@ void Render::ScaleUpToWindow(int width, int height) {
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(boundTexture2D));
     glActiveTexture(static_cast<GLenum>(activeUnit));
     glMatrixMode(static_cast<GLenum>(matrixMode));
-}
-
-void Render::DisableTexturing() {
-    GLint units = 1;
-    glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
-    for (GLint unit = 0; unit < units; ++unit) {
-        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-        for (const GLenum target : {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D}) {
-            glDisable(target);
-        }
-    }
 }
 
 void Render::SwapBuffers() {

@@ -117,8 +117,6 @@ private:
     void CreateGradientTexture(const unsigned char* voxels, int width, int height, int depth);
     void UpdateVisibleRuns();
     void ScaleUpToWindow(int width, int height);
-    // Switches fixed-function texturing off on every unit; callers save the enables first.
-    static void DisableTexturing();
     void BeginOverlay();
     void EndOverlay();
     void WriteText(const std::string& text, int x, int y);
