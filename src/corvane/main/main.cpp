@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
         }
         glutArgv.push_back(nullptr);
         Corvane::Application application(static_cast<int>(glutArguments.size()), glutArgv.data(), 0,
-                                         0, 800, 600, caption, volumeSource.get());
+                                         0, 800, 600, caption, volumeSource.get(),
+                                         commandLine.cropBox);
     } catch (const wchar_t* message) {
         return ReportStartupError(Corvane::ToUtf8String(message));
     } catch (const std::wstring& message) {

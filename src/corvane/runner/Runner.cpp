@@ -1,5 +1,6 @@
 #include "corvane/runner/Runner.h"
 
+#include "corvane/render/CropBoxOverlay.h"
 #include "corvane/runner/StatisticsText.h"
 #include "corvane/scene/PictureFile.h"
 #include "corvane/scene/StillTables.h"
@@ -62,9 +63,13 @@ const char* const MenuLabels[] = {"Increase Step",
 Runner::Runner(int width, int height) : Runner(width, height, nullptr) {}
 
 Runner::Runner(int width, int height, IVolumeSource* volumeSource)
+    : Runner(width, height, volumeSource, CropBox()) {}
+
+Runner::Runner(int width, int height, IVolumeSource* volumeSource, const CropBox& cropBox)
     : m_volumeSource(volumeSource), m_render(width, height), m_width(width), m_height(height),
       m_elapsedTime(0.0f), m_changed(true), m_firstFrameDrawn(false), m_helpVisible(false),
       m_saveRequested(false), m_clock(0.0), m_reducedShown(false) {
+    m_cuts.SetBox(cropBox);
     int id = 0;
     for (const char* label : MenuLabels) {
         m_menuEntries.push_back(GlutWrapper::MenuEntry(std::string(label), id++));
@@ -79,6 +84,8 @@ const std::vector<GlutWrapper::MenuEntry>& Runner::GetMenuEntries() const {
 void Runner::Init() {
     const Volume volume = LoadVolume();
     m_scene.SetBoundingBox(volume.BoxMin(), volume.BoxMax());
+    m_cuts.SetVolume(volume.BoxMin(), volume.BoxMax(),
+                     {volume.Width(), volume.Height(), volume.Depth()});
     const boost::shared_array<float> transferFunction = m_scene.BuildTransferFunction();
     if (m_volumeSource != nullptr) {
         m_volumeSource->BuildingTextures();
@@ -182,13 +189,30 @@ void Runner::MouseEvent(const GlutWrapper::MouseState& mouseState) {
             ViewMoved();
         }
     }
-    m_scene.HandleMouse(mouseState, m_elapsedTime);
+    // A drag of a crop box face is the box's alone; its release takes the highlight away.
+    if (m_cuts.HandleMouse(mouseState, CropHandles())) {
+        m_changed = true;
+    } else {
+        m_scene.HandleMouse(mouseState, m_elapsedTime);
+    }
+}
+
+CropBoxHandles Runner::CropHandles() const {
+    const Matrix4 modelToClip =
+        Render::ProjectionMatrix() * m_scene.GetViewMatrix() * m_scene.GetModelMatrix();
+    return m_cuts.Handles(modelToClip, m_width, m_height);
 }
 
 void Runner::MouseWheel(int notches) {
     Noticed();
     ViewMoved();
     m_scene.HandleWheel(notches);
+}
+
+void Runner::ControlWheel(int notches) {
+    Noticed();
+    ViewMoved();
+    m_cuts.MovePlane(notches);
 }
 
 void Runner::KeyPressed(unsigned char key) {
@@ -249,6 +273,23 @@ void Runner::Perform(KeyBindings::Command command) {
     case Command::Quit:
         GlutWrapper::Window::LeaveMainLoop();
         break;
+    case Command::ToggleCropBox:
+        m_cuts.ToggleBox();
+        break;
+    case Command::ResetCropBox:
+        m_cuts.ResetBox();
+        break;
+    case Command::ToggleClipPlane:
+        m_cuts.TogglePlane(m_scene.GetCameraModelPosition());
+        break;
+    case Command::FlipClipPlane:
+        m_cuts.FlipPlane();
+        break;
+    case Command::ClipPlaneNearer:
+    case Command::ClipPlaneFarther:
+        ViewMoved();
+        m_cuts.MovePlane(command == Command::ClipPlaneFarther ? 1 : -1);
+        break;
     case Command::None:
         break;
     }
@@ -262,6 +303,8 @@ void Runner::Update(float elapsedTime) {
     m_render.SetBoundingBox(m_scene.GetBboxMin(), m_scene.GetBboxMax());
     m_render.SetMaximumIntensity(m_scene.GetTable() == TransferTable::MaximumIntensity);
     m_render.SetDensityWindow(m_scene.GetDensityWindowMin(), m_scene.GetDensityWindowMax());
+    m_render.SetCropBox(m_cuts.BoxModelMin(), m_cuts.BoxModelMax());
+    m_render.SetClipPlane(m_cuts.Plane().Kept());
 }
 
 void Runner::Draw(float elapsedTime) {
@@ -274,6 +317,9 @@ void Runner::Draw(float elapsedTime) {
     } else {
         m_render.Draw();
     }
+    if (m_cuts.BoxShown()) {
+        DrawCropBox();
+    }
     DrawStatistics(elapsedTime);
     DrawTopLeft();
     // What the screen is about to show; the front buffer cannot be read back reliably.
@@ -284,6 +330,19 @@ void Runner::Draw(float elapsedTime) {
     m_render.SwapBuffers();
 }
 
+void Runner::DrawCropBox() {
+    const CropBoxHandles handles = CropHandles();
+    CropBoxOverlay::Corners corners{};
+    for (std::size_t corner = 0; corner < corners.size(); ++corner) {
+        corners[corner] = {handles.Corners()[corner].x, handles.Corners()[corner].y};
+    }
+    CropBoxOverlay::Handles faces{};
+    for (std::size_t face = 0; face < faces.size(); ++face) {
+        faces[face] = {handles.Handles()[face].x, handles.Handles()[face].y};
+    }
+    CropBoxOverlay::Draw(corners, faces, m_cuts.DraggedFace(), m_width, m_height);
+}
+
 void Runner::DrawTopLeft() {
     int baseline = m_height - LabelTopMargin;
     if (m_scene.TableHoldsStill()) {
@@ -291,6 +350,10 @@ void Runner::DrawTopLeft() {
         m_render.DrawText("Table " + std::to_string(key) + ": " +
                               StillTables::Name(m_scene.GetTable()),
                           LabelLeft, baseline, LabelColour);
+        baseline -= LabelSpacing;
+    }
+    for (const std::string& line : m_cuts.StatusLines()) {
+        m_render.DrawText(line, LabelLeft, baseline, LabelColour);
         baseline -= LabelSpacing;
     }
     const float hintOpacity = m_hint.Opacity();

@@ -6,6 +6,7 @@
 #include "corvane/scene/InteractionPace.h"
 #include "corvane/scene/KeyBindings.h"
 #include "corvane/scene/Scene.h"
+#include "corvane/scene/VolumeCuts.h"
 #include "corvane/window/IKeyboardListener.h"
 #include "corvane/window/IMenuListener.h"
 #include "corvane/window/IMouseListener.h"
@@ -24,7 +25,9 @@ namespace Corvane {
 // key and the help panel. It asks for frames only while something may change the picture: always
 // with the animated table, otherwise after an input or a resize. While drags, the wheel or the
 // arrow keys move the view, frames are drawn at reduced resolution, and a full one follows as soon
-// as they rest.
+// as they rest. The crop box and the clip plane cut the volume (VolumeCuts); the box, when shown,
+// is drawn over the picture, and both are named at the top left while they cut anything.
+// Dragging a face, Ctrl + wheel and Page Up / Page Down move them at reduced resolution too.
 class Runner : public GlutWrapper::IRunner,
                public GlutWrapper::IMenuListener,
                public GlutWrapper::IMouseListener,
@@ -34,6 +37,8 @@ public:
     Runner(int width, int height);
     // Shows the volume the source gives; the source is borrowed and must outlive Init.
     Runner(int width, int height, IVolumeSource* volumeSource);
+    // The same, cropped to the box from the start.
+    Runner(int width, int height, IVolumeSource* volumeSource, const CropBox& cropBox);
     ~Runner() override = default;
     Runner(const Runner&) = delete;
     Runner& operator=(const Runner&) = delete;
@@ -41,6 +46,9 @@ public:
     const std::vector<GlutWrapper::MenuEntry>& GetMenuEntries() const;
     // Read-only view of the state, for inspection from outside the event flow.
     const Scene& GetScene() const { return m_scene; }
+    // The crop box and the clip plane, to save and restore with a view.
+    VolumeCuts& GetCuts() { return m_cuts; }
+    const VolumeCuts& GetCuts() const { return m_cuts; }
 
     void Init() override;
     void Frame(float elapsedTime) override;
@@ -49,6 +57,8 @@ public:
     void MenuSelected(int id) override;
     void MouseEvent(const GlutWrapper::MouseState& mouseState) override;
     void MouseWheel(int notches) override;
+    // Moves the clip plane a voxel per notch, away from the eye it was placed facing.
+    void ControlWheel(int notches) override;
     void KeyPressed(unsigned char key) override;
     void SpecialKeyPressed(int key) override;
 
@@ -67,6 +77,8 @@ private:
     void DrawHelp(int top);
     void SavePicture();
     void Perform(KeyBindings::Command command);
+    CropBoxHandles CropHandles() const;
+    void DrawCropBox();
     // Every input but a pointer moving with no button down.
     void Noticed();
     // Inputs that move the view: drags, the wheel and the arrow keys.
@@ -76,6 +88,7 @@ private:
     IVolumeSource* m_volumeSource;
     Render m_render;
     Scene m_scene;
+    VolumeCuts m_cuts;
     int m_width;
     int m_height;
     float m_elapsedTime;
