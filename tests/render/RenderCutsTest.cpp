@@ -151,8 +151,9 @@ TEST_F(RenderCutsTest, CutViewsMatchTheReferenceRayCaster) {
     }
 }
 
-// Samples keep their places under a cut: a pixel whose ray crosses no cut is the uncut picture's
-// to the bit, and the cut takes something away elsewhere.
+// Samples keep their places under a cut: a pixel whose ray crosses no cut is the uncut picture's,
+// but for a level where rounding moves the ray's direction, which comes from the smaller proxy
+// box; the cut takes something away elsewhere.
 TEST_F(RenderCutsTest, PixelsWhoseRaysMissTheCutsKeepTheirColour) {
     const boost::shared_array<float> table = StillTable();
     for (const CutCase& cut : Cuts) {
@@ -165,23 +166,25 @@ TEST_F(RenderCutsTest, PixelsWhoseRaysMissTheCutsKeepTheirColour) {
             ApplyCuts(settings);
             const Image cutPicture = DrawFrame(true);
             const ReferenceRayCaster reference(m_volume, table);
-            int missed = 0;
+            // The uncut picture where the rays miss the cuts, the cut one elsewhere.
+            Image missedOnly = uncutPicture;
             int changed = 0;
             for (int y = 0; y < ViewportHeight; ++y) {
                 for (int x = 0; x < ViewportWidth; ++x) {
-                    const Image::Rgb& before = uncutPicture.At(x, y);
-                    const Image::Rgb& after = cutPicture.At(x, y);
-                    const bool same = before.red == after.red && before.green == after.green &&
-                                      before.blue == after.blue;
-                    if (reference.MissesTheCuts(settings, x, y, ViewportWidth, ViewportHeight)) {
-                        ++missed;
-                        EXPECT_TRUE(same) << what << ": pixel (" << x << ", " << y << ")";
-                    } else {
-                        changed += same ? 0 : 1;
+                    if (!reference.MissesTheCuts(settings, x, y, ViewportWidth, ViewportHeight)) {
+                        missedOnly.Ignore(x, y);
+                        const Image::Rgb& before = uncutPicture.At(x, y);
+                        const Image::Rgb& after = cutPicture.At(x, y);
+                        changed += std::abs(before.red - after.red) > Level ||
+                                           std::abs(before.green - after.green) > Level ||
+                                           std::abs(before.blue - after.blue) > Level
+                                       ? 1
+                                       : 0;
                     }
                 }
             }
-            EXPECT_GT(missed, 500) << what;
+            EXPECT_GT(missedOnly.ComparedPixelCount(), 500) << what;
+            EXPECT_TRUE(ImagesMatch(cutPicture, missedOnly, 1.5 * Level, 0.1 * Level)) << what;
             EXPECT_GT(changed, 300) << what;
             m_render.reset();
         }

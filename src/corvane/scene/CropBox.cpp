@@ -41,7 +41,7 @@ CropBox::CropBox() : m_lower{0.0f, 0.0f, 0.0f}, m_upper{1.0f, 1.0f, 1.0f} {}
 CropBox::CropBox(const Fractions& lower, const Fractions& upper) : m_lower(lower), m_upper(upper) {
     const std::string fault = Fault(lower, upper);
     if (!fault.empty()) {
-        throw std::invalid_argument("crop box " + fault);
+        throw std::invalid_argument("the crop box is " + fault);
     }
 }
 
@@ -67,7 +67,7 @@ CropBox CropBox::Parse(const std::string& text) {
     }
     const std::string fault = Fault(ends[0], ends[1]);
     if (!fault.empty()) {
-        throw std::invalid_argument("--crop " + text + ": " + fault);
+        throw std::invalid_argument("--crop " + text + ": the box is " + fault);
     }
     return CropBox(ends[0], ends[1]);
 }
@@ -76,10 +76,10 @@ std::string CropBox::Fault(const Fractions& lower, const Fractions& upper) {
     for (int axis = 0; axis < AxisCount; ++axis) {
         // Written to refuse NaNs too.
         if (!(lower[axis] >= 0.0f && upper[axis] <= 1.0f)) {
-            return std::string("runs outside 0 to 1 from ") + AxisNames[axis];
+            return std::string("outside 0 to 1 from ") + AxisNames[axis];
         }
         if (!(lower[axis] < upper[axis])) {
-            return std::string("is empty from ") + AxisNames[axis] +
+            return std::string("empty from ") + AxisNames[axis] +
                    ": each start must lie below its end";
         }
     }

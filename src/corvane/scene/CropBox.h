@@ -54,7 +54,7 @@ public:
     std::string Text() const;
 
 private:
-    // Why the ends make no box ("is empty from front to back: ..."), or nothing.
+    // Why the ends make no box ("empty from front to back: ..."), or nothing.
     static std::string Fault(const Fractions& lower, const Fractions& upper);
 
     Fractions m_lower;
