@@ -19,6 +19,8 @@ struct BenchOptions {
     bool quick = false;
     // Only the native-size scan beside its resampled copy.
     bool nativeOnly = false;
+    // Only the phantom with its front half cropped away.
+    bool croppedOnly = false;
     std::string bunnyPath;
     int frames = 3;
     std::vector<PictureSize> sizes = {{400, 300}, {800, 600}, {1600, 1200}};

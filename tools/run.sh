@@ -8,7 +8,7 @@ caller=$PWD
 cd "$(dirname "$0")/.."
 
 # Options whose next argument is a value, not a scan.
-takes_value=" --window --series --raw --type --spacing -display -geometry "
+takes_value=" --window --series --raw --type --spacing --crop -display -geometry "
 arguments=()
 scan_named=0
 previous=""
