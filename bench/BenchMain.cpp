@@ -28,7 +28,7 @@
 #include "corvane/render/DensityRangeLevels.h"
 #include "corvane/render/VisibleDensityRuns.h"
 #include "corvane/scene/CropBox.h"
-#include "corvane/scene/InteractionPace.h"
+#include "corvane/scene/FrameBudget.h"
 #include "corvane/scene/Scene.h"
 
 #include <GL/glew.h>
@@ -61,8 +61,8 @@ int LargestDifference(const std::vector<unsigned char>& first,
     return largest;
 }
 
-ViewResult MeasureView(Contender& production, Contender& naive, const PictureSize& size,
-                       const Corvane::OrbitedCamera& camera, int frames,
+ViewResult MeasureView(Contender& production, Contender& naive, Contender& pixelPass,
+                       const PictureSize& size, const Corvane::OrbitedCamera& camera, int frames,
                        const Corvane::CellFloor::Count& floor) {
     ViewResult result{};
     // The slow contenders do the same work every frame, so one frame tells.
@@ -72,12 +72,16 @@ ViewResult MeasureView(Contender& production, Contender& naive, const PictureSiz
     production.Select(size, camera, true);
     result.skipping = production.MedianFrame(frames);
     result.difference = LargestDifference(fullPicture, Contender::ReadPicture(size));
-    result.reduced = production.MedianReducedFrame(frames, Corvane::InteractionPace::Divisor);
+    result.reduced = production.MedianReducedFrame(frames, Corvane::FrameBudget::StartDivisor);
     naive.Select(size, camera, true);
     result.naive = naive.MedianFrame(1);
     const double naiveSamples =
         static_cast<double>(floor.coveredPixels) * Corvane::CellFloor::NaiveSamplesPerPixel;
-    result.floor = result.naive * static_cast<double>(floor.cellSamples) / naiveSamples;
+    pixelPass.Select(size, camera, true);
+    result.pixelPass = pixelPass.MedianFrame(frames);
+    // The samples at the naive shader's rate, and the pixels at the pass's.
+    result.floor =
+        result.naive * static_cast<double>(floor.cellSamples) / naiveSamples + result.pixelPass;
     return result;
 }
 
@@ -101,24 +105,38 @@ void PrintEmptyTableFrames(const BenchVolume& volume, Contender& production,
     std::copy(saved.begin(), saved.end(), table.get());
 }
 
+// The pass over the cube's pixels that writes only the background, in the same form.
+void PrintPixelPass(const BenchVolume& volume, Contender& pixelPass, const Corvane::Scene& scene,
+                    const Corvane::BenchOptions& options) {
+    std::printf("%s: pixel pass (background only over the cube), angle 0:", volume.name.c_str());
+    for (const PictureSize& size : options.sizes) {
+        pixelPass.Select(size, Corvane::OrbitedCamera(scene, 0.0f), true);
+        std::printf("  %d x %d %.1f ms", size.width, size.height,
+                    pixelPass.MedianFrame(options.frames));
+    }
+    std::printf("\n");
+}
+
 std::vector<ViewSummary> MeasureVolume(const BenchVolume& volume, Contender& production,
-                                       Contender& naive, const Corvane::BenchOptions& options) {
+                                       Contender& naive, Contender& pixelPass,
+                                       const Corvane::BenchOptions& options) {
     Corvane::Scene scene;
     Corvane::SweepClock sweep(scene);
     const boost::shared_array<float> table = sweep.Build();
     production.Start(volume, table, scene);
     naive.Start(volume, table, scene);
+    pixelPass.Start(volume, table, scene);
 
     // The first frame of a program compiles its shaders; keep that out of the figures.
     const Corvane::OrbitedCamera front(scene, 0.0f);
-    for (Contender* contender : {&production, &naive}) {
+    for (Contender* contender : {&production, &naive, &pixelPass}) {
         contender->Select(options.sizes.front(), front, true);
         contender->TimeFrame();
     }
     // So does the first reduced frame, for the fixed-function scaling; in production's own window,
     // which the loop above left for the naive one's.
     production.Select(options.sizes.front(), front, true);
-    production.MedianReducedFrame(1, Corvane::InteractionPace::Divisor);
+    production.MedianReducedFrame(1, Corvane::FrameBudget::StartDivisor);
     std::printf("%s: table upload with the visible density runs: %.1f us of CPU per frame\n",
                 volume.name.c_str(), production.TableUploadMicroseconds(200));
 
@@ -135,7 +153,7 @@ std::vector<ViewSummary> MeasureVolume(const BenchVolume& volume, Contender& pro
             const Corvane::OrbitedCamera camera(scene, angle);
             for (ViewSummary& summary : summaries) {
                 const ViewResult result =
-                    MeasureView(production, naive, summary.size, camera, options.frames,
+                    MeasureView(production, naive, pixelPass, summary.size, camera, options.frames,
                                 cellFloor.CountFrame(summary.size, camera, scene));
                 Corvane::BenchReport::PrintView(volume.name, summary.size, seconds, angle, result);
                 summary.views.push_back(result);
@@ -143,8 +161,10 @@ std::vector<ViewSummary> MeasureVolume(const BenchVolume& volume, Contender& pro
         }
     }
     PrintEmptyTableFrames(volume, production, table, scene, options);
+    PrintPixelPass(volume, pixelPass, scene, options);
     production.Stop();
     naive.Stop();
+    pixelPass.Stop();
     return summaries;
 }
 
@@ -251,6 +271,9 @@ int Run(int argc, char** argv) {
                          windowSize);
     Contender naive("naive", std::filesystem::path(CORVANE_BENCH_DIR) / "NaivePixelShader.psh",
                     windowSize);
+    Contender pixelPass("pixel pass",
+                        std::filesystem::path(CORVANE_BENCH_DIR) / "BackgroundPixelShader.psh",
+                        windowSize);
 
     std::printf("renderer: %s; load average before: %s\n",
                 reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
@@ -262,7 +285,7 @@ int Run(int argc, char** argv) {
 #ifdef CORVANE_BENCH_NATIVE_SCAN
     // First, so that the peak of resident memory it prints is its own.
     Corvane::NativeScanCase::Run(production, options);
-    if (options.nativeOnly) {
+    if (options.nativeOnly || options.renderOnly) {
         return 0;
     }
 #endif
@@ -270,13 +293,15 @@ int Run(int argc, char** argv) {
     for (const BenchVolume& volume : volumes) {
         PrintDensityRangeLevelsCost(volume);
     }
-    std::printf("skipping: median of %d frame(s) per view; naive and full: one frame; diff: "
-                "largest difference of a colour channel (0..255) between skipping and full\n\n",
+    std::printf("skipping: median of %d frame(s) per view; naive and full: one frame; floor: the "
+                "cell samples at the naive shader's rate plus the pixel pass; diff: largest "
+                "difference of a colour channel (0..255) between skipping and full\n\n",
                 options.frames);
     Corvane::BenchReport::PrintViewHeader();
     std::vector<ViewSummary> summaries;
     for (const BenchVolume& volume : volumes) {
-        const std::vector<ViewSummary> measured = MeasureVolume(volume, production, naive, options);
+        const std::vector<ViewSummary> measured =
+            MeasureVolume(volume, production, naive, pixelPass, options);
         summaries.insert(summaries.end(), measured.begin(), measured.end());
     }
     Corvane::BenchReport::PrintSummary(summaries);

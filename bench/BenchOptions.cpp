@@ -6,8 +6,8 @@
 namespace Corvane {
 
 const char* BenchOptions::Usage() {
-    return "usage: corvane_bench [--quick] [--native-only] [--cropped-only] [--frames N]\n"
-           "                     [--bunny FILE.raw[.gz]]\n";
+    return "usage: corvane_bench [--quick] [--native-only] [--render-only] [--cropped-only]\n"
+           "                     [--frames N] [--bunny FILE.raw[.gz]]\n";
 }
 
 BenchOptions BenchOptions::Parse(int argc, char** argv) {
@@ -23,6 +23,8 @@ BenchOptions BenchOptions::Parse(int argc, char** argv) {
             options.angles = {0.0f, 180.0f};
         } else if (name == "--native-only") {
             options.nativeOnly = true;
+        } else if (name == "--render-only") {
+            options.renderOnly = true;
         } else if (name == "--cropped-only") {
             options.croppedOnly = true;
         } else if (name == "--frames" && hasValue) {

@@ -19,6 +19,8 @@ struct BenchOptions {
     bool quick = false;
     // Only the native-size scan beside its resampled copy.
     bool nativeOnly = false;
+    // Only corvane render, run as a user runs it.
+    bool renderOnly = false;
     // Only the phantom with its front half cropped away.
     bool croppedOnly = false;
     std::string bunnyPath;

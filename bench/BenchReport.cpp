@@ -27,7 +27,7 @@ void BenchReport::PrintViewHeader() {
     std::printf("%-8s %-10s %6s %6s %9s %9s %9s %9s %8s %8s %11s %5s\n", "volume", "size", "clock",
                 "angle", "naive", "full", "skipping", "floor", "n/skip", "f/skip", "skip/floor",
                 "diff");
-    std::printf("%-8s %-10s %6s %6s %9s\n", "", "", "", "", "reduced");
+    std::printf("%-8s %-10s %6s %6s %9s %9s\n", "", "", "", "", "reduced", "pixels");
 }
 
 void BenchReport::PrintView(const std::string& volume, const PictureSize& size, float clock,
@@ -36,8 +36,8 @@ void BenchReport::PrintView(const std::string& volume, const PictureSize& size, 
                 volume.c_str(), SizeText(size).c_str(), clock, angle, result.naive, result.full,
                 result.skipping, result.floor, result.naive / result.skipping,
                 result.full / result.skipping, result.skipping / result.floor, result.difference);
-    std::printf("%-8s %-10s %6s %6s %9.1f %8.2f of skipping\n", "", "", "", "", result.reduced,
-                result.reduced / result.skipping);
+    std::printf("%-8s %-10s %6s %6s %9.1f %9.1f (reduced: %.2f of skipping)\n", "", "", "", "",
+                result.reduced, result.pixelPass, result.reduced / result.skipping);
     std::fflush(stdout);
 }
 

@@ -15,7 +15,10 @@ struct ViewResult {
     double skipping;
     // skipping at reduced resolution, as the viewer draws while the view moves.
     double reduced;
-    // What an exact skipper over 2-voxel cells would take at the naive shader's rate per sample.
+    // A pass over the cube's pixels that writes only the background.
+    double pixelPass;
+    // What an exact skipper over 2-voxel cells would take at the naive shader's rate per sample,
+    // plus the pixel pass.
     double floor;
     int difference;
 };

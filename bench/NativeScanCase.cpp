@@ -2,12 +2,13 @@
 
 #include "BenchClock.h"
 #include "OrbitedCamera.h"
+#include "RenderCommandCase.h"
 #include "SweepClock.h"
+#include "corvane/main/ScanVolumeSource.h"
 #include "corvane/render/Render.h"
-#include "corvane/runner/Runner.h"
+#include "corvane/runner/SceneHandover.h"
 #include "corvane/scan/ImportOptions.h"
 #include "corvane/scan/ScanReader.h"
-#include "corvane/scan/ScanVolume.h"
 #include "corvane/scan/ScanWindow.h"
 #include "corvane/scan/ViewerGrid.h"
 #include "corvane/scan/ViewerGridResampler.h"
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,6 +119,11 @@ ImportOptions ScanOptions(const std::filesystem::path& file) {
     return options;
 }
 
+// The phantom's bytes as they are.
+std::vector<std::string> NativeScanArguments(const std::filesystem::path& file) {
+    return {file.string(), "--window", "0,255"};
+}
+
 Volume ResampledVolume(const std::filesystem::path& file) {
     ProgressReporter silent(false);
     const ImportOptions options = ScanOptions(file);
@@ -144,20 +151,18 @@ void NativeScanCase::Run(Contender& production, const BenchOptions& options) {
                 NativeSpacing[2], file.c_str(),
                 static_cast<double>(std::filesystem::file_size(file)) / (1 << 20));
     const double residentBefore = StatusMebibytes("VmRSS");
+    if (options.renderOnly) {
+        RenderCommandCase::Run(file);
+        std::filesystem::remove_all(folder);
+        return;
+    }
 
-    // The viewer's start-up, part by part.
-    ProgressReporter silent(false);
+    // The viewer's start-up, part by part, through the viewer's own source.
     const BenchClock::Clock::time_point start = BenchClock::Clock::now();
-    const ImportOptions scanOptions = ScanOptions(file);
-    Scan scan = ScanReader(silent).Read(scanOptions);
-    const ScanWindow window = ScanWindow::Choose(scanOptions, scan);
+    std::optional<ScanVolumeSource> source(std::in_place, NativeScanArguments(file));
     const BenchClock::Clock::time_point read = BenchClock::Clock::now();
-    VolumeLimits limits;
-    limits.largestSide = Render::LargestVolumeSide();
-    limits.largestVoxelCount = Runner::TextureMemoryBudget / Render::TextureBytesPerVoxel;
-    ScanVolume scanVolume(silent);
-    BenchVolume native{"native",
-                       scanVolume.Take(scan, window.Window(), window.OutsideValue(), limits)};
+    BenchVolume native{"native", source->Load(SceneHandover::Limits())};
+    source.reset();
     const BenchClock::Clock::time_point prepared = BenchClock::Clock::now();
     Scene scene;
     SweepClock sweep(scene);
@@ -191,6 +196,7 @@ void NativeScanCase::Run(Contender& production, const BenchOptions& options) {
     }
     production.Stop();
 
+    RenderCommandCase::Run(file);
     const BenchVolume resampled{"resampled", ResampledVolume(file)};
     std::filesystem::remove_all(folder);
     Scene resampledScene;

@@ -10,7 +10,9 @@ set -euo pipefail
 viewer_packages=(
     cmake g++ make pkg-config
     freeglut3-dev libglew-dev libglu1-mesa-dev libgl1-mesa-dri
-    libboost-dev zlib1g-dev libpng-dev
+    libboost-dev zlib1g-dev libpng-dev nlohmann-json3-dev
+    # corvane render: a GL context without a display (EGL), and H.264 movies (FFmpeg's libraries).
+    libegl-dev libegl-mesa0 libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
     # Reading scans (corvane SCAN, corvane-import); ITK's CMake files look for GDCM's tools.
     libinsighttoolkit5-dev libgdcm-tools
 )

@@ -306,6 +306,47 @@ TEST_F(ViewerControlsTest, SavedPictureEqualsTheWindow) {
     EXPECT_EQ(m_session.ErrorOutput(), "");
 }
 
+// A view saved with v, rendered without a display at the same size, is the picture the viewer
+// showed once o has hidden the overlay, pixel for pixel.
+TEST_F(ViewerControlsTest, ASavedViewRendersToThePictureOnScreen) {
+    Start();
+    Key("4");
+    Key("Right");
+    Key("Up");
+    Still({"mousemove", "400", "300", "click", "--repeat", "2", "4"});
+    const Image withOverlay = Key("3");
+    const Image withoutOverlay = Key("o");
+    EXPECT_GT(CountDifferences(withOverlay, withoutOverlay, 560, 0, 240, 110), 500)
+        << "o did not hide the statistics";
+    EXPECT_GT(CountDifferences(withOverlay, withoutOverlay, 0, 560, 300, 40), 50)
+        << "o did not hide the table's name";
+    Key("v");
+    Key("s");
+    const std::string output = m_session.Output();
+    std::smatch view;
+    ASSERT_TRUE(std::regex_search(
+        output, view, std::regex("Saved the view to (.*/corvane-view-[0-9]{8}-[0-9]{6}\\.json)\n")))
+        << output;
+    std::smatch picture;
+    ASSERT_TRUE(std::regex_search(output, picture, std::regex("Saved the picture to (.*\\.png)\n")))
+        << output;
+
+    ChildProcess::Options options;
+    options.workingDirectory = m_directory.Path();
+    options.errorFile = m_directory.Path() / "render-errors.txt";
+    ASSERT_EQ(ChildProcess::Run({"env", "-u", "DISPLAY", CORVANE_PROGRAM, "render", "--view",
+                                 view[1].str(), "--output", "rendered.png"},
+                                options, std::chrono::seconds(300)),
+              0)
+        << ReadFile(options.errorFile);
+    const Image rendered = ReadPng(m_directory.Path() / "rendered.png");
+    const Image shown = ReadPng(picture[1].str());
+    ASSERT_EQ(rendered.Width(), ViewerSession::WindowWidth);
+    ASSERT_EQ(rendered.Height(), ViewerSession::WindowHeight);
+    EXPECT_TRUE(ImagesMatch(rendered, shown, 0.0, 0.0));
+    EXPECT_TRUE(ImagesMatch(shown, withoutOverlay, 0.0, 0.0));
+}
+
 TEST_F(ViewerControlsTest, QAndEscapeQuitWithStatusZero) {
     for (const char* key : {"q", "Escape"}) {
         TemporaryWorkingDirectory directory;

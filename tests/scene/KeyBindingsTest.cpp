@@ -92,7 +92,7 @@ TEST(KeyBindings, HelpListsEveryKeyTheMouseAndTheMenuAndFitsTheWindow) {
                              "Pause",
                              "Play",
                              "c, C",
-                             "crop box handle",
+                             "move a crop box face",
                              "p, P",
                              "PgUp/Dn",
                              "with Ctrl"}) {

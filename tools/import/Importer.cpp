@@ -61,13 +61,12 @@ Importer::Importer(ProgressReporter& progress) : m_progress(progress) {}
 
 ImportReport Importer::Run(const ImportOptions& options) {
     const std::filesystem::path output = options.outputPath;
-    std::error_code error;
-    if (!options.force && std::filesystem::exists(std::filesystem::symlink_status(output, error))) {
-        throw ImportError(options.outputPath + " exists already; use --force to replace it");
-    }
+    const VolumeFileWriter::ExistingFile existingFile =
+        options.force ? VolumeFileWriter::ExistingFile::Replace
+                      : VolumeFileWriter::ExistingFile::Keep;
     try {
         // Refused before the long read, and again when written.
-        VolumeFileWriter::RequireReplaceable(output);
+        VolumeFileWriter::RequireWritable(output, existingFile);
     } catch (const std::runtime_error& failure) {
         throw ImportError(failure.what());
     }
@@ -89,9 +88,7 @@ ImportReport Importer::Run(const ImportOptions& options) {
     const TissueFractions fractions = scan.isCt ? TissueFractions::FromHounsfieldUnits(values)
                                                 : TissueFractions::FromBytes(bytes);
     try {
-        VolumeFileWriter::Write(output, bytes,
-                                options.force ? VolumeFileWriter::ExistingFile::Replace
-                                              : VolumeFileWriter::ExistingFile::Keep);
+        VolumeFileWriter::Write(output, bytes, existingFile);
     } catch (const std::runtime_error& failure) {
         throw ImportError(failure.what());
     }

@@ -188,6 +188,21 @@ void VolumeFileWriter::RequireReplaceable(const std::filesystem::path& target) {
     }
 }
 
+void VolumeFileWriter::RequireWritable(const std::filesystem::path& target,
+                                       ExistingFile existingFile) {
+    std::error_code error;
+    if (existingFile == ExistingFile::Keep &&
+        std::filesystem::exists(std::filesystem::symlink_status(target, error))) {
+        throw std::runtime_error(target.string() + " exists already; use --force to replace it");
+    }
+    RequireReplaceable(target);
+    const std::filesystem::path directory =
+        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    if (std::filesystem::is_directory(directory, error) && access(directory.c_str(), W_OK) != 0) {
+        FailWithErrno(target);
+    }
+}
+
 void VolumeFileWriter::Write(const std::filesystem::path& target,
                              const std::vector<unsigned char>& bytes, ExistingFile existingFile) {
     std::error_code error;

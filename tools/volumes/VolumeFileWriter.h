@@ -20,6 +20,10 @@ public:
 
     // Throws unless target is missing or a regular file, which Write may replace.
     static void RequireReplaceable(const std::filesystem::path& target);
+    // What Write would refuse, found before the work that makes the bytes: an existing file kept
+    // by the rule ("PATH exists already; use --force to replace it"), anything but a regular
+    // file, a folder that exists and cannot be written.
+    static void RequireWritable(const std::filesystem::path& target, ExistingFile existingFile);
 };
 
 } // namespace Corvane

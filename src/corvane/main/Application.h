@@ -13,10 +13,10 @@ class Application {
 public:
     Application(int argc, char** argv, int x, int y, int width, int height,
                 const std::string& title);
-    // Shows the volume the source gives (borrowed) instead of the default volume file, when not
-    // null, cropped to the box.
-    Application(int argc, char** argv, int x, int y, int width, int height,
-                const std::string& title, IVolumeSource* volumeSource, const CropBox& cropBox);
+    // Shows the volume the source gives (borrowed; null for the default volume file), at the
+    // size and in the view the request asks for.
+    Application(int argc, char** argv, int x, int y, const std::string& title,
+                IVolumeSource* volumeSource, const ViewRequest& request);
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 

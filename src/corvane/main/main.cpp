@@ -1,9 +1,10 @@
 #include "corvane/main/Application.h"
-#include "corvane/main/ViewerCommandLine.h"
+#include "corvane/main/CommandLine.h"
 #include "corvane/platform/BulkHeap.h"
 #include "corvane/platform/Utf8Text.h"
 
 #ifdef CORVANE_SCAN_SUPPORT
+#include "corvane/main/RenderCommand.h"
 #include "corvane/main/ScanVolumeSource.h"
 #endif
 
@@ -46,6 +47,32 @@ std::unique_ptr<Corvane::IVolumeSource> OpenScan(const std::vector<std::string>&
 #endif
 }
 
+int RunViewer(const Corvane::CommandLine& commandLine, const std::string& caption) {
+    const std::unique_ptr<Corvane::IVolumeSource> volumeSource =
+        OpenScan(commandLine.ScanArguments(0));
+    // glutInit consumes its options from these.
+    std::vector<std::string> glutArguments = commandLine.glutArguments;
+    std::vector<char*> glutArgv;
+    for (std::string& argument : glutArguments) {
+        glutArgv.push_back(argument.data());
+    }
+    glutArgv.push_back(nullptr);
+    Corvane::Application application(static_cast<int>(glutArguments.size()), glutArgv.data(),
+                                     commandLine.windowX, commandLine.windowY, caption,
+                                     volumeSource.get(), commandLine.view);
+    return EXIT_SUCCESS;
+}
+
+int RunRender(const Corvane::CommandLine& commandLine) {
+#ifdef CORVANE_SCAN_SUPPORT
+    Corvane::RenderCommand command(commandLine);
+    return command.Run();
+#else
+    (void)commandLine;
+    throw std::runtime_error("render: built without scan support (no ITK)");
+#endif
+}
+
 } // namespace
 
 // Start-up errors arrive as bare texts (wide for the renderer and the shaders, narrow for the
@@ -55,25 +82,15 @@ std::unique_ptr<Corvane::IVolumeSource> OpenScan(const std::vector<std::string>&
 int main(int argc, char** argv) {
     const std::string caption = "Corvane - CT volume ray caster";
     try {
-        const Corvane::ViewerCommandLine commandLine =
-            Corvane::ViewerCommandLine::Parse(argc, argv);
+        const Corvane::CommandLine commandLine = Corvane::CommandLine::Parse(argc, argv);
+        const bool render = commandLine.program == Corvane::CommandLine::Program::Render;
         if (commandLine.showHelp) {
-            std::cout << Corvane::ViewerCommandLine::Usage();
+            std::cout << (render ? Corvane::CommandLine::RenderUsage()
+                                 : Corvane::CommandLine::ViewerUsage());
             return EXIT_SUCCESS;
         }
         Corvane::BulkHeap::Prepare();
-        const std::unique_ptr<Corvane::IVolumeSource> volumeSource =
-            OpenScan(commandLine.scanArguments);
-        // glutInit consumes its options from these.
-        std::vector<std::string> glutArguments = commandLine.glutArguments;
-        std::vector<char*> glutArgv;
-        for (std::string& argument : glutArguments) {
-            glutArgv.push_back(argument.data());
-        }
-        glutArgv.push_back(nullptr);
-        Corvane::Application application(static_cast<int>(glutArguments.size()), glutArgv.data(), 0,
-                                         0, 800, 600, caption, volumeSource.get(),
-                                         commandLine.cropBox);
+        return render ? RunRender(commandLine) : RunViewer(commandLine, caption);
     } catch (const wchar_t* message) {
         return ReportStartupError(Corvane::ToUtf8String(message));
     } catch (const std::wstring& message) {
@@ -83,5 +100,4 @@ int main(int argc, char** argv) {
     } catch (const std::exception& failure) {
         return ReportError(failure.what());
     }
-    return EXIT_SUCCESS;
 }

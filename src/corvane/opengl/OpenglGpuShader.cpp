@@ -1,6 +1,7 @@
 #include "corvane/opengl/OpenglGpuShader.h"
 
 #include "corvane/platform/FilePath.h"
+#include "corvane/platform/ResourceFile.h"
 #include "corvane/platform/TextServices.h"
 
 #include <GL/glew.h>
@@ -60,7 +61,7 @@ unsigned int OpenglGpuShader::Compile(const std::wstring& fileName, int kind) {
 }
 
 void OpenglGpuShader::ReadSourceFile(const std::wstring& fileName, std::string& source) {
-    std::ifstream file(NativePath(fileName));
+    std::ifstream file(ResourceFile::Locate(NativePath(fileName)));
     if (file.fail()) {
         throw L"[ERROR] Shader file couldn't be loaded. Method ReadSourceFile";
     }

@@ -1,6 +1,8 @@
 #include "corvane/render/Render.h"
 
+#include "corvane/opengl/OpenglEntryPoints.h"
 #include "corvane/opengl/OpenglTexturing.h"
+#include "corvane/render/BitmapFont.h"
 #include "corvane/render/DensityGradients.h"
 #include "corvane/render/DensityRangeLevels.h"
 
@@ -65,10 +67,6 @@ const int GradientUnit = 3;
 // The gradients reach their texture through a buffer of about this size.
 const std::size_t GradientSlabBytes = std::size_t{16} << 20;
 
-// Width and height of a character of the bitmap font below.
-const int MessageCharacterWidth = 9;
-const int MessageCharacterHeight = 15;
-
 } // namespace
 
 Render::Render(int width, int height) : m_width(width), m_height(height), m_volumeSize{{0, 0, 0}} {}
@@ -86,7 +84,7 @@ void Render::Init(boost::shared_array<unsigned char> volume, int width, int heig
                   boost::shared_array<float> transferFunction, int transferFunctionSize, float step,
                   int steps, const Vector3& cameraPosition, const Matrix4& viewMatrix,
                   const Matrix4& modelMatrix, const Vector3& bboxMin, const Vector3& bboxMax) {
-    if (glewInit() != GLEW_OK) {
+    if (!OpenglEntryPoints::Load()) {
         throw L"[ERROR] Error in glew initialization. Render constructor.";
     }
     if (!GLEW_VERSION_2_1) {
@@ -151,12 +149,10 @@ void Render::DrawMessageFrame(const std::string& text, const Vector3& colour) {
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
-    const int textWidth = MessageCharacterWidth * static_cast<int>(text.size());
+    const int textWidth = BitmapFont::CharacterWidth * static_cast<int>(text.size());
     glColor3f(colour.x, colour.y, colour.z);
-    glRasterPos2i((viewport[2] - textWidth) / 2, (viewport[3] - MessageCharacterHeight) / 2);
-    for (const char character : text) {
-        glutBitmapCharacter(GLUT_BITMAP_9_BY_15, static_cast<unsigned char>(character));
-    }
+    glRasterPos2i((viewport[2] - textWidth) / 2, (viewport[3] - BitmapFont::CharacterHeight) / 2);
+    BitmapFont::Write(text);
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
@@ -279,8 +275,15 @@ void Render::Draw() {
 }
 
 void Render::DrawReduced(int divisor) {
-    const int width = std::max(1, (m_width + divisor - 1) / divisor);
-    const int height = std::max(1, (m_height + divisor - 1) / divisor);
+    DrawReducedTo(std::max(1, (m_width + divisor - 1) / divisor),
+                  std::max(1, (m_height + divisor - 1) / divisor));
+}
+
+void Render::DrawReducedTo(int width, int height) {
+    if (width >= m_width && height >= m_height) {
+        Draw();
+        return;
+    }
     glViewport(0, 0, width, height);
     Draw();
     glViewport(0, 0, m_width, m_height);
@@ -418,9 +421,7 @@ void Render::BeginOverlay() {
 
 void Render::WriteText(const std::string& text, int x, int y) {
     glRasterPos2i(x, y);
-    for (const char character : text) {
-        glutBitmapCharacter(GLUT_BITMAP_9_BY_15, static_cast<unsigned char>(character));
-    }
+    BitmapFont::Write(text);
 }
 
 void Render::EndOverlay() {

@@ -64,6 +64,8 @@ public:
     // window: a frame for while the view moves, at a fraction of the cost. GL state is left as
     // Draw leaves it.
     void DrawReduced(int divisor);
+    // The same at width x height pixels (at most the window's; the window's own is Draw).
+    void DrawReducedTo(int width, int height);
     void SwapBuffers();
 
     // Everything below needs a successful Init.

@@ -1,12 +1,15 @@
 #include "corvane/runner/Runner.h"
 
 #include "corvane/render/CropBoxOverlay.h"
+#include "corvane/runner/OverlayPainter.h"
+#include "corvane/runner/SceneHandover.h"
 #include "corvane/runner/StatisticsText.h"
 #include "corvane/scene/PictureFile.h"
-#include "corvane/scene/StillTables.h"
+#include "corvane/scene/ViewFile.h"
 #include "corvane/window/Window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <ctime>
 #include <filesystem>
@@ -19,7 +22,6 @@ namespace Corvane {
 
 namespace {
 
-const int TransferFunctionEntries = 256;
 const char* const LoadingText = "Loading...";
 
 enum MenuId {
@@ -36,12 +38,10 @@ enum MenuId {
 // GLUT's state of a pressed button, spelled out as the scene does.
 const int ButtonDown = 0;
 
-// The top-left lines: white, 18 pixels apart, from 10 pixels inside the corner; the help panel
-// black and two thirds opaque, its lines 17 pixels apart.
-const Vector3 LabelColour(1.0f, 1.0f, 1.0f);
-const int LabelLeft = 10;
-const int LabelTopMargin = 22;
-const int LabelSpacing = 18;
+// The help panel: black and two thirds opaque, its lines 17 pixels apart.
+const Vector3 LabelColour = OverlayPainter::LabelColour;
+const int LabelLeft = OverlayPainter::LabelLeft;
+const int LabelSpacing = OverlayPainter::LabelSpacing;
 const Vector3 PanelColour(0.0f, 0.0f, 0.0f);
 const float PanelOpacity = 0.65f;
 const int PanelPadding = 8;
@@ -58,18 +58,40 @@ const char* const MenuLabels[] = {"Increase Step",
                                   "Pause",
                                   "Play"};
 
+// Saves under a name of the local time in the working directory and says where; a failure costs
+// one line on standard error and the viewer goes on.
+template <typename Save> void SaveInWorkingDirectory(const std::string& what, const Save& save) {
+    const std::time_t now = std::time(nullptr);
+    const std::tm* localTime = std::localtime(&now);
+    try {
+        if (localTime == nullptr) {
+            throw std::runtime_error("Could not save " + what + ": the local time is unknown");
+        }
+        // A working directory that has gone has no name; the save then fails on its own.
+        std::error_code noDirectory;
+        std::filesystem::path directory = std::filesystem::current_path(noDirectory);
+        if (noDirectory) {
+            directory = ".";
+        }
+        const std::filesystem::path path = save(directory, *localTime);
+        std::cout << "Saved " << what << " to " << path.string() << std::endl;
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << std::endl;
+    }
+}
+
 } // namespace
 
 Runner::Runner(int width, int height) : Runner(width, height, nullptr) {}
 
 Runner::Runner(int width, int height, IVolumeSource* volumeSource)
-    : Runner(width, height, volumeSource, CropBox()) {}
+    : Runner(width, height, volumeSource, ViewRequest()) {}
 
-Runner::Runner(int width, int height, IVolumeSource* volumeSource, const CropBox& cropBox)
+Runner::Runner(int width, int height, IVolumeSource* volumeSource, const ViewRequest& request)
     : m_volumeSource(volumeSource), m_render(width, height), m_width(width), m_height(height),
       m_elapsedTime(0.0f), m_changed(true), m_firstFrameDrawn(false), m_helpVisible(false),
-      m_saveRequested(false), m_clock(0.0), m_reducedShown(false) {
-    m_cuts.SetBox(cropBox);
+      m_saveRequested(false), m_overlayVisible(true), m_request(request), m_clock(0.0),
+      m_reducedShown(false), m_reducedPixels(0) {
     int id = 0;
     for (const char* label : MenuLabels) {
         m_menuEntries.push_back(GlutWrapper::MenuEntry(std::string(label), id++));
@@ -80,36 +102,17 @@ const std::vector<GlutWrapper::MenuEntry>& Runner::GetMenuEntries() const {
     return m_menuEntries;
 }
 
-// The volume's voxels live only until the renderer has made its textures.
 void Runner::Init() {
-    const Volume volume = LoadVolume();
-    m_scene.SetBoundingBox(volume.BoxMin(), volume.BoxMax());
-    m_cuts.SetVolume(volume.BoxMin(), volume.BoxMax(),
-                     {volume.Width(), volume.Height(), volume.Depth()});
-    const boost::shared_array<float> transferFunction = m_scene.BuildTransferFunction();
-    if (m_volumeSource != nullptr) {
-        m_volumeSource->BuildingTextures();
-    }
-    m_render.Init(volume.Voxels(), volume.Width(), volume.Height(), volume.Depth(),
-                  transferFunction, TransferFunctionEntries, m_scene.GetStep(), m_scene.GetSteps(),
-                  m_scene.GetCameraModelPosition(), m_scene.GetViewMatrix(),
-                  m_scene.GetModelMatrix(), m_scene.GetBboxMin(), m_scene.GetBboxMax());
-    m_render.SetVolumeBox(volume.BoxMin(), volume.BoxMax());
-    if (m_volumeSource != nullptr) {
-        m_volumeSource->Ready();
-    }
-}
-
-Volume Runner::LoadVolume() {
-    if (m_volumeSource == nullptr) {
-        return Volume(m_scene.LoadVolume(Volume::DefaultVoxelCount));
-    }
     // Reading and preparing a large scan takes seconds: the window says so meanwhile.
-    m_render.DrawMessageFrame(LoadingText, StatisticsTextColor);
-    VolumeLimits limits;
-    limits.largestSide = Render::LargestVolumeSide();
-    limits.largestVoxelCount = TextureMemoryBudget / Render::TextureBytesPerVoxel;
-    return m_volumeSource->Load(limits);
+    if (m_volumeSource != nullptr) {
+        m_render.DrawMessageFrame(LoadingText, StatisticsTextColor);
+    }
+    const Volume::Size voxels = SceneHandover::Start(m_volumeSource, m_scene, m_render);
+    m_request.ApplyTo(m_scene);
+    m_cuts.SetVolume(m_scene.GetBboxMin(), m_scene.GetBboxMax(), voxels);
+    if (m_request.crop) {
+        m_cuts.SetBox(*m_request.crop);
+    }
 }
 
 void Runner::Frame(float elapsedTime) {
@@ -120,6 +123,10 @@ void Runner::Frame(float elapsedTime) {
     }
     m_firstFrameDrawn = true;
     m_changed = false;
+    // The time since the last frame is what that frame cost, waiting for input left out.
+    if (m_reducedShown) {
+        m_budget.FrameTook(elapsedTime, m_reducedPixels);
+    }
     m_clock += elapsedTime;
     Update(elapsedTime);
     Draw(elapsedTime);
@@ -270,6 +277,12 @@ void Runner::Perform(KeyBindings::Command command) {
     case Command::ToggleHelp:
         m_helpVisible = !m_helpVisible;
         break;
+    case Command::ToggleOverlay:
+        m_overlayVisible = !m_overlayVisible;
+        break;
+    case Command::SaveView:
+        SaveView();
+        break;
     case Command::Quit:
         GlutWrapper::Window::LeaveMainLoop();
         break;
@@ -297,12 +310,7 @@ void Runner::Perform(KeyBindings::Command command) {
 
 void Runner::Update(float elapsedTime) {
     m_scene.AnimateTransferFunction(elapsedTime);
-    m_render.UpdateTransferFunction();
-    m_render.SetCamera(m_scene.GetCameraModelPosition(), m_scene.GetViewMatrix());
-    m_render.SetModelMatrix(m_scene.GetModelMatrix());
-    m_render.SetBoundingBox(m_scene.GetBboxMin(), m_scene.GetBboxMax());
-    m_render.SetMaximumIntensity(m_scene.GetTable() == TransferTable::MaximumIntensity);
-    m_render.SetDensityWindow(m_scene.GetDensityWindowMin(), m_scene.GetDensityWindowMax());
+    SceneHandover::Upload(m_scene, m_render);
     m_render.SetCropBox(m_cuts.BoxModelMin(), m_cuts.BoxModelMax());
     m_render.SetClipPlane(m_cuts.Plane().Kept());
 }
@@ -313,14 +321,20 @@ void Runner::Draw(float elapsedTime) {
     m_reducedShown = m_pace.Moving(m_clock) && !m_saveRequested;
     m_pace.FrameDrawn();
     if (m_reducedShown) {
-        m_render.DrawReduced(InteractionPace::Divisor);
+        const double scale = m_budget.Scale(m_width, m_height);
+        const int width = std::max(1, static_cast<int>(std::lround(m_width * scale)));
+        const int height = std::max(1, static_cast<int>(std::lround(m_height * scale)));
+        m_reducedPixels = static_cast<long>(width) * height;
+        m_render.DrawReducedTo(width, height);
     } else {
         m_render.Draw();
     }
     if (m_cuts.BoxShown()) {
         DrawCropBox();
     }
-    DrawStatistics(elapsedTime);
+    if (m_overlayVisible) {
+        DrawStatistics(elapsedTime);
+    }
     DrawTopLeft();
     // What the screen is about to show; the front buffer cannot be read back reliably.
     if (m_saveRequested) {
@@ -344,17 +358,13 @@ void Runner::DrawCropBox() {
 }
 
 void Runner::DrawTopLeft() {
-    int baseline = m_height - LabelTopMargin;
-    if (m_scene.TableHoldsStill()) {
-        const int key = static_cast<int>(m_scene.GetTable()) + 1;
-        m_render.DrawText("Table " + std::to_string(key) + ": " +
-                              StillTables::Name(m_scene.GetTable()),
-                          LabelLeft, baseline, LabelColour);
-        baseline -= LabelSpacing;
-    }
-    for (const std::string& line : m_cuts.StatusLines()) {
-        m_render.DrawText(line, LabelLeft, baseline, LabelColour);
-        baseline -= LabelSpacing;
+    int baseline = m_height - OverlayPainter::LabelTopMargin;
+    if (m_overlayVisible) {
+        baseline = OverlayPainter::DrawStatus(m_render, m_scene, m_height);
+        for (const std::string& line : m_cuts.StatusLines()) {
+            m_render.DrawText(line, LabelLeft, baseline, LabelColour);
+            baseline -= LabelSpacing;
+        }
     }
     const float hintOpacity = m_hint.Opacity();
     if (hintOpacity > 0.0f) {
@@ -385,32 +395,24 @@ void Runner::DrawHelp(int top) {
 }
 
 void Runner::SavePicture() {
-    const std::time_t now = std::time(nullptr);
-    const std::tm* localTime = std::localtime(&now);
-    try {
-        if (localTime == nullptr) {
-            throw std::runtime_error("Could not save the picture: the local time is unknown");
-        }
-        // A working directory that has gone has no name; the save then fails on its own.
-        std::error_code noDirectory;
-        std::filesystem::path directory = std::filesystem::current_path(noDirectory);
-        if (noDirectory) {
-            directory = ".";
-        }
-        const std::filesystem::path path =
-            PictureFile::Save(directory, *localTime, m_width, m_height, m_render.ReadFrame());
-        std::cout << "Saved the picture to " << path.string() << std::endl;
-    } catch (const std::exception& error) {
-        std::cerr << error.what() << std::endl;
-    }
+    SaveInWorkingDirectory(
+        "the picture", [this](const std::filesystem::path& directory, const std::tm& time) {
+            return PictureFile::Save(directory, time, m_width, m_height, m_render.ReadFrame());
+        });
+}
+
+void Runner::SaveView() {
+    ViewSettings view = m_scene.CaptureView();
+    view.width = m_width;
+    view.height = m_height;
+    SaveInWorkingDirectory("the view",
+                           [&view](const std::filesystem::path& directory, const std::tm& time) {
+                               return ViewFile::Save(directory, time, view);
+                           });
 }
 
 void Runner::DrawStatistics(float elapsedTime) {
-    const StatisticsText::Lines lines = StatisticsText::Compose(elapsedTime, m_scene);
-    const int x = m_width - StatisticsText::RightMargin;
-    for (std::size_t line = 0; line < lines.size(); ++line) {
-        m_render.DrawText(lines[line], x, StatisticsText::LineY[line], StatisticsTextColor);
-    }
+    OverlayPainter::DrawStatistics(m_render, m_scene, elapsedTime, m_width);
 }
 
 } // namespace Corvane

@@ -2,10 +2,12 @@
 
 #include "corvane/render/Render.h"
 #include "corvane/runner/IVolumeSource.h"
+#include "corvane/scene/FrameBudget.h"
 #include "corvane/scene/HelpHint.h"
 #include "corvane/scene/InteractionPace.h"
 #include "corvane/scene/KeyBindings.h"
 #include "corvane/scene/Scene.h"
+#include "corvane/scene/ViewRequest.h"
 #include "corvane/scene/VolumeCuts.h"
 #include "corvane/window/IKeyboardListener.h"
 #include "corvane/window/IMenuListener.h"
@@ -24,10 +26,11 @@ namespace Corvane {
 // shows, at the top left, the chosen table when it is not the default, the hint about the help
 // key and the help panel. It asks for frames only while something may change the picture: always
 // with the animated table, otherwise after an input or a resize. While drags, the wheel or the
-// arrow keys move the view, frames are drawn at reduced resolution, and a full one follows as soon
-// as they rest. The crop box and the clip plane cut the volume (VolumeCuts); the box, when shown,
-// is drawn over the picture, and both are named at the top left while they cut anything.
-// Dragging a face, Ctrl + wheel and Page Up / Page Down move them at reduced resolution too.
+// arrow keys move the view, frames are drawn at a reduced resolution that the frame budget chooses
+// from the cost of the frames before, and a full one follows as soon as they rest. The crop box and
+// the clip plane cut the volume (VolumeCuts); the box, when shown, is drawn over the picture, and
+// both are named at the top left while they cut anything. Dragging a face, Ctrl + wheel and Page
+// Up / Page Down move them at reduced resolution too.
 class Runner : public GlutWrapper::IRunner,
                public GlutWrapper::IMenuListener,
                public GlutWrapper::IMouseListener,
@@ -37,8 +40,8 @@ public:
     Runner(int width, int height);
     // Shows the volume the source gives; the source is borrowed and must outlive Init.
     Runner(int width, int height, IVolumeSource* volumeSource);
-    // The same, cropped to the box from the start.
-    Runner(int width, int height, IVolumeSource* volumeSource, const CropBox& cropBox);
+    // Starts as the request asks (a saved view, a table, turns) once the volume is loaded.
+    Runner(int width, int height, IVolumeSource* volumeSource, const ViewRequest& request);
     ~Runner() override = default;
     Runner(const Runner&) = delete;
     Runner& operator=(const Runner&) = delete;
@@ -63,19 +66,17 @@ public:
     void SpecialKeyPressed(int key) override;
 
     bool HelpVisible() const { return m_helpVisible; }
+    bool OverlayVisible() const { return m_overlayVisible; }
     float HintOpacity() const { return m_hint.Opacity(); }
 
-    // What Init allows a volume source: the renderer's texture limits within a memory budget.
-    static constexpr std::size_t TextureMemoryBudget = std::size_t(2) << 30;
-
 private:
-    Volume LoadVolume();
     void Update(float elapsedTime);
     void Draw(float elapsedTime);
     void DrawStatistics(float elapsedTime);
     void DrawTopLeft();
     void DrawHelp(int top);
     void SavePicture();
+    void SaveView();
     void Perform(KeyBindings::Command command);
     CropBoxHandles CropHandles() const;
     void DrawCropBox();
@@ -96,11 +97,15 @@ private:
     bool m_firstFrameDrawn;
     bool m_helpVisible;
     bool m_saveRequested;
+    bool m_overlayVisible;
+    ViewRequest m_request;
     HelpHint m_hint;
     InteractionPace m_pace;
     // Seconds of frames drawn, the pace's clock.
     double m_clock;
     bool m_reducedShown;
+    FrameBudget m_budget;
+    long m_reducedPixels;
 };
 
 } // namespace Corvane

@@ -62,7 +62,17 @@ void Camera::Trackball(int dx, int dy) {
 
 void Camera::Zoom(int notches) {
     const float factor = std::pow(ZoomFactorPerNotch, static_cast<float>(-notches));
-    m_distance = std::clamp(m_distance * factor, NearestDistance, FarthestDistance);
+    SetDistance(m_distance * factor);
+}
+
+void Camera::Place(const Vector3& position, const Vector3& up, float distance) {
+    m_position = position;
+    m_up = up;
+    m_distance = distance;
+}
+
+void Camera::SetDistance(float distance) {
+    m_distance = std::clamp(distance, NearestDistance, FarthestDistance);
     Vector3 direction = m_position - m_target;
     direction.Normalize();
     m_position = m_target + direction * m_distance;

@@ -42,6 +42,10 @@ public:
     void Trackball(int dx, int dy);
     // Positive notches bring the eye closer, negative ones take it away, within the limits.
     void Zoom(int notches);
+    // The eye this far from the target, in the same direction, within the zoom's limits.
+    void SetDistance(float distance);
+    // Puts the eye exactly where a saved view had it, bit for bit, so that the picture repeats.
+    void Place(const Vector3& position, const Vector3& up, float distance);
     void Reset();
 
 private:

@@ -3,12 +3,11 @@
 namespace Corvane {
 
 // Whether frames are drawn for a moving view: the first frame after an input that moves it, and
-// every frame until the input has rested for RestSeconds, may be drawn at 1 / Divisor of the
-// window's width and height (a ninth of the pixels), so that dragging stays fluid when a full
-// frame is slow. Times are the caller's seconds; it keeps no clock of its own.
+// every frame until the input has rested for RestSeconds, may be drawn reduced (FrameBudget
+// chooses how far), so that dragging stays fluid when a full frame is slow. Times are the
+// caller's seconds; it keeps no clock of its own.
 class InteractionPace {
 public:
-    static constexpr int Divisor = 3;
     static constexpr double RestSeconds = 0.3;
 
     void InputMoved(double now);

@@ -37,6 +37,10 @@ KeyBindings::Command KeyBindings::ForKey(unsigned char key) {
         return Command::Save;
     case 'h':
         return Command::ToggleHelp;
+    case 'o':
+        return Command::ToggleOverlay;
+    case 'v':
+        return Command::SaveView;
     case 'c':
         return Command::ToggleCropBox;
     case 'C':
@@ -86,21 +90,21 @@ const std::vector<std::string>& KeyBindings::HelpLines() {
         "  arrows   turn the view by 5 degrees",
         "  r        reset camera, density window, table",
         "  s        save the picture as a PNG file",
+        "  v        save the view as a JSON file",
+        "  o        show or hide the overlay",
         "  c, C     crop box: show or hide; whole volume",
         "  p, P     clip plane: add or remove; flip side",
         "  PgUp/Dn  clip plane a voxel nearer or farther",
         "  h, F1    show or hide this help",
         "  q, Esc   quit",
         "Mouse",
-        "  left drag          turn about the vertical,",
-        "                     or a crop box handle's face",
+        "  left drag          turn, or move a crop box face",
         "  Shift + left drag  turn freely",
         "  middle drag        density window: sideways",
         "                     moves it, up widens, down narrows",
         "  wheel              zoom; with Ctrl: clip plane",
         "  right button       menu",
-        "Menu: step size, number of steps, animation time",
-        "  up or down; Pause, Play",
+        "Menu: step size, steps, animation time; Pause, Play",
     };
     return lines;
 }

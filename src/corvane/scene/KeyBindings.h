@@ -24,6 +24,8 @@ public:
         Reset,
         Save,
         ToggleHelp,
+        ToggleOverlay,
+        SaveView,
         Quit,
         ToggleCropBox,
         ResetCropBox,

@@ -1,20 +1,17 @@
 #include "corvane/scene/PictureFile.h"
 
+#include "corvane/scene/FreshFile.h"
+
 #include <png.h>
 
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
-#include <system_error>
 
 namespace Corvane {
 
 namespace {
-
-// Enough for a burst of saves within one second; beyond it something is wrong with the directory.
-const int MostVariants = 1000;
 
 struct WriteOutcome {
     bool written;
@@ -29,9 +26,16 @@ void KeepPngError(png_structp png, png_const_charp message) {
 
 void IgnorePngWarning(png_structp, png_const_charp) {}
 
+void AppendToBuffer(png_structp png, png_bytep data, png_size_t length) {
+    auto* buffer = static_cast<std::vector<unsigned char>*>(png_get_io_ptr(png));
+    buffer->insert(buffer->end(), data, data + length);
+}
+
+void FlushNothing(png_structp) {}
+
 // libpng reports errors by longjmp, which must not cross C++ objects with destructors: this
 // function holds none.
-void WritePng(std::FILE* file, int width, int height, const unsigned char* rgb,
+void WritePng(std::vector<unsigned char>* buffer, int width, int height, const unsigned char* rgb,
               WriteOutcome* outcome) {
     outcome->written = false;
     std::snprintf(outcome->message, sizeof outcome->message, "%s", "out of memory");
@@ -45,7 +49,7 @@ void WritePng(std::FILE* file, int width, int height, const unsigned char* rgb,
         png_destroy_write_struct(&png, &info);
         return;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, buffer, AppendToBuffer, FlushNothing);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -59,24 +63,6 @@ void WritePng(std::FILE* file, int width, int height, const unsigned char* rgb,
     outcome->written = true;
 }
 
-std::string VariantName(const std::string& name, int variant) {
-    if (variant == 1) {
-        return name;
-    }
-    const std::string stem = name.substr(0, name.size() - 4);
-    return stem + "-" + std::to_string(variant) + ".png";
-}
-
-// Opens a file that did not exist ("x": exclusive creation), so a file that appears meanwhile is
-// never overwritten either.
-std::FILE* CreateNew(const std::filesystem::path& path) {
-    return std::fopen(path.string().c_str(), "wbx");
-}
-
-[[noreturn]] void Fail(const std::filesystem::path& path, const std::string& reason) {
-    throw std::runtime_error("Could not save the picture to " + path.string() + ": " + reason);
-}
-
 } // namespace
 
 std::string PictureFile::NameFor(const std::tm& time) {
@@ -85,38 +71,36 @@ std::string PictureFile::NameFor(const std::tm& time) {
     return name;
 }
 
+std::vector<unsigned char> PictureFile::Encode(int width, int height,
+                                               const std::vector<unsigned char>& rgb) {
+    if (width <= 0 || height <= 0 ||
+        rgb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3) {
+        throw std::runtime_error("no picture to save");
+    }
+    std::vector<unsigned char> png;
+    WriteOutcome outcome;
+    WritePng(&png, width, height, rgb.data(), &outcome);
+    if (!outcome.written) {
+        throw std::runtime_error(outcome.message);
+    }
+    return png;
+}
+
 std::filesystem::path PictureFile::Save(const std::filesystem::path& directory, const std::tm& time,
                                         int width, int height,
                                         const std::vector<unsigned char>& rgb) {
-    if (width <= 0 || height <= 0 ||
-        rgb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3) {
-        Fail(directory / NameFor(time), "no picture to save");
-    }
     const std::string name = NameFor(time);
-    for (int variant = 1; variant <= MostVariants; ++variant) {
-        const std::filesystem::path path = directory / VariantName(name, variant);
-        std::error_code error;
-        if (std::filesystem::exists(path, error) || std::filesystem::is_symlink(path, error)) {
-            continue;
-        }
-        std::FILE* file = CreateNew(path);
-        if (file == nullptr) {
-            const int openError = errno;
-            if (std::filesystem::exists(path, error)) {
-                continue;
-            }
-            Fail(path, std::strerror(openError));
-        }
-        WriteOutcome outcome;
-        WritePng(file, width, height, rgb.data(), &outcome);
-        const bool closed = std::fclose(file) == 0;
-        if (!outcome.written || !closed) {
-            std::filesystem::remove(path, error);
-            Fail(path, outcome.written ? "the file could not be written" : outcome.message);
-        }
-        return path;
+    std::vector<unsigned char> png;
+    try {
+        png = Encode(width, height, rgb);
+    } catch (const std::runtime_error& failure) {
+        throw std::runtime_error("Could not save the picture to " + (directory / name).string() +
+                                 ": " + failure.what());
     }
-    Fail(directory / name, "every variant of the name is taken");
+    return FreshFile::Create(directory, name, "the picture", [&png](std::FILE* file) {
+        const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
+        return written ? std::string() : std::string("the file could not be written");
+    });
 }
 
 } // namespace Corvane

@@ -1,6 +1,7 @@
 #include "corvane/scene/Scene.h"
 
 #include "corvane/platform/FilePath.h"
+#include "corvane/platform/ResourceFile.h"
 #include "corvane/scene/StillTables.h"
 
 #include <algorithm>
@@ -98,7 +99,7 @@ Scene::Scene()
 }
 
 boost::shared_array<unsigned char> Scene::LoadVolume(std::size_t requiredBytes) const {
-    const std::filesystem::path path = NativePath(VolumeFileName);
+    const std::filesystem::path path = ResourceFile::Locate(NativePath(VolumeFileName));
     RequireRegularVolumeFile(path);
     std::ifstream stream(path, std::ios::in | std::ios::binary | std::ios::ate);
     if (!stream) {
@@ -180,10 +181,14 @@ void Scene::WriteStillTable() {
     StillTables::Write(m_table, m_densityWindowMin, m_densityWindowMax, m_transferFunction.get());
 }
 
-void Scene::WriteAnimatedTable() {
+void Scene::WriteAnimatedColour() {
     const float position = m_currentAnimationTime / m_animationTime;
     WriteColour(Lerp(TransferFunctionStartColor, TransferFunctionEndColor, position));
-    const double exactPosition = position;
+}
+
+void Scene::WriteAnimatedTable() {
+    WriteAnimatedColour();
+    const double exactPosition = m_currentAnimationTime / m_animationTime;
     const int rampEnd = static_cast<int>(m_densityWindowMin * (1.0 - exactPosition) +
                                          m_densityWindowMax * exactPosition);
     RampAlpha(m_densityWindowMin, rampEnd);
@@ -274,6 +279,74 @@ void Scene::Reset() {
     m_densityWindowMin = DefaultWindowMin;
     m_densityWindowMax = DefaultWindowMax;
     SelectTable(TransferTable::Animated);
+}
+
+ViewSettings Scene::CaptureView() const {
+    ViewSettings view;
+    view.table = m_table;
+    view.densityWindowMin = m_densityWindowMin;
+    view.densityWindowMax = m_densityWindowMax;
+    view.densityWindowWidth = m_densityWindowWidth;
+    view.step = m_step;
+    view.steps = m_steps;
+    view.animationTime = m_animationTime;
+    view.paused = m_paused;
+    view.clock = m_currentAnimationTime;
+    view.clockDirection = m_animationDirection;
+    const float* animated = TableHoldsStill() ? m_animatedTable.data() : m_transferFunction.get();
+    if (animated != nullptr) {
+        for (int index = 0; index < ViewSettings::TableEntries; ++index) {
+            view.animatedAlpha[static_cast<std::size_t>(index)] = animated[4 * index + 3];
+        }
+    }
+    view.cameraPosition = m_camera.Position();
+    view.cameraUp = m_camera.Up();
+    view.cameraDistance = m_camera.Distance();
+    return view;
+}
+
+void Scene::ApplyView(const ViewSettings& view) {
+    m_camera.Place(view.cameraPosition, view.cameraUp, view.cameraDistance);
+    UpdateViewFromCamera();
+    m_densityWindowMin = view.densityWindowMin;
+    m_densityWindowMax = view.densityWindowMax;
+    m_densityWindowWidth = view.densityWindowWidth;
+    m_step = view.step;
+    m_steps = view.steps;
+    m_animationTime = view.animationTime;
+    m_paused = view.paused;
+    m_currentAnimationTime = view.clock;
+    m_animationDirection = view.clockDirection;
+    m_table = view.table;
+    if (!m_transferFunction) {
+        return;
+    }
+    WriteAnimatedColour();
+    for (int index = 0; index < ViewSettings::TableEntries; ++index) {
+        m_transferFunction[4 * index + 3] = view.animatedAlpha[static_cast<std::size_t>(index)];
+    }
+    if (TableHoldsStill()) {
+        KeepAnimatedTable();
+        WriteStillTable();
+    }
+}
+
+void Scene::PlaySweepFor(float seconds) {
+    const float frame = 1.0f / 60.0f;
+    const TransferTable table = m_table;
+    const bool paused = m_paused;
+    SelectTable(TransferTable::Animated);
+    m_paused = false;
+    for (float played = 0.0f; played < seconds; played += frame) {
+        AnimateTransferFunction(std::min(frame, seconds - played));
+    }
+    m_paused = paused;
+    SelectTable(table);
+}
+
+void Scene::SetZoom(float factor) {
+    m_camera.SetDistance(Camera::DefaultDistance / factor);
+    UpdateViewFromCamera();
 }
 
 void Scene::OrbitCamera(const GlutWrapper::MouseState& mouseState, float elapsedTime) {

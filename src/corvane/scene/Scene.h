@@ -4,6 +4,7 @@
 #include "corvane/math/Vector3.h"
 #include "corvane/scene/Camera.h"
 #include "corvane/scene/TransferTable.h"
+#include "corvane/scene/ViewSettings.h"
 #include "corvane/window/MouseState.h"
 
 #include <boost/shared_array.hpp>
@@ -52,6 +53,15 @@ public:
     // Camera, density window and table back to how the viewer starts.
     void Reset();
 
+    // The scene's part of a view (all but the picture's size). Apply needs the table built.
+    ViewSettings CaptureView() const;
+    void ApplyView(const ViewSettings& view);
+    // Plays the sweep for this long in steps of a frame at 60 per second, as a viewer that has
+    // run for that time shows it, paused or not.
+    void PlaySweepFor(float seconds);
+    // Turns the view as a wheel would zoom it: the eye at the default distance divided by factor.
+    void SetZoom(float factor);
+
     bool CanIncreaseStep() const;
     bool CanDecreaseStep() const;
     bool CanIncreaseStepNumber() const;
@@ -87,6 +97,7 @@ public:
 private:
     void AdvanceClock(float elapsedTime);
     void WriteAnimatedTable();
+    void WriteAnimatedColour();
     void KeepAnimatedTable();
     void WriteStillTable();
     void WriteColour(const Vector3& colour);

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "corvane/render/Render.h"
+#include "corvane/runner/IVolumeSource.h"
+#include "corvane/scene/Scene.h"
+#include "corvane/scene/ViewRequest.h"
+
+#include <vector>
+
+namespace Corvane {
+
+// Pictures of one volume drawn as the viewer draws its frames, without a window: the caller makes
+// a context current (an OffscreenContext) with a framebuffer of the request's size bound.
+class StillPicture {
+public:
+    // Loads the volume (source null for the default volume file) and applies the request.
+    StillPicture(IVolumeSource* source, const ViewRequest& request);
+    StillPicture(const StillPicture&) = delete;
+    StillPicture& operator=(const StillPicture&) = delete;
+
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    // The picture turned by degrees about the screen's vertical axis from the requested view, as
+    // 8-bit RGB, bottom row first; with overlay, the statistics lines and the table's name too.
+    std::vector<unsigned char> Draw(float turnDegrees, bool overlay);
+
+private:
+    int m_width;
+    int m_height;
+    Render m_render;
+    Scene m_scene;
+    ViewSettings m_requestedView;
+};
+
+} // namespace Corvane

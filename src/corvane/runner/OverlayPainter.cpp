@@ -1,0 +1,32 @@
+#include "corvane/runner/OverlayPainter.h"
+
+#include "corvane/runner/StatisticsText.h"
+#include "corvane/scene/StillTables.h"
+
+#include <string>
+
+namespace Corvane {
+
+const Vector3 OverlayPainter::LabelColour(1.0f, 1.0f, 1.0f);
+
+void OverlayPainter::DrawStatistics(Render& render, const Scene& scene, float elapsedTime,
+                                    int width) {
+    const StatisticsText::Lines lines = StatisticsText::Compose(elapsedTime, scene);
+    const int x = width - StatisticsText::RightMargin;
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+        render.DrawText(lines[line], x, StatisticsText::LineY[line], StatisticsTextColor);
+    }
+}
+
+int OverlayPainter::DrawStatus(Render& render, const Scene& scene, int height) {
+    int baseline = height - LabelTopMargin;
+    if (scene.TableHoldsStill()) {
+        const int key = static_cast<int>(scene.GetTable()) + 1;
+        render.DrawText("Table " + std::to_string(key) + ": " + StillTables::Name(scene.GetTable()),
+                        LabelLeft, baseline, LabelColour);
+        baseline -= LabelSpacing;
+    }
+    return baseline;
+}
+
+} // namespace Corvane

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "corvane/math/Vector3.h"
+#include "corvane/render/Render.h"
+#include "corvane/scene/Scene.h"
+
+namespace Corvane {
+
+// What a frame shows over the volume: the six statistics lines at the right and the status lines
+// at the top left (white, 18 pixels apart, from 10 pixels inside the corner), in the viewer and in
+// pictures drawn without a window alike.
+class OverlayPainter {
+public:
+    static const Vector3 LabelColour;
+    static constexpr int LabelLeft = 10;
+    static constexpr int LabelTopMargin = 22;
+    static constexpr int LabelSpacing = 18;
+
+    static void DrawStatistics(Render& render, const Scene& scene, float elapsedTime, int width);
+    // The chosen table when it is not the default; returns the baseline of the next line.
+    static int DrawStatus(Render& render, const Scene& scene, int height);
+};
+
+} // namespace Corvane

@@ -1,0 +1,236 @@
+#include "corvane/scene/ViewFile.h"
+
+#include "corvane/scene/Camera.h"
+#include "corvane/scene/FreshFile.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+namespace Corvane {
+
+namespace {
+
+using Json = nlohmann::json;
+
+const char* const FormatName = "corvane-view";
+const int FormatVersion = 1;
+// Larger pictures than the renderer's framebuffers take anywhere.
+const int LargestSide = 16384;
+const int TableCount = 6;
+const int DensityLimit = 255;
+const int MostSteps = 1000;
+
+[[noreturn]] void Invalid(const std::string& what) {
+    throw std::runtime_error(what);
+}
+
+const Json& Field(const Json& object, const char* name) {
+    if (!object.is_object() || !object.contains(name)) {
+        Invalid(std::string("no \"") + name + "\"");
+    }
+    return object.at(name);
+}
+
+double Number(const Json& object, const char* name) {
+    const Json& value = Field(object, name);
+    if (!value.is_number() || !std::isfinite(value.get<double>())) {
+        Invalid(std::string("\"") + name + "\" is not a finite number");
+    }
+    return value.get<double>();
+}
+
+int Integer(const Json& object, const char* name, int lowest, int highest) {
+    const Json& value = Field(object, name);
+    if (!value.is_number_integer() || value.get<long long>() < lowest ||
+        value.get<long long>() > highest) {
+        Invalid(std::string("\"") + name + "\" is not a whole number from " +
+                std::to_string(lowest) + " to " + std::to_string(highest));
+    }
+    return static_cast<int>(value.get<long long>());
+}
+
+float Float(const Json& object, const char* name) {
+    return static_cast<float>(Number(object, name));
+}
+
+Vector3 Point(const Json& object, const char* name) {
+    const Json& value = Field(object, name);
+    if (!value.is_array() || value.size() != 3) {
+        Invalid(std::string("\"") + name + "\" is not three numbers");
+    }
+    float coordinates[3] = {0.0f, 0.0f, 0.0f};
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        if (!value[axis].is_number() || !std::isfinite(value[axis].get<double>())) {
+            Invalid(std::string("\"") + name + "\" is not three finite numbers");
+        }
+        coordinates[axis] = value[axis].get<float>();
+    }
+    return Vector3(coordinates[0], coordinates[1], coordinates[2]);
+}
+
+Json ToJson(const Vector3& point) {
+    return Json::array({point.x, point.y, point.z});
+}
+
+void ReadSize(const Json& root, ViewSettings& view) {
+    const Json& size = Field(root, "size");
+    if (!size.is_array() || size.size() != 2 || !size[0].is_number_integer() ||
+        !size[1].is_number_integer() || size[0].get<long long>() < 1 ||
+        size[1].get<long long>() < 1 || size[0].get<long long>() > LargestSide ||
+        size[1].get<long long>() > LargestSide) {
+        Invalid("\"size\" is not a width and a height from 1 to " + std::to_string(LargestSide));
+    }
+    view.width = size[0].get<int>();
+    view.height = size[1].get<int>();
+}
+
+void ReadDensityWindow(const Json& root, ViewSettings& view) {
+    const Json& window = Field(root, "densityWindow");
+    // The middle drag may take the window's ends a little past the table's; the table clips them.
+    view.densityWindowMin = Integer(window, "min", -DensityLimit, 2 * DensityLimit);
+    view.densityWindowMax = Integer(window, "max", -DensityLimit, 2 * DensityLimit);
+    view.densityWindowWidth = Integer(window, "width", 0, 2 * DensityLimit);
+    if (view.densityWindowMin >= view.densityWindowMax) {
+        Invalid("\"densityWindow\": \"min\" is not below \"max\"");
+    }
+}
+
+void ReadAnimation(const Json& root, ViewSettings& view) {
+    const Json& animation = Field(root, "animation");
+    view.animationTime = Float(animation, "sweepSeconds");
+    if (view.animationTime <= 0.0f) {
+        Invalid("\"sweepSeconds\" is not positive");
+    }
+    const Json& paused = Field(animation, "paused");
+    if (!paused.is_boolean()) {
+        Invalid("\"paused\" is not true or false");
+    }
+    view.paused = paused.get<bool>();
+    view.clock = Float(animation, "clock");
+    if (view.clock < 0.0f || view.clock > view.animationTime) {
+        Invalid("\"clock\" is not within the sweep");
+    }
+    view.clockDirection = Float(animation, "direction") < 0.0f ? -1.0f : 1.0f;
+    const Json& alpha = Field(animation, "alpha");
+    if (!alpha.is_array() || alpha.size() != ViewSettings::TableEntries) {
+        Invalid("\"alpha\" is not " + std::to_string(ViewSettings::TableEntries) + " numbers");
+    }
+    for (std::size_t index = 0; index < alpha.size(); ++index) {
+        if (!alpha[index].is_number() || !(alpha[index].get<double>() >= 0.0) ||
+            alpha[index].get<double>() > 1.0) {
+            Invalid("\"alpha\" holds a value outside 0 to 1");
+        }
+        view.animatedAlpha[index] = alpha[index].get<float>();
+    }
+}
+
+void ReadCamera(const Json& root, ViewSettings& view) {
+    const Json& camera = Field(root, "camera");
+    view.cameraPosition = Point(camera, "position");
+    view.cameraUp = Point(camera, "up");
+    view.cameraDistance = Float(camera, "distance");
+    if (view.cameraDistance < Camera::NearestDistance ||
+        view.cameraDistance > Camera::FarthestDistance) {
+        Invalid("\"distance\" is not within the zoom's limits");
+    }
+    if (std::fabs(view.cameraPosition.Length() - view.cameraDistance) >
+            1e-3f * view.cameraDistance ||
+        std::fabs(view.cameraUp.Length() - 1.0f) > 1e-3f ||
+        std::fabs(view.cameraUp.Dot(view.cameraPosition)) > 1e-3f * view.cameraDistance) {
+        Invalid("\"camera\" is not an eye at its distance with an upright unit \"up\"");
+    }
+}
+
+} // namespace
+
+std::string ViewFile::NameFor(const std::tm& time) {
+    char name[64];
+    std::strftime(name, sizeof name, "corvane-view-%Y%m%d-%H%M%S.json", &time);
+    return name;
+}
+
+std::string ViewFile::ToText(const ViewSettings& view) {
+    Json alpha = Json::array();
+    for (const float value : view.animatedAlpha) {
+        alpha.push_back(value);
+    }
+    const Json root = {{"format", FormatName},
+                       {"version", FormatVersion},
+                       {"size", {view.width, view.height}},
+                       {"table", static_cast<int>(view.table) + 1},
+                       {"densityWindow",
+                        {{"min", view.densityWindowMin},
+                         {"max", view.densityWindowMax},
+                         {"width", view.densityWindowWidth}}},
+                       {"step", view.step},
+                       {"steps", view.steps},
+                       {"animation",
+                        {{"sweepSeconds", view.animationTime},
+                         {"paused", view.paused},
+                         {"clock", view.clock},
+                         {"direction", view.clockDirection},
+                         {"alpha", alpha}}},
+                       {"camera",
+                        {{"position", ToJson(view.cameraPosition)},
+                         {"up", ToJson(view.cameraUp)},
+                         {"distance", view.cameraDistance}}}};
+    return root.dump(2) + "\n";
+}
+
+ViewSettings ViewFile::FromText(const std::string& text) {
+    const Json root = Json::parse(text, nullptr, false);
+    if (root.is_discarded()) {
+        Invalid("not JSON");
+    }
+    if (!root.is_object() || !root.contains("format") || root.at("format") != FormatName) {
+        Invalid(std::string("not a view (no \"format\": \"") + FormatName + "\")");
+    }
+    if (Integer(root, "version", 1, 1000) > FormatVersion) {
+        Invalid("written by a newer Corvane (version " + root.at("version").dump() + ")");
+    }
+    ViewSettings view;
+    ReadSize(root, view);
+    view.table = static_cast<TransferTable>(Integer(root, "table", 1, TableCount) - 1);
+    ReadDensityWindow(root, view);
+    view.step = Float(root, "step");
+    view.steps = Integer(root, "steps", 0, MostSteps);
+    ReadAnimation(root, view);
+    ReadCamera(root, view);
+    return view;
+}
+
+std::filesystem::path ViewFile::Save(const std::filesystem::path& directory, const std::tm& time,
+                                     const ViewSettings& view) {
+    const std::string text = ToText(view);
+    return FreshFile::Create(directory, NameFor(time), "the view", [&text](std::FILE* file) {
+        const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+        return written ? std::string() : std::string("the file could not be written");
+    });
+}
+
+ViewSettings ViewFile::Read(const std::filesystem::path& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        throw std::runtime_error(
+            "view file " + path.string() + ": " +
+            (std::filesystem::exists(path, error) ? "not a regular file" : "no such file"));
+    }
+    std::ifstream stream(path, std::ios::binary);
+    std::ostringstream text;
+    text << stream.rdbuf();
+    if (!stream) {
+        throw std::runtime_error("view file " + path.string() + ": cannot be read");
+    }
+    try {
+        return FromText(text.str());
+    } catch (const std::runtime_error& failure) {
+        throw std::runtime_error("view file " + path.string() + ": " + failure.what());
+    }
+}
+
+} // namespace Corvane

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "corvane/scene/CropBox.h"
+#include "corvane/scene/Scene.h"
+#include "corvane/scene/TransferTable.h"
+#include "corvane/scene/ViewSettings.h"
+
+#include <optional>
+
+namespace Corvane {
+
+// How a picture starts, as the command line asks: a saved view first, then each option given on
+// top of it. Turns are from the start view (or the saved one), about the screen's axes.
+struct ViewRequest {
+    static constexpr int DefaultWidth = 800;
+    static constexpr int DefaultHeight = 600;
+
+    std::optional<ViewSettings> view;
+    std::optional<int> width;
+    std::optional<int> height;
+    std::optional<TransferTable> table;
+    std::optional<float> clock;
+    float azimuth = 0.0f;
+    float elevation = 0.0f;
+    std::optional<float> zoom;
+    // --crop; the whole volume without it.
+    std::optional<CropBox> crop;
+
+    // --size, else the saved view's, else the default.
+    int Width() const;
+    int Height() const;
+    // Needs the scene's table built.
+    void ApplyTo(Scene& scene) const;
+};
+
+} // namespace Corvane

@@ -1,0 +1,125 @@
+// The command line of the viewer and corvane render: what each option sets, and the one-line
+// refusals of what makes no sense.
+#include "corvane/main/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace Corvane {
+namespace {
+
+CommandLine Parse(std::vector<const char*> arguments) {
+    arguments.insert(arguments.begin(), "corvane");
+    return CommandLine::Parse(static_cast<int>(arguments.size()), arguments.data());
+}
+
+TEST(CommandLine, TheViewerSplitsGlutScanAndViewOptions) {
+    const CommandLine line =
+        Parse({"-display", ":3", "head.nrrd", "--ct", "--window", "bone", "--table", "6",
+               "--azimuth", "-30", "--elevation", "12.5", "--zoom", "1.5", "--clock", "7",
+               "-geometry", "640x480+20+30", "-sync"});
+    EXPECT_EQ(line.program, CommandLine::Program::Viewer);
+    EXPECT_EQ(line.glutArguments,
+              (std::vector<std::string>{"corvane", "-display", ":3", "-geometry", "640x480+20+30",
+                                        "-sync"}));
+    EXPECT_EQ(line.ScanArguments(0),
+              (std::vector<std::string>{"head.nrrd", "--ct", "--window", "bone"}));
+    EXPECT_EQ(line.view.table, TransferTable::MaximumIntensity);
+    EXPECT_EQ(line.view.azimuth, -30.0f);
+    EXPECT_EQ(line.view.elevation, 12.5f);
+    EXPECT_EQ(line.view.zoom, 1.5f);
+    EXPECT_EQ(line.view.clock, 7.0f);
+    EXPECT_EQ(line.view.Width(), 640);
+    EXPECT_EQ(line.view.Height(), 480);
+    EXPECT_EQ(line.windowX, 20);
+    EXPECT_EQ(line.windowY, 30);
+}
+
+TEST(CommandLine, SizeWinsOverGeometryAndTheDefaultIs800By600) {
+    EXPECT_EQ(Parse({"--size", "1024x768", "-geometry", "640x480"}).view.Width(), 1024);
+    EXPECT_EQ(Parse({"-geometry", "640x480", "--size", "1024x768"}).view.Height(), 768);
+    EXPECT_EQ(Parse({}).view.Width(), 800);
+    EXPECT_EQ(Parse({}).view.Height(), 600);
+    EXPECT_TRUE(Parse({}).ScanArguments(0).empty());
+}
+
+// --crop is a view option: the viewer and corvane render take it alike; without it the whole
+// volume shows.
+TEST(CommandLine, CropIsAViewOptionOfBothPrograms) {
+    EXPECT_FALSE(Parse({}).view.crop);
+    for (const CommandLine& line :
+         {Parse({"--crop", "0:0.5,0:1,0:1"}),
+          Parse({"render", "--output", "a.png", "--crop", "0:0.5,0:1,0:1"})}) {
+        ASSERT_TRUE(line.view.crop);
+        EXPECT_EQ(line.view.crop->Lower(), (CropBox::Fractions{0.0f, 0.0f, 0.0f}));
+        EXPECT_EQ(line.view.crop->Upper(), (CropBox::Fractions{0.5f, 1.0f, 1.0f}));
+    }
+}
+
+TEST(CommandLine, RenderTakesScansOutputsAndItsFlags) {
+    const CommandLine single = Parse(
+        {"render", "a.nii", "--output", "a.png", "--overlay", "--force", "--size", "1920x1080"});
+    EXPECT_EQ(single.program, CommandLine::Program::Render);
+    EXPECT_EQ(single.scans, std::vector<std::string>{"a.nii"});
+    EXPECT_EQ(single.output, "a.png");
+    EXPECT_TRUE(single.overlay);
+    EXPECT_TRUE(single.force);
+    const CommandLine batch =
+        Parse({"render", "a.nii", "b", "c.nrrd", "--output-dir", "out", "--raw", "4x4x4"});
+    EXPECT_EQ(batch.scans.size(), 3u);
+    EXPECT_EQ(batch.ScanArguments(1), (std::vector<std::string>{"b", "--raw", "4x4x4"}));
+    const CommandLine movie = Parse({"render", "--output", "spin.mp4", "--turntable", "36"});
+    EXPECT_EQ(movie.turntableFrames, 36);
+    EXPECT_TRUE(movie.scans.empty());
+    EXPECT_EQ(Parse({"render", "--output-dir", "d", "--", "--odd name.nii", "-x"}).scans,
+              (std::vector<std::string>{"--odd name.nii", "-x"}));
+}
+
+TEST(CommandLine, WhatMakesNoSenseIsOneLine) {
+    const struct {
+        std::vector<const char*> arguments;
+        std::string reason;
+    } cases[] = {
+        {{"--frobnicate"}, "unknown option --frobnicate"},
+        {{"a.nii", "b.nii"}, "one scan at a time"},
+        {{"--window"}, "--window needs a value"},
+        {{"--size", "800"}, "--size 800: not WIDTHxHEIGHT"},
+        {{"--size", "0x600"}, "sides from 1 to"},
+        {{"--size", "800x600x3"}, "--size 800x600x3"},
+        {{"--table", "7"}, "--table 7: not a whole number from 1 to 6"},
+        {{"--table", "2.5"}, "--table 2.5"},
+        {{"--clock", "-1"}, "--clock -1"},
+        {{"--azimuth", "nan"}, "--azimuth nan: not a number"},
+        {{"--elevation", "12deg"}, "--elevation 12deg: not a number"},
+        {{"--zoom", "3"}, "--zoom 3: not a factor from 1/3 to 2"},
+        {{"--crop"}, "--crop needs a value"},
+        {{"--crop", "0:1,0:1"}, "--crop wants X0:X1,Y0:Y1,Z0:Z1"},
+        {{"--crop", "0:1,0:1,0:2"}, "2 lies outside 0 to 1"},
+        {{"--crop", "0:1,0.5:0.5,0:1"}, "the box is empty from front to back"},
+        {{"--view", "/nonexistent/view.json"}, "view file /nonexistent/view.json: no such file"},
+        {{"--output", "x.png"}, "unknown option --output"},
+        {{"render"}, "render needs --output"},
+        {{"render", "--output", "a.png", "--output-dir", "d"}, "render needs --output"},
+        {{"render", "a", "b", "--output", "a.png"}, "several scans need --output-dir"},
+        {{"render", "--output", "a.jpg"}, "--output a.jpg: a .png file"},
+        {{"render", "--output", "a.mp4"}, "--output a.mp4: a .png file (or .mp4 with --turntable)"},
+        {{"render", "--output", "a.png", "--turntable", "0"}, "--turntable 0"},
+        {{"render", "--output", "a.png", "-geometry", "9x9"}, "unknown option -geometry"},
+    };
+    for (const auto& badCase : cases) {
+        try {
+            Parse(badCase.arguments);
+            ADD_FAILURE() << "accepted: " << badCase.reason;
+        } catch (const std::invalid_argument& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find(badCase.reason), std::string::npos) << message;
+            EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+        }
+    }
+}
+
+} // namespace
+} // namespace Corvane

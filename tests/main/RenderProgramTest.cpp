@@ -1,0 +1,311 @@
+// corvane render as a user runs it: without any display (DISPLAY unset), on the head phantom and
+// on small synthetic scans, in a working directory of its own. Pictures are read back with libpng,
+// movies decoded with FFmpeg's libraries.
+#include "SyntheticScan.h"
+#include "SyntheticScanWriter.h"
+#include "support/ChildProcess.h"
+#include "support/TemporaryWorkingDirectory.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Corvane::Testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+};
+
+Picture ReadPng(const std::filesystem::path& path) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    Picture picture;
+    if (!png_image_begin_read_from_file(&png, path.string().c_str())) {
+        ADD_FAILURE() << "not a PNG file: " << path;
+        return picture;
+    }
+    png.format = PNG_FORMAT_RGB;
+    picture.rgb.resize(PNG_IMAGE_SIZE(png));
+    EXPECT_TRUE(png_image_finish_read(&png, nullptr, picture.rgb.data(), 0, nullptr));
+    picture.width = static_cast<int>(png.width);
+    picture.height = static_cast<int>(png.height);
+    return picture;
+}
+
+struct Outcome {
+    int exitCode;
+    std::string output;
+    std::string error;
+};
+
+// The program without any display: env -u DISPLAY, as a user on a headless machine runs it.
+Outcome RunCorvane(const std::filesystem::path& directory,
+                   const std::vector<std::string>& arguments,
+                   const std::string& program = CORVANE_PROGRAM) {
+    std::vector<std::string> command = {"env", "-u", "DISPLAY", program};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    ChildProcess::Options options;
+    options.workingDirectory = directory;
+    options.outputFile = directory / "stdout.txt";
+    options.errorFile = directory / "stderr.txt";
+    Outcome run;
+    run.exitCode = ChildProcess::Run(command, options, 300s);
+    run.output = ReadFile(options.outputFile);
+    run.error = ReadFile(options.errorFile);
+    return run;
+}
+
+class RenderProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_directory.CopyShaders();
+        std::filesystem::create_directories("data");
+        ASSERT_EQ(ChildProcess::Run({CORVANE_PHANTOM, "data/VisMale.raw"}, {}, 120s), 0);
+    }
+
+    Outcome Render(const std::vector<std::string>& arguments) {
+        std::vector<std::string> command = {"render"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return RunCorvane(m_directory.Path(), command);
+    }
+
+    TemporaryWorkingDirectory m_directory;
+};
+
+TEST_F(RenderProgramTest, DrawsWithoutADisplayAndATurntableStartsWithTheStillPicture) {
+    const std::vector<std::string> view = {"--size", "200x150", "--table", "4", "--azimuth", "20"};
+    std::vector<std::string> still = {"--output", "still.png"};
+    still.insert(still.end(), view.begin(), view.end());
+    const Outcome stillRun = Render(still);
+    ASSERT_EQ(stillRun.exitCode, 0) << stillRun.error;
+    std::vector<std::string> turntable = {"--output", "spin.png", "--turntable", "3"};
+    turntable.insert(turntable.end(), view.begin(), view.end());
+    const Outcome turntableRun = Render(turntable);
+    ASSERT_EQ(turntableRun.exitCode, 0) << turntableRun.error;
+
+    const Picture picture = ReadPng("still.png");
+    EXPECT_EQ(picture.width, 200);
+    EXPECT_EQ(picture.height, 150);
+    const Picture first = ReadPng("spin-0001.png");
+    EXPECT_TRUE(first.rgb == picture.rgb) << "the turntable's first frame is not the still";
+    EXPECT_FALSE(ReadPng("spin-0002.png").rgb == picture.rgb) << "the turntable does not turn";
+    EXPECT_TRUE(std::filesystem::exists("spin-0003.png"));
+    EXPECT_FALSE(std::filesystem::exists("spin-0004.png"));
+
+    // The overlay only when asked for: the statistics' blue text at the bottom right.
+    const auto blueText = [](const Picture& shown) {
+        int count = 0;
+        for (std::size_t pixel = 0; pixel + 2 < shown.rgb.size(); pixel += 3) {
+            count +=
+                shown.rgb[pixel] < 40 && shown.rgb[pixel + 1] < 40 && shown.rgb[pixel + 2] > 200;
+        }
+        return count;
+    };
+    EXPECT_EQ(blueText(picture), 0);
+    ASSERT_EQ(Render({"--output", "overlay.png", "--overlay", "--table", "4"}).exitCode, 0);
+    EXPECT_GT(blueText(ReadPng("overlay.png")), 100);
+}
+
+// What the file holds, decoded the way a player would.
+struct Movie {
+    int frames = 0;
+    int width = 0;
+    int height = 0;
+    std::string codec;
+};
+
+Movie DecodeMovie(const std::filesystem::path& path) {
+    Movie movie;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.string().c_str(), nullptr, nullptr) < 0) {
+        ADD_FAILURE() << "cannot open " << path;
+        return movie;
+    }
+    avformat_find_stream_info(format, nullptr);
+    const int stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    EXPECT_GE(stream, 0);
+    const AVCodecParameters* parameters = format->streams[stream]->codecpar;
+    const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
+    AVCodecContext* context = avcodec_alloc_context3(decoder);
+    avcodec_parameters_to_context(context, parameters);
+    avcodec_open2(context, decoder, nullptr);
+    movie.codec = decoder->name;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    const auto drain = [&] {
+        while (avcodec_receive_frame(context, frame) == 0) {
+            ++movie.frames;
+            movie.width = frame->width;
+            movie.height = frame->height;
+        }
+    };
+    while (av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == stream) {
+            avcodec_send_packet(context, packet);
+            drain();
+        }
+        av_packet_unref(packet);
+    }
+    avcodec_send_packet(context, nullptr);
+    drain();
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&context);
+    avformat_close_input(&format);
+    return movie;
+}
+
+TEST_F(RenderProgramTest, ATurntableMovieDecodesToItsFramesAtItsSize) {
+    const struct {
+        const char* size;
+        int width;
+        int height;
+    } cases[] = {{"160x120", 160, 120}, {"161x97", 160, 96}};
+    for (const auto& sizeCase : cases) {
+        const Outcome run = Render(
+            {"--output", "spin.mp4", "--turntable", "7", "--size", sizeCase.size, "--force"});
+        ASSERT_EQ(run.exitCode, 0) << run.error;
+        const Movie movie = DecodeMovie("spin.mp4");
+        EXPECT_EQ(movie.codec, "h264");
+        EXPECT_EQ(movie.frames, 7) << sizeCase.size;
+        EXPECT_EQ(movie.width, sizeCase.width) << sizeCase.size;
+        EXPECT_EQ(movie.height, sizeCase.height) << sizeCase.size;
+    }
+}
+
+TEST_F(RenderProgramTest, ABatchGoesOnPastABrokenScanAndSaysSo) {
+    const VolumeGeometry geometry = SyntheticScan::Centred(
+        {16, 16, 16}, {2, 2, 2}, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0.0, 0.0, 0.0});
+    const SyntheticScan ball(geometry, [](const VolumeGeometry::Vector& point) {
+        return point[0] * point[0] + point[1] * point[1] + point[2] * point[2] < 100.0 ? 1000.0f
+                                                                                       : -1000.0f;
+    });
+    std::filesystem::create_directories("scans");
+    SyntheticScanWriter::Write(ball, ScanFormat::Nrrd, "scans/ball");
+    SyntheticScanWriter::Write(ball, ScanFormat::Mha, "scans/other");
+    m_directory.WriteFile("scans/broken.nii", "not a scan at all\n");
+    const Outcome run = Render({"scans/ball.nrrd", "scans/broken.nii", "scans/other.mha", "--ct",
+                                "--output-dir", "pictures", "--size", "64x48"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(ReadPng("pictures/ball.png").width, 64);
+    EXPECT_EQ(ReadPng("pictures/other.png").height, 48);
+    EXPECT_FALSE(std::filesystem::exists("pictures/broken.png"));
+    EXPECT_NE(run.output.find("[1/3] scans/ball.nrrd -> pictures/ball.png"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("2 of 3 scans rendered, 1 failed"), std::string::npos) << run.output;
+    EXPECT_NE(run.error.find("[2/3] scans/broken.nii: "), std::string::npos) << run.error;
+    EXPECT_EQ(std::count(run.error.begin(), run.error.end(), '\n'), 1) << run.error;
+}
+
+// Outputs are put in place whole; nothing the user had is lost.
+TEST_F(RenderProgramTest, OutputsReplaceOnlyRegularFilesAndOnlyWithForce) {
+    const std::string kept = "the user's own file\n";
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        std::vector<std::string> flags;
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        {"existing file kept",
+         [&] { m_directory.WriteFile("out.png", kept); },
+         {},
+         1,
+         "out.png exists already; use --force to replace it"},
+        {"existing file replaced",
+         [&] { m_directory.WriteFile("out.png", kept); },
+         {"--force"},
+         0,
+         ""},
+        {"link refused",
+         [&] {
+             m_directory.WriteFile("target.txt", kept);
+             std::filesystem::create_symlink("target.txt", "out.png");
+         },
+         {"--force"},
+         1,
+         "it is a symbolic link, and only a regular file is replaced"},
+        {"fifo refused", [] { mkfifo("out.png", 0600); }, {"--force"}, 1, "it is a fifo"},
+        {"folder refused",
+         [] { std::filesystem::create_directory("out.png"); },
+         {"--force"},
+         1,
+         "it is a folder"},
+        {"folder that is a file",
+         [&] { m_directory.WriteFile("file", kept); },
+         {},
+         1,
+         "cannot write file/out.png: "},
+    };
+    for (const auto& outputCase : cases) {
+        SCOPED_TRACE(outputCase.name);
+        for (const char* leftover : {"out.png", "target.txt", "file"}) {
+            std::filesystem::remove_all(leftover);
+        }
+        outputCase.prepare();
+        const std::string output =
+            std::string(outputCase.name) == "folder that is a file" ? "file/out.png" : "out.png";
+        std::vector<std::string> arguments = {"--output", output, "--size", "32x32"};
+        arguments.insert(arguments.end(), outputCase.flags.begin(), outputCase.flags.end());
+        const Outcome run = Render(arguments);
+        EXPECT_EQ(run.exitCode, outputCase.exitCode) << run.error;
+        if (outputCase.exitCode == 0) {
+            EXPECT_EQ(ReadPng(output).width, 32);
+            continue;
+        }
+        EXPECT_NE(run.error.find(outputCase.message), std::string::npos) << run.error;
+        EXPECT_EQ(std::count(run.error.begin(), run.error.end(), '\n'), 1) << run.error;
+        if (std::filesystem::is_regular_file("target.txt")) {
+            EXPECT_EQ(ReadFile("target.txt"), kept);
+        }
+        if (std::filesystem::is_regular_file(std::filesystem::symlink_status("out.png"))) {
+            EXPECT_EQ(ReadFile("out.png"), kept);
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(".")) {
+            EXPECT_NE(entry.path().filename().string().rfind(".out.png", 0), 0u)
+                << "a temporary file was left: " << entry.path();
+        }
+    }
+}
+
+// cmake --install puts the program, its shaders and the default volume under a prefix, and the
+// program runs from a folder that has none of them.
+TEST(InstalledProgram, RendersFromAnyFolder) {
+    TemporaryWorkingDirectory directory;
+    const std::filesystem::path prefix = directory.Path() / "prefix";
+    ChildProcess::Options quiet;
+    quiet.outputFile = directory.Path() / "install.txt";
+    quiet.errorFile = directory.Path() / "install-errors.txt";
+    ASSERT_EQ(
+        ChildProcess::Run({"cmake", "--install", CORVANE_BUILD_DIR, "--prefix", prefix.string()},
+                          quiet, 300s),
+        0)
+        << ReadFile(quiet.errorFile);
+    std::filesystem::create_directories("elsewhere");
+    const Outcome run = RunCorvane(directory.Path() / "elsewhere",
+                                   {"render", "--output", "head.png", "--size", "64x48"},
+                                   (prefix / "bin" / "corvane").string());
+    ASSERT_EQ(run.exitCode, 0) << run.error;
+    EXPECT_EQ(ReadPng("elsewhere/head.png").width, 64);
+}
+
+} // namespace
+} // namespace Corvane::Testing

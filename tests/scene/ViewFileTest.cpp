@@ -1,0 +1,198 @@
+// Views: what the viewer captures comes back exactly, in the scene and through the file; a file
+// that makes no view is refused with one line.
+#include "corvane/scene/ViewFile.h"
+#include "corvane/scene/Scene.h"
+#include "corvane/scene/ViewRequest.h"
+#include "corvane/window/MouseState.h"
+
+#include "support/TemporaryWorkingDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <string>
+
+namespace Corvane {
+namespace {
+
+// A scene moved away from every default: turned, zoomed, windowed, stepped, half-way through its
+// sweep with a history of ramps, and on a still table.
+Scene MovedScene() {
+    Scene scene;
+    scene.BuildTransferFunction();
+    scene.PlaySweepFor(4.3f);
+    scene.TurnHorizontally(33.0f);
+    scene.TurnVertically(-12.5f);
+    scene.HandleWheel(3);
+    GlutWrapper::MouseState drag;
+    drag.button = 1;
+    drag.state = 0;
+    drag.previousX = 100;
+    drag.x = 110;
+    drag.previousY = drag.y = 50;
+    scene.HandleMouse(drag, 0.02f);
+    scene.IncreaseStep();
+    scene.DecreaseStepNumber();
+    scene.DecreaseAnimationTime();
+    scene.Pause();
+    scene.SelectTable(TransferTable::SkinOverBone);
+    return scene;
+}
+
+bool SameBits(float first, float second) {
+    return std::memcmp(&first, &second, sizeof first) == 0;
+}
+
+void ExpectSameView(const ViewSettings& expected, const ViewSettings& actual) {
+    EXPECT_EQ(actual.width, expected.width);
+    EXPECT_EQ(actual.height, expected.height);
+    EXPECT_EQ(actual.table, expected.table);
+    EXPECT_EQ(actual.densityWindowMin, expected.densityWindowMin);
+    EXPECT_EQ(actual.densityWindowMax, expected.densityWindowMax);
+    EXPECT_EQ(actual.densityWindowWidth, expected.densityWindowWidth);
+    EXPECT_TRUE(SameBits(actual.step, expected.step));
+    EXPECT_EQ(actual.steps, expected.steps);
+    EXPECT_TRUE(SameBits(actual.animationTime, expected.animationTime));
+    EXPECT_EQ(actual.paused, expected.paused);
+    EXPECT_TRUE(SameBits(actual.clock, expected.clock));
+    EXPECT_EQ(actual.clockDirection, expected.clockDirection);
+    for (std::size_t index = 0; index < expected.animatedAlpha.size(); ++index) {
+        EXPECT_TRUE(SameBits(actual.animatedAlpha[index], expected.animatedAlpha[index]))
+            << "alpha " << index;
+    }
+    const float expectedCamera[7] = {expected.cameraPosition.x, expected.cameraPosition.y,
+                                     expected.cameraPosition.z, expected.cameraUp.x,
+                                     expected.cameraUp.y,       expected.cameraUp.z,
+                                     expected.cameraDistance};
+    const float actualCamera[7] = {actual.cameraPosition.x, actual.cameraPosition.y,
+                                   actual.cameraPosition.z, actual.cameraUp.x,
+                                   actual.cameraUp.y,       actual.cameraUp.z,
+                                   actual.cameraDistance};
+    for (int index = 0; index < 7; ++index) {
+        EXPECT_TRUE(SameBits(actualCamera[index], expectedCamera[index])) << "camera " << index;
+    }
+}
+
+TEST(ViewFile, AViewComesBackBitForBitThroughTheFileAndTheScene) {
+    ViewSettings view = MovedScene().CaptureView();
+    view.width = 1234;
+    view.height = 567;
+    const ViewSettings read = ViewFile::FromText(ViewFile::ToText(view));
+    ExpectSameView(view, read);
+
+    Scene restored;
+    restored.BuildTransferFunction();
+    restored.ApplyView(read);
+    ViewSettings again = restored.CaptureView();
+    again.width = view.width;
+    again.height = view.height;
+    ExpectSameView(view, again);
+    const Scene moved = MovedScene();
+    EXPECT_EQ(std::memcmp(restored.GetViewMatrix().Data(), moved.GetViewMatrix().Data(),
+                          16 * sizeof(float)),
+              0);
+}
+
+// The animated table depends on where the sweep has been; a restored one goes on from there.
+TEST(ViewFile, TheRestoredSweepGoesOnAsTheSavedOneWould) {
+    Scene saved;
+    boost::shared_array<float> savedTable = saved.BuildTransferFunction();
+    saved.PlaySweepFor(9.0f);
+    Scene restored;
+    boost::shared_array<float> restoredTable = restored.BuildTransferFunction();
+    restored.ApplyView(saved.CaptureView());
+    for (int frame = 0; frame < 40; ++frame) {
+        saved.AnimateTransferFunction(0.05f);
+        restored.AnimateTransferFunction(0.05f);
+    }
+    for (int index = 0; index < Scene::TransferFunctionFloats; ++index) {
+        ASSERT_EQ(restoredTable[index], savedTable[index]) << "entry " << index;
+    }
+}
+
+TEST(ViewFile, ARequestAppliesTheViewThenItsOptions) {
+    ViewRequest request;
+    request.view = MovedScene().CaptureView();
+    request.view->width = 640;
+    request.view->height = 480;
+    request.height = 300;
+    request.table = TransferTable::MaximumIntensity;
+    request.zoom = 2.0f;
+    EXPECT_EQ(request.Width(), 640);
+    EXPECT_EQ(request.Height(), 300);
+    Scene scene;
+    scene.BuildTransferFunction();
+    request.ApplyTo(scene);
+    EXPECT_EQ(scene.GetTable(), TransferTable::MaximumIntensity);
+    EXPECT_EQ(scene.GetCamera().Distance(), 1.0f);
+    EXPECT_EQ(scene.GetDensityWindowMin(), request.view->densityWindowMin);
+    EXPECT_EQ(ViewRequest().Width(), 800);
+    EXPECT_EQ(ViewRequest().Height(), 600);
+}
+
+TEST(ViewFile, TextsThatMakeNoViewAreRefusedWithOneLine) {
+    const std::string good = ViewFile::ToText(MovedScene().CaptureView());
+    const auto replaced = [&good](const std::string& from, const std::string& to) {
+        std::string text = good;
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    const struct {
+        std::string text;
+        std::string reason;
+    } cases[] = {
+        {"", "not JSON"},
+        {"{\"size\": [800, 600]}", "not a view"},
+        {replaced("\"version\": 1", "\"version\": 2"), "newer"},
+        {replaced("\"size\": [", "\"size\": [0, "), "\"size\""},
+        {replaced("\"table\": 4", "\"table\": 7"), "\"table\""},
+        {replaced("\"steps\": 975", "\"steps\": 1001"), "\"steps\""},
+        {replaced("\"steps\": 975", "\"steps\": 2.5"), "\"steps\""},
+        {replaced("\"paused\": true", "\"paused\": 1"), "\"paused\""},
+        {replaced("\"distance\": ", "\"distance\": 9, \"x\": "), "\"distance\""},
+        {replaced("\"camera\": {", "\"cam\": {"), "\"camera\""},
+        {replaced("\"alpha\": [", "\"alpha\": [0.5, "), "\"alpha\""},
+        {replaced("\"sweepSeconds\": ", "\"sweepSeconds\": -1, \"x\": "), "\"sweepSeconds\""},
+    };
+    for (const auto& badCase : cases) {
+        try {
+            ViewFile::FromText(badCase.text);
+            ADD_FAILURE() << "accepted: " << badCase.text.substr(0, 200);
+        } catch (const std::runtime_error& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find(badCase.reason), std::string::npos) << message;
+            EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+        }
+    }
+}
+
+TEST(ViewFile, SavesUnderAFreshNameAndReadsFilesOnly) {
+    Testing::TemporaryWorkingDirectory directory;
+    std::tm time{};
+    time.tm_year = 126;
+    time.tm_mon = 11;
+    time.tm_mday = 16;
+    time.tm_hour = 20;
+    time.tm_min = 5;
+    time.tm_sec = 9;
+    EXPECT_EQ(ViewFile::NameFor(time), "corvane-view-20261216-200509.json");
+    const ViewSettings view = MovedScene().CaptureView();
+    EXPECT_EQ(ViewFile::Save(".", time, view).filename(), "corvane-view-20261216-200509.json");
+    EXPECT_EQ(ViewFile::Save(".", time, view).filename(), "corvane-view-20261216-200509-2.json");
+    ExpectSameView(view, ViewFile::Read("corvane-view-20261216-200509-2.json"));
+    for (const char* path : {"absent.json", "."}) {
+        try {
+            ViewFile::Read(path);
+            ADD_FAILURE() << "read " << path;
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()).rfind(std::string("view file ") + path, 0), 0u)
+                << error.what();
+        }
+    }
+}
+
+} // namespace
+} // namespace Corvane
