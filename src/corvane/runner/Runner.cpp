@@ -39,7 +39,9 @@ enum MenuId {
 const int ButtonDown = 0;
 
 // The help panel: black and two thirds opaque, its lines 17 pixels apart.
-const Vector3 LabelColour = OverlayPainter::LabelColour;
+// A reference: a copy made while the program starts might find the painter's colour not yet
+// made, and draw the hint, the help and the cuts' lines black.
+const Vector3& LabelColour = OverlayPainter::LabelColour;
 const int LabelLeft = OverlayPainter::LabelLeft;
 const int LabelSpacing = OverlayPainter::LabelSpacing;
 const Vector3 PanelColour(0.0f, 0.0f, 0.0f);
