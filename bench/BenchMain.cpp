@@ -3,10 +3,11 @@
 //   naive     the first ray caster of bench/NaivePixelShader.psh (1000 samples, nothing skipped)
 //   full      the production shader with empty-space skipping switched off
 //   skipping  the production shader as the viewer runs it
+//   pixels    a pass over the cube's pixels that writes only the background
 //   floor     what an exact skipper over 2-voxel cells would take: its samples, counted on the
-//             CPU, priced at the naive shader's rate in the same run (CellFloor)
+//             CPU, priced at the naive shader's rate in the same run (CellFloor), plus the pixels
 // for the default view at three clock positions of the sweep and four orbit angles, on the head
-// phantom and on the CT bunny when it is present, at 400 x 300, 800 x 600 and 1600 x 1200.
+// phantom and on the CT bunny when it is present, at 400 x 300, 800 x 600 and 1920 x 1080.
 // Every frame is the viewer's own: table upload, clear, draw, then glFinish. It also prints the
 // largest pixel difference between the skipping and the full pictures, and the phantom with its
 // front half cropped away beside the same views uncropped.
@@ -35,6 +36,7 @@
 #include <GL/glut.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -73,11 +75,12 @@ ViewResult MeasureView(Contender& production, Contender& naive, Contender& pixel
     result.skipping = production.MedianFrame(frames);
     result.difference = LargestDifference(fullPicture, Contender::ReadPicture(size));
     result.reduced = production.MedianReducedFrame(frames, Corvane::FrameBudget::StartDivisor);
-    naive.Select(size, camera, true);
+    // The yardsticks march every pixel of the cube: no culling.
+    naive.Select(size, camera, false);
     result.naive = naive.MedianFrame(1);
     const double naiveSamples =
         static_cast<double>(floor.coveredPixels) * Corvane::CellFloor::NaiveSamplesPerPixel;
-    pixelPass.Select(size, camera, true);
+    pixelPass.Select(size, camera, false);
     result.pixelPass = pixelPass.MedianFrame(frames);
     // The samples at the naive shader's rate, and the pixels at the pass's.
     result.floor =
@@ -105,12 +108,37 @@ void PrintEmptyTableFrames(const BenchVolume& volume, Contender& production,
     std::copy(saved.begin(), saved.end(), table.get());
 }
 
+// Frames while the view moves, sized by the viewer's frame budget from the frames before it, as
+// they settle after a dozen frames of a drag at angle 0.
+void PrintInteractiveFrames(const BenchVolume& volume, Contender& production,
+                            const Corvane::Scene& scene, const Corvane::BenchOptions& options) {
+    std::printf("%s: interactive frames (frame budget, settled), angle 0:", volume.name.c_str());
+    for (const PictureSize& size : options.sizes) {
+        production.Select(size, Corvane::OrbitedCamera(scene, 0.0f), true);
+        Corvane::FrameBudget budget;
+        std::vector<double> times;
+        double scale = 0.0;
+        for (int frame = 0; frame < 12; ++frame) {
+            scale = budget.Scale(size.width, size.height);
+            const int width = std::max(1, static_cast<int>(std::lround(size.width * scale)));
+            const int height = std::max(1, static_cast<int>(std::lround(size.height * scale)));
+            const double milliseconds = production.ReducedFrameTo(width, height);
+            budget.FrameTook(milliseconds / 1000.0, static_cast<long>(width) * height);
+            times.push_back(milliseconds);
+        }
+        const std::vector<double> settled(times.end() - 5, times.end());
+        std::printf("  %d x %d %.1f ms at %.2f", size.width, size.height,
+                    BenchClock::Median(settled), scale);
+    }
+    std::printf("\n");
+}
+
 // The pass over the cube's pixels that writes only the background, in the same form.
 void PrintPixelPass(const BenchVolume& volume, Contender& pixelPass, const Corvane::Scene& scene,
                     const Corvane::BenchOptions& options) {
     std::printf("%s: pixel pass (background only over the cube), angle 0:", volume.name.c_str());
     for (const PictureSize& size : options.sizes) {
-        pixelPass.Select(size, Corvane::OrbitedCamera(scene, 0.0f), true);
+        pixelPass.Select(size, Corvane::OrbitedCamera(scene, 0.0f), false);
         std::printf("  %d x %d %.1f ms", size.width, size.height,
                     pixelPass.MedianFrame(options.frames));
     }
@@ -162,6 +190,7 @@ std::vector<ViewSummary> MeasureVolume(const BenchVolume& volume, Contender& pro
     }
     PrintEmptyTableFrames(volume, production, table, scene, options);
     PrintPixelPass(volume, pixelPass, scene, options);
+    PrintInteractiveFrames(volume, production, scene, options);
     production.Stop();
     naive.Stop();
     pixelPass.Stop();
@@ -265,7 +294,7 @@ int Run(int argc, char** argv) {
 
     const PictureSize windowSize = LargestSize(options.sizes);
     glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH);
+    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH | GLUT_STENCIL);
     Contender production("production",
                          std::filesystem::path(CORVANE_SOURCE_DIR) / "glsl" / "pixelShader.psh",
                          windowSize);

@@ -25,7 +25,7 @@ struct BenchOptions {
     bool croppedOnly = false;
     std::string bunnyPath;
     int frames = 3;
-    std::vector<PictureSize> sizes = {{400, 300}, {800, 600}, {1600, 1200}};
+    std::vector<PictureSize> sizes = {{400, 300}, {800, 600}, {1920, 1080}};
     std::vector<float> clockSeconds = {15.0f, 7.5f, 0.0f};
     std::vector<float> angles = {0.0f, 90.0f, 180.0f, 270.0f};
 };

@@ -21,8 +21,8 @@ int Contender::CreateHiddenWindow(const std::string& title, const PictureSize& s
     return window;
 }
 
-// A directory holding glsl/ with the vertex shader of the source tree and the given pixel shader,
-// for Render::Init, which reads both relative to the working directory.
+// A directory holding glsl/ with the vertex and mask shaders of the source tree and the given pixel
+// shader, for Render::Init, which reads them relative to the working directory.
 std::filesystem::path Contender::ShaderDirectory(const std::string& name,
                                                  const std::filesystem::path& pixelShader) {
     const std::filesystem::path root =
@@ -32,6 +32,9 @@ std::filesystem::path Contender::ShaderDirectory(const std::string& name,
     std::filesystem::copy_file(std::filesystem::path(CORVANE_SOURCE_DIR) / "glsl" /
                                    "vertexShader.vsh",
                                root / "glsl" / "vertexShader.vsh", overwrite);
+    std::filesystem::copy_file(std::filesystem::path(CORVANE_SOURCE_DIR) / "glsl" /
+                                   "maskShader.psh",
+                               root / "glsl" / "maskShader.psh", overwrite);
     std::filesystem::copy_file(pixelShader, root / "glsl" / "pixelShader.psh", overwrite);
     return root;
 }
@@ -88,6 +91,15 @@ double Contender::MedianReducedFrame(int frames, int divisor) {
         times.push_back(BenchClock::Milliseconds(start, BenchClock::Clock::now()));
     }
     return BenchClock::Median(times);
+}
+
+double Contender::ReducedFrameTo(int width, int height) {
+    const BenchClock::Clock::time_point start = BenchClock::Clock::now();
+    m_render->UpdateTransferFunction();
+    m_render->Clear();
+    m_render->DrawReducedTo(width, height);
+    glFinish();
+    return BenchClock::Milliseconds(start, BenchClock::Clock::now());
 }
 
 double Contender::MedianFrame(int frames) {

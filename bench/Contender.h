@@ -36,6 +36,8 @@ public:
     double TimeFrame();
     // The same at 1 / divisor of the size, scaled up, as the viewer draws while the view moves.
     double MedianReducedFrame(int frames, int divisor);
+    // One reduced frame at width x height, scaled up to the selected size.
+    double ReducedFrameTo(int width, int height);
     double MedianFrame(int frames);
     // The table upload alone, as the CPU sees it, in microseconds.
     double TableUploadMicroseconds(int repetitions);

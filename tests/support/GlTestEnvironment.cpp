@@ -37,7 +37,7 @@ void GlTestEnvironment::SetUp() {
     char programName[] = "corvane_gl_test";
     char* argv[] = {programName, nullptr};
     glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH);
+    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH | GLUT_STENCIL);
     glutInitWindowPosition(0, 0);
     glutInitWindowSize(WindowWidth, WindowHeight);
     m_windowId = glutCreateWindow("corvane gl test");

@@ -112,7 +112,7 @@ boost::shared_array<float> TransferFunctionAt(Corvane::Scene& scene, float clock
 
 void CreateWindow(int argc, char** argv, const Options& options) {
     glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH);
+    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH | GLUT_STENCIL);
     glutInitWindowPosition(0, 0);
     glutInitWindowSize(options.imageWidth, options.imageHeight);
     glutCreateWindow("corvane snapshot");

@@ -41,8 +41,9 @@ EGLint Attribute(EGLDisplay display, EGLConfig config, EGLint name) {
     return value;
 }
 
-// Exactly 8 bits of red, green and blue and no alpha, as the window's 24-bit visual has: EGL
-// offers 10-bit configurations first, which round colours differently.
+// Exactly 8 bits of red, green and blue and no alpha, as the window's 24-bit visual has (EGL
+// offers 10-bit configurations first, which round colours differently), and a stencil buffer for
+// the renderer's culling.
 EGLConfig ChooseConfig(EGLDisplay display) {
     const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE,
                                  EGL_OPENGL_BIT,   EGL_DEPTH_SIZE,  24,

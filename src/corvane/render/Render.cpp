@@ -98,6 +98,8 @@ void Render::Init(boost::shared_array<unsigned char> volume, int width, int heig
     m_program->SetUniform("viewMatrix", viewMatrix);
     m_program->SetUniform("projectionMatrix", ProjectionMatrix());
     m_program->SetUniform("xCameraPosition", cameraPosition);
+    m_boundingBoxMin = bboxMin;
+    m_boundingBoxMax = bboxMax;
     m_program->SetUniform("bboxMin", bboxMin);
     m_program->SetUniform("bboxMax", bboxMax);
     m_program->SetUniform("step", step);
@@ -130,7 +132,13 @@ void Render::Init(boost::shared_array<unsigned char> volume, int width, int heig
     glActiveTexture(GL_TEXTURE0);
     m_volumeTexture.reset(new OpenglTexture3D(volume, width, height, depth));
     m_transferFunctionTexture.reset(new OpenglTexture1D(transferFunction, transferFunctionSize));
-    CreateSkippingTextures(levels.get(), width, height, depth);
+    const DensityRangeLevels rangeLevels = levels.get();
+    CreateSkippingTextures(rangeLevels, width, height, depth);
+    m_occupancy = std::make_unique<OccupancyMask>(rangeLevels, width, height, depth);
+    m_modelMatrix = modelMatrix;
+    m_viewMatrix = viewMatrix;
+    m_occupancy->SetMatrices(m_modelMatrix, m_viewMatrix, ProjectionMatrix());
+    glUseProgram(m_program->GetId());
     SetVolumeBox(Vector3(0.0f, 0.0f, 0.0f), Vector3(1.0f, 1.0f, 1.0f));
     SetCropBox(Vector3(0.0f, 0.0f, 0.0f), Vector3(1.0f, 1.0f, 1.0f));
     SetClipPlane(KeepEverything);
@@ -212,6 +220,9 @@ void Render::CreateGradientTexture(const unsigned char* voxels, int width, int h
 // The march runs in texture space; the differences are per texture axis, and a box narrower than
 // the cube along an axis packs the same change of density into a shorter distance.
 void Render::SetVolumeBox(const Vector3& boxMin, const Vector3& boxMax) {
+    m_volumeBoxMin = boxMin;
+    m_volumeBoxMax = boxMax;
+    m_occupancyChanged = true;
     const Vector3 sides = boxMax - boxMin;
     m_program->SetUniform("volumeBoxMin", boxMin);
     m_program->SetUniform("modelToTexture",
@@ -223,8 +234,20 @@ void Render::SetVolumeBox(const Vector3& boxMin, const Vector3& boxMax) {
 }
 
 void Render::SetCropBox(const Vector3& cropMin, const Vector3& cropMax) {
+    m_cropMin = cropMin;
+    m_cropMax = cropMax;
     m_program->SetUniform("cropMin", cropMin);
     m_program->SetUniform("cropMax", cropMax);
+    UpdateProxy();
+}
+
+void Render::UpdateProxy() {
+    m_program->SetUniform("proxyMin", Vector3(std::max(m_boundingBoxMin.x, m_cropMin.x),
+                                              std::max(m_boundingBoxMin.y, m_cropMin.y),
+                                              std::max(m_boundingBoxMin.z, m_cropMin.z)));
+    m_program->SetUniform("proxyMax", Vector3(std::min(m_boundingBoxMax.x, m_cropMax.x),
+                                              std::min(m_boundingBoxMax.y, m_cropMax.y),
+                                              std::min(m_boundingBoxMax.z, m_cropMax.z)));
 }
 
 void Render::SetClipPlane(const std::array<float, 4>& keptSide) {
@@ -271,7 +294,35 @@ void Render::Clear() {
 }
 
 void Render::Draw() {
+    MarkOccupiedPixels();
     glDrawElements(GL_TRIANGLES, IndexCount, GL_UNSIGNED_INT, nullptr);
+    OccupancyMask::Unmark();
+}
+
+// Part of the skipping: off with it, so that the full march stays the reference.
+void Render::MarkOccupiedPixels() {
+    if (!m_skipping || !m_occupancy) {
+        return;
+    }
+    if (m_occupancyChanged) {
+        const int windowMin = m_densityWindowMin;
+        const int windowMax = m_densityWindowMax;
+        const VisibleDensityRuns& runs = m_visibleRuns;
+        if (m_maximumIntensity) {
+            // The projection shows the highest density within the window, whatever the table.
+            m_occupancy->Update(
+                [windowMin, windowMax](int low, int high) {
+                    return high >= windowMin && low <= windowMax;
+                },
+                m_volumeBoxMin, m_volumeBoxMax);
+        } else {
+            m_occupancy->Update([&runs](int low, int high) { return runs.Visible(low, high); },
+                                m_volumeBoxMin, m_volumeBoxMax);
+        }
+        m_occupancyChanged = false;
+    }
+    m_occupancy->Mark();
+    BindGeometry(VertexComponents, VertexStride, TextureCoordinateComponents);
 }
 
 void Render::DrawReduced(int divisor) {
@@ -341,11 +392,14 @@ void Render::UpdateTransferFunction() {
 }
 
 void Render::UpdateVisibleRuns() {
+    const std::array<float, 4> before = m_visibleRuns.Runs();
     m_visibleRuns.Update(m_transferFunctionData.get());
+    m_occupancyChanged = m_occupancyChanged || m_visibleRuns.Runs() != before;
     m_program->SetUniform("visibleRuns", m_visibleRuns.Runs());
 }
 
 void Render::SetEmptySpaceSkipping(bool enabled) {
+    m_skipping = enabled;
     m_program->SetUniform("skipEmptySpace", enabled ? 1 : 0);
 }
 
@@ -358,15 +412,26 @@ void Render::SetSteps(int steps) {
 }
 
 void Render::SetCamera(const Vector3& cameraPosition, const Matrix4& viewMatrix) {
+    m_viewMatrix = viewMatrix;
+    if (m_occupancy) {
+        m_occupancy->SetMatrices(m_modelMatrix, m_viewMatrix, ProjectionMatrix());
+    }
     m_program->SetUniform("xCameraPosition", cameraPosition);
     m_program->SetUniform("viewMatrix", viewMatrix);
 }
 
 void Render::SetModelMatrix(const Matrix4& modelMatrix) {
+    m_modelMatrix = modelMatrix;
+    if (m_occupancy) {
+        m_occupancy->SetMatrices(m_modelMatrix, m_viewMatrix, ProjectionMatrix());
+    }
     m_program->SetUniform("modelMatrix", modelMatrix);
 }
 
 void Render::SetBoundingBox(const Vector3& bboxMin, const Vector3& bboxMax) {
+    m_boundingBoxMin = bboxMin;
+    m_boundingBoxMax = bboxMax;
+    UpdateProxy();
     m_program->SetUniform("bboxMin", bboxMin);
     m_program->SetUniform("bboxMax", bboxMax);
 }
@@ -434,10 +499,16 @@ void Render::EndOverlay() {
 }
 
 void Render::SetMaximumIntensity(bool enabled) {
+    m_occupancyChanged = m_occupancyChanged || m_maximumIntensity != enabled;
+    m_maximumIntensity = enabled;
     m_program->SetUniform("maximumIntensity", enabled ? 1 : 0);
 }
 
 void Render::SetDensityWindow(int windowMin, int windowMax) {
+    m_occupancyChanged =
+        m_occupancyChanged || windowMin != m_densityWindowMin || windowMax != m_densityWindowMax;
+    m_densityWindowMin = windowMin;
+    m_densityWindowMax = windowMax;
     m_program->SetUniform("densityWindowMin", static_cast<float>(windowMin));
     m_program->SetUniform("densityWindowMax", static_cast<float>(windowMax));
 }

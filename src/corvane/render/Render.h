@@ -9,6 +9,7 @@
 #include "corvane/opengl/OpenglTexture1D.h"
 #include "corvane/opengl/OpenglTexture3D.h"
 #include "corvane/render/DensityRangeLevels.h"
+#include "corvane/render/OccupancyMask.h"
 #include "corvane/render/VisibleDensityRuns.h"
 
 #include <boost/shared_array.hpp>
@@ -16,6 +17,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -118,6 +120,8 @@ private:
     void CreateSkippingTextures(const DensityRangeLevels& levels, int width, int height, int depth);
     void CreateGradientTexture(const unsigned char* voxels, int width, int height, int depth);
     void UpdateVisibleRuns();
+    void UpdateProxy();
+    void MarkOccupiedPixels();
     void ScaleUpToWindow(int width, int height);
     void BeginOverlay();
     void EndOverlay();
@@ -137,6 +141,23 @@ private:
     VisibleDensityRuns m_visibleRuns;
     boost::shared_ptr<OpenglFrameTexture> m_reducedFrame;
     std::array<int, 3> m_volumeSize;
+    // Culls the pixels whose rays meet nothing that may show; rebuilt lazily when what may show
+    // or where the volume lies changes.
+    std::unique_ptr<OccupancyMask> m_occupancy;
+    bool m_occupancyChanged = true;
+    bool m_skipping = true;
+    bool m_maximumIntensity = false;
+    int m_densityWindowMin = 0;
+    int m_densityWindowMax = 255;
+    // The bounding box and the crop box, whose common part is the proxy the cube is drawn as.
+    Vector3 m_boundingBoxMin;
+    Vector3 m_boundingBoxMax;
+    Vector3 m_cropMin;
+    Vector3 m_cropMax;
+    Vector3 m_volumeBoxMin;
+    Vector3 m_volumeBoxMax;
+    Matrix4 m_modelMatrix;
+    Matrix4 m_viewMatrix;
 };
 
 } // namespace Corvane

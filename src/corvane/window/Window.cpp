@@ -45,7 +45,7 @@ void Window::SetUp(int argc, char** argv, int x, int y, int width, int height,
     m_idle = idle;
 
     glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
+    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH | GLUT_STENCIL);
     glutInitWindowPosition(x, y);
     glutInitWindowSize(width, height);
     glutCreateWindow(title.c_str());
