@@ -472,18 +472,28 @@ TEST_F(ViewerControlsTest, ClipPlaneKeysAndControlWheel) {
     std::this_thread::sleep_for(1500ms);
     EXPECT_EQ(Frames(), still) << "no frames while nothing changes";
 
-    const Image deeper = Still(
-        {"keydown", "ctrl", "click", "--repeat", "12", "--delay", "50", "4", "keyup", "ctrl"});
+    // Ctrl is held a moment before the first notch and after the last, so that each has it.
+    const Image deeper = Still({"keydown", "ctrl", "sleep", "0.2", "click", "--repeat", "12",
+                                "--delay", "50", "4", "sleep", "0.2", "keyup", "ctrl"});
     EXPECT_GT(CountDifferences(deeper, cut, 0, 110, 800, 450), 500);
-    const Image back = Still(
-        {"keydown", "ctrl", "click", "--repeat", "12", "--delay", "50", "5", "keyup", "ctrl"});
+    const Image back = Still({"keydown", "ctrl", "sleep", "0.2", "click", "--repeat", "12",
+                              "--delay", "50", "5", "sleep", "0.2", "keyup", "ctrl"});
     // Above the overlay, whose frame time changes.
     const auto picture = [](const Image& window) { return Crop(window, 0, 110, 800, 490); };
     EXPECT_TRUE(ImagesMatch(picture(back), picture(cut), 0.0, 0.0)) << "there and back";
-    const Image paged = Still({"key", "--repeat", "12", "--repeat-delay", "80", "Next"});
+    // A key at a time, each after the frame of the one before: a burst of them on a busy machine
+    // lost some.
+    const auto pressTwelveTimes = [this](const std::string& key) {
+        Image window = Key(key);
+        for (int press = 1; press < 12; ++press) {
+            window = Key(key);
+        }
+        return window;
+    };
+    const Image paged = pressTwelveTimes("Next");
     EXPECT_TRUE(ImagesMatch(picture(paged), picture(deeper), 0.0, 0.0))
         << "Page Down as the wheel away";
-    const Image pagedBack = Still({"key", "--repeat", "12", "--repeat-delay", "80", "Prior"});
+    const Image pagedBack = pressTwelveTimes("Prior");
     EXPECT_TRUE(ImagesMatch(picture(pagedBack), picture(cut), 0.0, 0.0))
         << "Page Up as the wheel towards you";
 
