@@ -2,6 +2,7 @@
 // viewer's grid: where the marker lands, how much of the cube the body fills, which bytes the
 // Hounsfield units become.
 
+#include "CdExportWriter.h"
 #include "ImportOptions.h"
 #include "Importer.h"
 #include "ProgressReporter.h"
@@ -112,7 +113,7 @@ ImportReport Import(std::vector<std::string> arguments, const std::string& outpu
 std::vector<std::string> ArgumentsFor(ScanFormat format, const std::string& scanPath,
                                       const OrientationCase& orientation) {
     std::vector<std::string> arguments = {scanPath};
-    if (format == ScanFormat::Raw) {
+    if (format == ScanFormat::Raw || format == ScanFormat::RawGzip) {
         arguments.insert(
             arguments.end(),
             {"--raw",
@@ -153,6 +154,7 @@ std::vector<FormatCase> AllCases() {
         }
     }
     cases.push_back({ScanFormat::Raw, &Orientations[4]});
+    cases.push_back({ScanFormat::RawGzip, &Orientations[4]});
     return cases;
 }
 
@@ -272,6 +274,84 @@ TEST(ImportSeriesTest, TakesTheSeriesWithTheMostSlicesUnlessOneIsNamed) {
     EXPECT_EQ(ViewerVolume("named.raw").At(64, 128, 128), 254) << "1000 HU";
 }
 
+// DICOM as it comes: a CD export (nested PT/ST/SE folders, with or without a DICOMDIR, an axial
+// series of 10 slices beside a scout of 3), the DICOMDIR itself, or one file of a series.
+struct DicomLayoutCase {
+    const char* name;
+    bool withDicomDir;
+    // What to open, relative to the export's folder, and the options.
+    std::vector<std::string> arguments;
+    std::size_t slices;
+    const char* series;
+};
+
+const char* const AxialFile = "cd/PT000000/ST000000/SE000000/IM000004";
+const char* const ScoutUid = "1.2.826.0.1.3680043.9.7133.32";
+
+const DicomLayoutCase DicomLayoutCases[] = {
+    {"CdExportWithDicomDir",
+     true,
+     {"cd"},
+     10,
+     "series \"Axial\": 10 slices, spacing 10 x 10 x 10 mm (one of 2; --series UID picks "
+     "another)"},
+    {"CdExportWithoutDicomDir",
+     false,
+     {"cd"},
+     10,
+     "series \"Axial\": 10 slices, spacing 10 x 10 x 10 mm (one of 2; --series UID picks "
+     "another)"},
+    {"TheDicomDirItself", true, {"cd/DICOMDIR"}, 10, "series \"Axial\": 10 slices"},
+    {"NamedSeriesOfACdExport",
+     true,
+     {"cd", "--series", ScoutUid},
+     3,
+     "series \"Scout\": 3 slices, spacing 10 x 10 x 20 mm"},
+    {"OneFileOfTheSeries",
+     false,
+     {AxialFile},
+     10,
+     "series \"Axial\": 10 slices, spacing 10 x 10 x 10 mm"},
+};
+
+class ImportDicomLayoutTest : public testing::TestWithParam<DicomLayoutCase> {};
+
+TEST_P(ImportDicomLayoutTest, OpensTheSeriesTheUserMeantAndNamesIt) {
+    const DicomLayoutCase& parameters = GetParam();
+    TemporaryWorkingDirectory directory;
+    const auto uniform = [](std::size_t slices, double thickness) {
+        const VolumeGeometry geometry = SyntheticScan::Centred(
+            {12, 14, slices}, {10, 10, thickness}, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0});
+        return SyntheticScan(geometry, [](const Vector&) { return SoftTissue; });
+    };
+    SyntheticScanWriter::Dicom axial;
+    axial.seriesUid = "1.2.826.0.1.3680043.9.7133.31";
+    axial.description = "Axial";
+    SyntheticScanWriter::Dicom scout;
+    scout.seriesUid = ScoutUid;
+    scout.description = "Scout";
+    CdExportWriter::Write("cd", {{uniform(10, 10), axial}, {uniform(3, 20), scout}},
+                          parameters.withDicomDir);
+    if (parameters.withDicomDir) {
+        // Longer than both, but not on the DICOMDIR's list, which is what is read.
+        SyntheticScanWriter::Write(uniform(20, 10), ScanFormat::DicomSeries, "cd/stray");
+    }
+
+    const ImportReport report = Import(parameters.arguments, "volume.raw");
+
+    EXPECT_EQ(report.series.rfind(parameters.series, 0), 0u) << report.series;
+    EXPECT_NE(report.summary.find("12 x 14 x " + std::to_string(parameters.slices) + " DICOM CT"),
+              std::string::npos)
+        << report.summary;
+}
+
+std::string DicomLayoutName(const testing::TestParamInfo<DicomLayoutCase>& info) {
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(AsTheyCome, ImportDicomLayoutTest, testing::ValuesIn(DicomLayoutCases),
+                         DicomLayoutName);
+
 TEST(ImportQuantileTest, WindowsScansWithoutHounsfieldUnitsFromTheirQuantiles) {
     TemporaryWorkingDirectory directory;
     // 10000 voxels holding 0 to 9999 once each.
@@ -293,6 +373,26 @@ TEST(ImportQuantileTest, WindowsScansWithoutHounsfieldUnitsFromTheirQuantiles) {
     EXPECT_NEAR(report.windowLow, 49.995, 1e-3);
     EXPECT_NEAR(report.windowHigh, 9949.005, 1e-3);
     EXPECT_NE(report.summary.find("quantiles"), std::string::npos) << report.summary;
+}
+
+// Compressed or not is told by the bytes: a gzip file under any name reads like the raw file it
+// holds, and a raw file whose first voxels happen to spell gzip's magic bytes reads as it is.
+TEST(ImportGzipRawTest, TellsCompressionByTheBytesNotTheName) {
+    TemporaryWorkingDirectory directory;
+    const OrientationCase& orientation = Orientations[4];
+    const SyntheticScan body = BodyWithMarker(orientation);
+    const std::filesystem::path plain = SyntheticScanWriter::Write(body, ScanFormat::Raw, "plain");
+    std::filesystem::rename(SyntheticScanWriter::Write(body, ScanFormat::RawGzip, "packed"),
+                            "packed.raw");
+
+    Import(ArgumentsFor(ScanFormat::Raw, plain.string(), orientation), "plain.vol");
+    Import(ArgumentsFor(ScanFormat::Raw, "packed.raw", orientation), "packed.vol");
+    EXPECT_TRUE(ViewerVolume("plain.vol").Bytes() == ViewerVolume("packed.vol").Bytes());
+
+    // 0x1f 0x8b 0x08 0x00 is a gzip header, and the float 6.3e-39: a value like any other.
+    const std::string looksPacked = std::string("\x1f\x8b\x08\x00", 4) + std::string(4, '\0');
+    directory.WriteFile("magic.raw", looksPacked);
+    EXPECT_NO_THROW(Import({"magic.raw", "--raw", "2x1x1", "--type", "float32"}, "magic.vol"));
 }
 
 TEST(ImportAntiAliasingTest, StripesFinerThanTheGridBlendInsteadOfAliasing) {

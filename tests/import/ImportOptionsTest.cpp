@@ -47,6 +47,13 @@ TEST(ImportOptionsTest, DescribesARawFile) {
     EXPECT_EQ(ImportOptions::BytesPerVoxel(unitSpacing.raw->type), 4u);
 }
 
+TEST(ImportOptionsTest, DoubleDashEndsTheOptions) {
+    const ImportOptions options = ImportOptions::Parse({"--force", "--", "-scan.nii"});
+    EXPECT_EQ(options.scanPath, "-scan.nii");
+    EXPECT_TRUE(options.force);
+    EXPECT_EQ(ImportOptions::Parse({"--", "--"}).scanPath, "--");
+}
+
 TEST(ImportOptionsTest, HelpNeedsNoScan) {
     EXPECT_TRUE(ImportOptions::Parse({"--help"}).showHelp);
     EXPECT_TRUE(ImportOptions::Parse({"-h"}).showHelp);
@@ -74,6 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Refusal{{}, "no scan given"}, Refusal{{"--force"}, "no scan given"},
                     Refusal{{"a.nii", "b.nii"}, "one scan at a time: both a.nii and b.nii"},
                     Refusal{{"a.nii", "--colour"}, "unknown option --colour"},
+                    Refusal{{"--", "a.nii", "--force"},
+                            "one scan at a time: both a.nii and --force"},
                     Refusal{{"a.nii", "--output"}, "--output needs a value"},
                     Refusal{{"a.nii", "--window", "lung"}, "--window wants bone, soft, brain"},
                     Refusal{{"a.raw", "--raw", "10x10"}, "--raw needs --type"},

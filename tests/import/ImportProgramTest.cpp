@@ -1,6 +1,7 @@
 // The built corvane-import run as a program: what it prints, its exit status, and that bad input
 // never touches an existing volume file.
 
+#include "GzipWriter.h"
 #include "SyntheticScan.h"
 #include "SyntheticScanWriter.h"
 #include "support/ChildProcess.h"
@@ -81,6 +82,18 @@ void PatchValue(const std::filesystem::path& file, std::size_t offset, Value val
 // NIfTI-1 header fields, as offsets into the file.
 const std::size_t NiftiDim = 40;
 const std::size_t NiftiPixdim = 76;
+// srow_x, srow_y and srow_z, four floats each.
+const std::size_t NiftiSrow = 280;
+
+// A MetaImage whose voxels are deflated in the same file, as ITK writes it with compression on.
+void WriteCompressedMetaImage(const std::filesystem::path& file) {
+    const SyntheticScan ramp(SyntheticScan::Centred({16, 16, 16}, {1, 1, 1},
+                                                    {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0}),
+                             [](const VolumeGeometry::Vector& point) {
+                                 return static_cast<float>(point[0] * 7 + point[1] * 3 + point[2]);
+                             });
+    SyntheticScanWriter::WriteCompressedMetaImage(ramp, file);
+}
 
 void CutFile(const std::filesystem::path& file, std::uintmax_t bytesRemoved) {
     std::filesystem::resize_file(file, std::filesystem::file_size(file) - bytesRemoved);
@@ -254,6 +267,37 @@ const BadInput BadInputs[] = {
                                          "--type",   "int16", "--force"};
      },
      "raw size does not match: scan.raw holds 1000 bytes, 10x10x10 int16 voxels need 2000"},
+    {"GzipRawOfTheWrongSize",
+     [](const auto&) {
+         GzipWriter::Write("scan.raw.gz", Bytes(1000, 1));
+         return std::vector<std::string>{"scan.raw.gz", "--raw", "10x10x10",
+                                         "--type",      "int16", "--force"};
+     },
+     "raw size does not match: scan.raw.gz holds 1000 bytes uncompressed, 10x10x10 int16 voxels "
+     "need 2000"},
+    {"GzipRawLongerThanItsVoxels",
+     [](const auto&) {
+         GzipWriter::Write("scan.raw.gz", Bytes(1001, 1));
+         return std::vector<std::string>{"scan.raw.gz", "--raw", "10x10x10",
+                                         "--type",      "uint8", "--force"};
+     },
+     "raw size does not match: scan.raw.gz holds 1001 bytes uncompressed, 10x10x10 uint8 voxels "
+     "need 1000"},
+    {"CutGzipRaw",
+     [](const auto&) {
+         GzipWriter::Write("scan.raw.gz", Bytes(100000, 1));
+         CutFile("scan.raw.gz", 200);
+         return std::vector<std::string>{"scan.raw.gz", "--raw", "100x100x10",
+                                         "--type",      "uint8", "--force"};
+     },
+     "cannot read scan.raw.gz: unexpected end of file"},
+    {"GzipRawClaimingMoreThanDeflateHolds",
+     [](const auto&) {
+         GzipWriter::Write("scan.raw.gz", std::string(1000, '\0'));
+         return std::vector<std::string>{"scan.raw.gz", "--raw", "1000x1000x1000",
+                                         "--type",      "uint8", "--force"};
+     },
+     "raw size does not match: scan.raw.gz holds "},
     {"RawWithoutType",
      [](const auto& directory) {
          directory.WriteFile("scan.raw", Bytes(1000, 1));
@@ -415,6 +459,163 @@ const BadInput BadInputs[] = {
      },
      "zero or negative spacing (Pixel Spacing 0\\0 mm) in "
      "series/1.2.826.0.1.3680043.9.7133.1.1.dcm"},
+    {"MetaImageListNamingMissingFiles",
+     [](const auto& directory) {
+         directory.WriteFile("list.mhd", "ObjectType = Image\nNDims = 3\nDimSize = 4 4 2\n"
+                                         "ElementType = MET_UCHAR\nElementDataFile = LIST\n"
+                                         "slice1.raw\nslice2.raw\n");
+         directory.WriteFile("slice1.raw", Bytes(16, 1));
+         return std::vector<std::string>{"list.mhd", "--force"};
+     },
+     "no such file: slice2.raw"},
+    {"MetaImageListNamingADevice",
+     [](const auto& directory) {
+         directory.WriteFile("list.mhd", "ObjectType = Image\nNDims = 3\nDimSize = 4 4 2\n"
+                                         "ElementType = MET_UCHAR\nElementDataFile = LIST\n"
+                                         "/dev/zero\n/dev/zero\n");
+         return std::vector<std::string>{"list.mhd", "--force"};
+     },
+     "/dev/zero is a device, not a regular file; only regular files are read"},
+    {"MetaImageListNamingAFifo",
+     [](const auto& directory) {
+         directory.WriteFile("list.mhd", "ObjectType = Image\nNDims = 3\nDimSize = 4 4 2\n"
+                                         "ElementType = MET_UCHAR\nElementDataFile = LIST\n"
+                                         "slice1.raw\nwaiting.raw\n");
+         directory.WriteFile("slice1.raw", Bytes(16, 1));
+         mkfifo("waiting.raw", 0644);
+         return std::vector<std::string>{"list.mhd", "--force"};
+     },
+     "waiting.raw is a fifo, not a regular file; only regular files are read"},
+    {"MetaImageListOfShortSlices",
+     [](const auto& directory) {
+         directory.WriteFile("list.mhd", "ObjectType = Image\nNDims = 3\nDimSize = 4 4 2\n"
+                                         "ElementType = MET_UCHAR\nElementDataFile = LIST\n"
+                                         "slice1.raw\nslice2.raw\n");
+         directory.WriteFile("slice1.raw", Bytes(16, 1));
+         directory.WriteFile("slice2.raw", Bytes(10, 1));
+         return std::vector<std::string>{"list.mhd", "--force"};
+     },
+     "cannot read list.mhd: slice2.raw holds 10 bytes of voxels, the header promises 16"},
+    {"MetaImagePatternNamingAFifo",
+     [](const auto& directory) {
+         directory.WriteFile("pattern.mhd", "ObjectType = Image\nNDims = 3\nDimSize = 4 4 2\n"
+                                            "ElementType = MET_UCHAR\n"
+                                            "ElementDataFile = s%d.raw 1 2 1\n");
+         directory.WriteFile("s1.raw", Bytes(16, 1));
+         mkfifo("s2.raw", 0644);
+         return std::vector<std::string>{"pattern.mhd", "--force"};
+     },
+     "s2.raw is a fifo, not a regular file; only regular files are read"},
+    {"MetaImagePatternWithMissingFiles",
+     [](const auto& directory) {
+         directory.WriteFile("pattern.mhd", "ObjectType = Image\nNDims = 3\nDimSize = 4 4 2\n"
+                                            "ElementType = MET_UCHAR\n"
+                                            "ElementDataFile = s%03d.raw 1 2 1\n");
+         directory.WriteFile("s001.raw", Bytes(16, 1));
+         return std::vector<std::string>{"pattern.mhd", "--force"};
+     },
+     "no such file: s002.raw"},
+    {"MetaImagePatternThatIsNotANumber",
+     [](const auto& directory) {
+         directory.WriteFile("pattern.mhd", "ObjectType = Image\nNDims = 3\nDimSize = 4 4 2\n"
+                                            "ElementType = MET_UCHAR\n"
+                                            "ElementDataFile = s%s%n.raw 1 2 1\n");
+         return std::vector<std::string>{"pattern.mhd", "--force"};
+     },
+     "cannot read pattern.mhd: its data file pattern s%s%n.raw is not a name with one number "
+     "(%d)"},
+    {"NrrdListNamingAFifo",
+     [](const auto& directory) {
+         directory.WriteFile("list.nhdr", "NRRD0004\ntype: uchar\ndimension: 3\nsizes: 4 4 2\n"
+                                          "encoding: raw\ndata file: LIST\nslice1.raw\n"
+                                          "waiting.raw\n");
+         directory.WriteFile("slice1.raw", Bytes(16, 1));
+         mkfifo("waiting.raw", 0644);
+         return std::vector<std::string>{"list.nhdr", "--force"};
+     },
+     "waiting.raw is a fifo, not a regular file; only regular files are read"},
+    {"NrrdPatternWithMissingFiles",
+     [](const auto& directory) {
+         directory.WriteFile("pattern.nhdr", "NRRD0004\ntype: uchar\ndimension: 3\n"
+                                             "sizes: 4 4 2\nencoding: raw\n"
+                                             "data file: s%d.raw 1 2 1\n");
+         directory.WriteFile("s1.raw", Bytes(16, 1));
+         return std::vector<std::string>{"pattern.nhdr", "--force"};
+     },
+     "no such file: s2.raw"},
+    {"CutCompressedMetaImage",
+     [](const auto&) {
+         const std::filesystem::path file = "scan.mha";
+         WriteCompressedMetaImage(file);
+         CutFile(file, 30);
+         return std::vector<std::string>{"scan.mha", "--force"};
+     },
+     "cannot read scan.mha: "},
+    {"CorruptCompressedMetaImage",
+     [](const auto&) {
+         const std::filesystem::path file = "scan.mha";
+         WriteCompressedMetaImage(file);
+         PatchBytes(file, std::filesystem::file_size(file) - 60, Bytes(40, 9).data(), 40);
+         return std::vector<std::string>{"scan.mha", "--force"};
+     },
+     "cannot read scan.mha: "},
+    {"DicomHeaderCutShort",
+     [](const auto&) {
+         SyntheticScanWriter::Write(SmallBody(), ScanFormat::DicomSeries, "series");
+         std::filesystem::copy_file("series/1.2.826.0.1.3680043.9.7133.1.5.dcm", "series/cut.dcm");
+         std::filesystem::resize_file("series/cut.dcm", 400);
+         return std::vector<std::string>{"series", "--force"};
+     },
+     "cannot read series/cut.dcm: it ends inside its DICOM header"},
+    {"DicomSeriesWithAGap",
+     [](const auto&) {
+         SyntheticScanWriter::Write(SmallBody(), ScanFormat::DicomSeries, "series");
+         PatchDicomElement("series/1.2.826.0.1.3680043.9.7133.1.10.dcm", 0x0020, 0x0032,
+                           "-55\\-65\\95");
+         return std::vector<std::string>{"series", "--force"};
+     },
+     "the series has a gap: 60 mm between series/1.2.826.0.1.3680043.9.7133.1.9.dcm and "
+     "series/1.2.826.0.1.3680043.9.7133.1.10.dcm, 10 mm between the other slices"},
+    {"DicomSlicesAtOnePosition",
+     [](const auto&) {
+         SyntheticScanWriter::Write(SmallBody(), ScanFormat::DicomSeries, "series");
+         PatchDicomElement("series/1.2.826.0.1.3680043.9.7133.1.10.dcm", 0x0020, 0x0032,
+                           "-55\\-65\\35");
+         return std::vector<std::string>{"series", "--force"};
+     },
+     "two slices of the series lie at one position: "},
+    {"DicomPositionFarAway",
+     [](const auto&) {
+         SyntheticScanWriter::Write(SmallBody(), ScanFormat::DicomSeries, "series");
+         PatchDicomElement("series/1.2.826.0.1.3680043.9.7133.1.1.dcm", 0x0020, 0x0032,
+                           "0\\0\\1e308");
+         return std::vector<std::string>{"series", "--force"};
+     },
+     "cannot read series/1.2.826.0.1.3680043.9.7133.1.1.dcm: its Image Position (Patient) "
+     "0\\0\\1e308 lies beyond 1e+06 mm"},
+    {"NanInNiftiSform",
+     [](const auto&) {
+         PatchValue<float>(SyntheticScanWriter::Write(SmallBody(), ScanFormat::Nifti, "scan"),
+                           NiftiSrow, std::numeric_limits<float>::quiet_NaN());
+         return std::vector<std::string>{"scan.nii", "--force"};
+     },
+     "cannot read scan.nii: its sform holds nan"},
+    {"InfinityInNiftiSform",
+     [](const auto&) {
+         PatchValue<float>(SyntheticScanWriter::Write(SmallBody(), ScanFormat::Nifti, "scan"),
+                           NiftiSrow + 20, std::numeric_limits<float>::infinity());
+         return std::vector<std::string>{"scan.nii", "--force"};
+     },
+     "cannot read scan.nii: its sform holds inf"},
+    {"HugeNiftiSformOffsets",
+     [](const auto&) {
+         const std::filesystem::path file =
+             SyntheticScanWriter::Write(SmallBody(), ScanFormat::Nifti, "scan");
+         PatchValue<float>(file, NiftiSrow + 12, 3e38f);
+         PatchValue<float>(file, NiftiSrow + 28, -3e38f);
+         return std::vector<std::string>{"scan.nii", "--force"};
+     },
+     "cannot read scan.nii: its sform places the image 3e+38 mm away, beyond 1e+06 mm"},
     {"FifoAsScan",
      [](const auto&) {
          mkfifo("scan.nii", 0644);
@@ -519,6 +720,12 @@ const OutputCase OutputCases[] = {
          return std::vector<std::string>{"scan.nii", "--output", "volume.raw", "--force"};
      },
      "cannot write volume.raw: it is a folder, and only a regular file is replaced"},
+    {"AFolderName",
+     [](const auto&) {
+         SyntheticScanWriter::Write(SmallBody(), ScanFormat::Nifti, "scan");
+         return std::vector<std::string>{"scan.nii", "--output", "out/", "--force"};
+     },
+     "cannot write out/: it names a folder, not a file"},
     {"TheScanItself",
      [](const auto&) {
          SyntheticScanWriter::Write(SmallBody(), ScanFormat::Nifti, "scan");
@@ -540,6 +747,36 @@ const OutputCase OutputCases[] = {
          return std::vector<std::string>{"scan.mhd", "--output", "scan.raw", "--force"};
      },
      "--output scan.raw is scan.raw, which the scan reads; it is left alone"},
+    {"ASliceAMetaImageListReads",
+     [](const auto& directory) {
+         directory.WriteFile("list.mhd", "ObjectType = Image\nNDims = 3\nDimSize = 4 4 2\n"
+                                         "ElementType = MET_UCHAR\nElementDataFile = LIST\n"
+                                         "slice1.raw\nslice2.raw\n");
+         directory.WriteFile("slice1.raw", Bytes(16, 1));
+         directory.WriteFile("slice2.raw", Bytes(16, 2));
+         return std::vector<std::string>{"list.mhd", "--output", "slice2.raw", "--force"};
+     },
+     "--output slice2.raw is slice2.raw, which the scan reads; it is left alone"},
+    {"ASliceAMetaImagePatternReads",
+     [](const auto& directory) {
+         directory.WriteFile("pattern.mhd", "ObjectType = Image\nNDims = 3\nDimSize = 4 4 2\n"
+                                            "ElementType = MET_UCHAR\n"
+                                            "ElementDataFile = s%d.raw 1 2 1\n");
+         directory.WriteFile("s1.raw", Bytes(16, 1));
+         directory.WriteFile("s2.raw", Bytes(16, 2));
+         return std::vector<std::string>{"pattern.mhd", "--output", "s1.raw", "--force"};
+     },
+     "--output s1.raw is s1.raw, which the scan reads; it is left alone"},
+    {"ASliceAnNrrdListReads",
+     [](const auto& directory) {
+         directory.WriteFile("list.nhdr", "NRRD0004\ntype: uchar\ndimension: 3\nsizes: 4 4 2\n"
+                                          "encoding: raw\ndata file: LIST\nslice1.raw\n"
+                                          "slice2.raw\n");
+         directory.WriteFile("slice1.raw", Bytes(16, 1));
+         directory.WriteFile("slice2.raw", Bytes(16, 2));
+         return std::vector<std::string>{"list.nhdr", "--output", "slice1.raw", "--force"};
+     },
+     "--output slice1.raw is slice1.raw, which the scan reads; it is left alone"},
     {"AFileOfTheDicomSeries",
      [](const auto&) {
          SyntheticScanWriter::Write(SmallBody(), ScanFormat::DicomSeries, "series");
@@ -620,7 +857,7 @@ TEST(ImportProgramTest, WritesTheDefaultVolumeAndSummarisesItInOneLine) {
     EXPECT_EQ(run.exitCode, 0) << run.error;
     EXPECT_EQ(run.error, "");
     EXPECT_EQ(run.output.rfind("Wrote data/VisMale.raw from 12 x 14 x 10 NIfTI file, spacing 10 x "
-                               "10 x 10 mm; window -1000 to 500 HU; air ",
+                               "10 x 10 mm; window -1000 to 500 HU (--ct); air ",
                                0),
               0u)
         << run.output;
@@ -641,6 +878,21 @@ TEST(ImportProgramTest, ReplacesAnExistingVolumeOnlyWithForce) {
         RunImport(directory, {"scan.nii", "--output", "out/volume.raw", "--force"});
     EXPECT_EQ(forced.exitCode, 0) << forced.error;
     EXPECT_EQ(std::filesystem::file_size(directory.Path() / "out/volume.raw"), 128u * 256u * 256u);
+}
+
+// A private volume stays private when it is replaced.
+TEST(ImportProgramTest, ReplacingKeepsTheFilesPermissions) {
+    TemporaryWorkingDirectory directory;
+    SyntheticScanWriter::Write(SmallBody(), ScanFormat::Nifti, "scan");
+    directory.WriteFile("volume.raw", "old");
+    std::filesystem::permissions("volume.raw", std::filesystem::perms::owner_read |
+                                                   std::filesystem::perms::owner_write);
+
+    const ProgramRun run = RunImport(directory, {"scan.nii", "--output", "volume.raw", "--force"});
+
+    EXPECT_EQ(run.exitCode, 0) << run.error;
+    EXPECT_EQ(std::filesystem::status(directory.Path() / "volume.raw").permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST(ImportProgramTest, HelpShowsTheOptions) {

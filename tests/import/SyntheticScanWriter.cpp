@@ -1,5 +1,7 @@
 #include "SyntheticScanWriter.h"
 
+#include "GzipWriter.h"
+
 #include <itkGDCMImageIO.h>
 #include <itkImage.h>
 #include <itkImageFileWriter.h>
@@ -50,8 +52,9 @@ FloatImage::Pointer ImageOf(const SyntheticScan& scan) {
 }
 
 void WriteWithIo(const FloatImage::Pointer& image, itk::ImageIOBase* io,
-                 const std::filesystem::path& file) {
+                 const std::filesystem::path& file, bool compressed = false) {
     const auto writer = itk::ImageFileWriter<FloatImage>::New();
+    writer->SetUseCompression(compressed);
     writer->SetInput(image);
     writer->SetImageIO(io);
     writer->SetFileName(file.string());
@@ -104,6 +107,16 @@ void WriteDicomSeries(const SyntheticScan& scan, const std::filesystem::path& fo
         set("0008|0018", dicom.seriesUid + ".1." + std::to_string(slice + 1));
         set("0020|000d", "1.2.826.0.1.3680043.9.7133.100");
         set("0020|000e", dicom.seriesUid);
+        // What a DICOMDIR's patient, study and series records need.
+        set("0010|0010", "Phantom^Synthetic");
+        set("0010|0020", "CORVANE01");
+        set("0008|0020", "20260101");
+        set("0008|0030", "120000");
+        set("0020|0010", "1");
+        set("0020|0011", dicom.seriesUid.substr(dicom.seriesUid.rfind('.') + 1));
+        if (!dicom.description.empty()) {
+            set("0008|103e", dicom.description);
+        }
         set("0020|0052", "1.2.826.0.1.3680043.9.7133.200");
         set("0020|0013", std::to_string(slice + 1));
         set("0020|0032", Joined(sliceGeometry.origin, 3));
@@ -120,16 +133,23 @@ void WriteDicomSeries(const SyntheticScan& scan, const std::filesystem::path& fo
     }
 }
 
-void WriteRawFloats(const SyntheticScan& scan, const std::filesystem::path& file) {
-    std::ofstream stream(file, std::ios::binary);
+std::string RawFloats(const SyntheticScan& scan) {
+    std::string stream;
     for (float value : scan.Values()) {
         std::uint32_t bits = 0;
         std::memcpy(&bits, &value, sizeof bits);
         const char bytes[4] = {static_cast<char>(bits & 0xff), static_cast<char>(bits >> 8 & 0xff),
                                static_cast<char>(bits >> 16 & 0xff),
                                static_cast<char>(bits >> 24 & 0xff)};
-        stream.write(bytes, 4);
+        stream.append(bytes, 4);
     }
+    return stream;
+}
+
+void WriteRawFloats(const SyntheticScan& scan, const std::filesystem::path& file) {
+    std::ofstream stream(file, std::ios::binary);
+    const std::string bytes = RawFloats(scan);
+    stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!stream) {
         throw std::runtime_error("cannot write " + file.string());
     }
@@ -155,8 +175,15 @@ const char* SyntheticScanWriter::Name(ScanFormat format) {
         return "dicom";
     case ScanFormat::Raw:
         return "raw";
+    case ScanFormat::RawGzip:
+        return "raw.gz";
     }
     return "";
+}
+
+void SyntheticScanWriter::WriteCompressedMetaImage(const SyntheticScan& scan,
+                                                   const std::filesystem::path& file) {
+    WriteWithIo(ImageOf(scan), itk::MetaImageIO::New(), file, true);
 }
 
 std::filesystem::path SyntheticScanWriter::Write(const SyntheticScan& scan, ScanFormat format,
@@ -188,6 +215,9 @@ std::filesystem::path SyntheticScanWriter::Write(const SyntheticScan& scan, Scan
         break;
     case ScanFormat::Raw:
         WriteRawFloats(scan, file);
+        break;
+    case ScanFormat::RawGzip:
+        GzipWriter::Write(file, RawFloats(scan));
         break;
     }
     return file;

@@ -86,6 +86,8 @@ TEST(CommandLine, WhatMakesNoSenseIsOneLine) {
         {{"--frobnicate"}, "unknown option --frobnicate"},
         {{"a.nii", "b.nii"}, "one scan at a time"},
         {{"--window"}, "--window needs a value"},
+        {{"--ct"}, "no scan given"},
+        {{"render", "--ct", "--output", "a.png"}, "no scan given"},
         {{"--size", "800"}, "--size 800: not WIDTHxHEIGHT"},
         {{"--size", "0x600"}, "sides from 1 to"},
         {{"--size", "800x600x3"}, "--size 800x600x3"},

@@ -114,6 +114,25 @@ SceneValues ValuesOf(const Scene& scene) {
     return {scene.GetStep(), scene.GetSteps(), scene.GetAnimationTime(), scene.IsPaused()};
 }
 
+// A small solid volume, as a scan opened by name would give it, with the table it starts with.
+class SolidVolumeSource : public IVolumeSource {
+public:
+    explicit SolidVolumeSource(TransferTable startTable) : m_startTable(startTable) {}
+
+    Volume Load(const VolumeLimits&) override {
+        const Volume::Size size = {16, 16, 16};
+        boost::shared_array<unsigned char> voxels(new unsigned char[Volume::VoxelCount(size)]);
+        std::fill_n(voxels.get(), Volume::VoxelCount(size), static_cast<unsigned char>(240));
+        return Volume(size, {1.0f, 1.0f, 1.0f}, voxels);
+    }
+    TransferTable StartTable() const override { return m_startTable; }
+    void BuildingTextures() override {}
+    void Ready() override {}
+
+private:
+    TransferTable m_startTable;
+};
+
 class RunnerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -501,6 +520,30 @@ TEST_F(RunnerTest, TheCutsReachTheShaderOnTheNextFrame) {
     EXPECT_EQ(GlReadBack::UniformFloats("clipPlane", 4),
               (std::vector<float>{kept[0], kept[1], kept[2], kept[3]}));
     EXPECT_NEAR(kept[3], -(0.5f + 1.0f / 256), 1e-6f) << "a voxel beyond the middle";
+}
+
+// A scan opened by name starts with its source's still table, draws nothing more once nothing
+// changes, and the reset key brings that table back rather than the sweep.
+TEST_F(RunnerTest, AVolumeSourceStartsWithItsTableAndResetReturnsToIt) {
+    for (const TransferTable startTable :
+         {TransferTable::SkinOverBone, TransferTable::MaximumIntensity}) {
+        SCOPED_TRACE(StillTables::Name(startTable));
+        SolidVolumeSource source(startTable);
+        Runner runner(Width, Height, &source);
+        runner.Init();
+        runner.Reshape(8, 6);
+        EXPECT_EQ(runner.GetScene().GetTable(), startTable);
+        runner.KeyPressed('1');
+        runner.Frame(0.1f);
+        EXPECT_FALSE(runner.GetScene().TableHoldsStill());
+
+        runner.KeyPressed('r');
+        runner.Frame(0.1f);
+        EXPECT_EQ(runner.GetScene().GetTable(), startTable);
+        EXPECT_EQ(GlReadBack::UniformInt("maximumIntensity"),
+                  startTable == TransferTable::MaximumIntensity ? 1 : 0);
+        EXPECT_FALSE(runner.NeedsFrame()) << "a still table draws nothing while nothing changes";
+    }
 }
 
 // The hint spends frame time from the second frame on (the first one's holds the start-up) and

@@ -119,6 +119,11 @@ const FormatCase FormatCases[] = {
      {40, 40, 40},
      {4, 4, 4}},
     {"RawViewer", ScanFormat::Raw, {{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}, {40, 40, 40}, {4, 4, 4}},
+    {"RawGzipViewer",
+     ScanFormat::RawGzip,
+     {{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}},
+     {40, 40, 40},
+     {4, 4, 4}},
 };
 
 std::string CaseName(const testing::TestParamInfo<FormatCase>& info) {
@@ -131,7 +136,7 @@ std::string SizeText(const std::array<std::size_t, 3>& size) {
 
 // The arguments that open the scan as CT; a raw file is described in full.
 std::vector<std::string> ScanArguments(const std::string& path, const FormatCase& parameters) {
-    if (parameters.format == ScanFormat::Raw) {
+    if (parameters.format == ScanFormat::Raw || parameters.format == ScanFormat::RawGzip) {
         return {path,
                 "--raw",
                 SizeText(parameters.size),
@@ -175,7 +180,8 @@ TEST_P(ViewerScanFormatTest, PatientsRightShowsOnTheLeftWithTheFaceTowardTheCame
     EXPECT_GT(front, 1.3 * back) << "the front marker nearer than the back one";
     EXPECT_EQ(silhouette.Quadrant(false, true), 0);
     EXPECT_EQ(silhouette.Quadrant(true, false), 0);
-    EXPECT_EQ(session.Output(), "") << "a scan that fits is not reduced";
+    EXPECT_EQ(session.Output(), "corvane: window -1000 to 500 HU (--ct)\n")
+        << "a scan that fits is not reduced";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFormat, ViewerScanFormatTest, testing::ValuesIn(FormatCases),
@@ -222,7 +228,8 @@ TEST(ViewerScanTest, ScanBeyondTheLimitsIsReducedAndSaysSoInOneLine) {
     session.WaitForFrames(2);
 
     const std::string output = session.Output();
-    const std::regex line("corvane: the scan's 20000 x 2 x 2 voxels exceed the renderer's limits "
+    const std::regex line("corvane: window -1000 to 500 HU \\(--ct\\)\n"
+                          "corvane: the scan's 20000 x 2 x 2 voxels exceed the renderer's limits "
                           "\\((\\d+) along an axis, \\d+ in all\\): reduced by (\\d+) to (\\d+) x "
                           "1 x 1\n");
     std::smatch match;

@@ -227,5 +227,32 @@ TEST(SceneReset, BringsBackCameraWindowAndTableButNotTheMenusValues) {
     EXPECT_EQ(scene.GetStep(), defaults.GetStep() + 0.0001f);
 }
 
+// A scan opened by name starts still; the reset key returns to that table, laid out over the
+// default window, and leaves the animated table as it was left.
+TEST(SceneReset, ReturnsToTheStartTable) {
+    const struct {
+        bool hounsfieldUnits;
+        TransferTable table;
+    } rows[] = {{true, TransferTable::SkinOverBone}, {false, TransferTable::MaximumIntensity}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.hounsfieldUnits ? "CT" : "not CT");
+        EXPECT_EQ(Scene::StartTableForScan(row.hounsfieldUnits), row.table);
+        Scene scene;
+        scene.SetStartTable(Scene::StartTableForScan(row.hounsfieldUnits));
+        const boost::shared_array<float> table = scene.BuildTransferFunction();
+        EXPECT_EQ(scene.GetTable(), row.table);
+        const std::vector<float> still = StillTable(row.table, 50, 255);
+        EXPECT_EQ(Copy(table), still);
+
+        scene.SelectTable(TransferTable::Animated);
+        scene.AnimateTransferFunction(1.0f);
+        scene.HandleMouse(MiddleDrag(-4, 0), 0.1f);
+        scene.Reset();
+        EXPECT_EQ(scene.GetTable(), row.table);
+        EXPECT_EQ(scene.GetDensityWindowMin(), 50);
+        EXPECT_EQ(Copy(table), still);
+    }
+}
+
 } // namespace
 } // namespace Corvane

@@ -37,7 +37,11 @@ int main(int argc, char** argv) {
         }
         Corvane::ProgressReporter progress(Corvane::ProgressReporter::StandardErrorIsTerminal());
         Corvane::Importer importer(progress);
-        std::cout << importer.Run(options).summary << '\n';
+        const Corvane::ImportReport report = importer.Run(options);
+        if (!report.series.empty()) {
+            std::cout << report.series << '\n';
+        }
+        std::cout << report.summary << '\n';
         return 0;
     } catch (const std::exception& failure) {
         std::cerr << "corvane-import: " << OneLine(failure.what()) << '\n';

@@ -14,6 +14,8 @@ struct ImportReport {
     double softTissue = 0.0;
     double bone = 0.0;
     std::string summary;
+    // For a DICOM series, the line that names it; empty otherwise.
+    std::string series;
 };
 
 } // namespace Corvane

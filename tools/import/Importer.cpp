@@ -99,6 +99,7 @@ ImportReport Importer::Run(const ImportOptions& options) {
     report.air = fractions.Air();
     report.softTissue = fractions.SoftTissue();
     report.bone = fractions.Bone();
+    report.series = scan.series;
     report.summary = "Wrote " + options.outputPath + " from " + SourceText(scan) + "; " +
                      scanWindow.Text() + "; air " + Percent(fractions.Air()) + ", soft tissue " +
                      Percent(fractions.SoftTissue()) + ", bone " + Percent(fractions.Bone());

@@ -120,8 +120,14 @@ private:
     struct sigaction m_previous[std::size(RemovalSignals)]{};
 };
 
-// mkstemp makes the file private; the volume gets the permissions a new file would.
-void GiveUsualPermissions(int descriptor) {
+// mkstemp makes the file private; the volume gets the permissions of the file it replaces, or
+// those a new file would.
+void GivePermissions(int descriptor, const std::filesystem::path& target) {
+    struct stat existing {};
+    if (lstat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+        fchmod(descriptor, existing.st_mode & static_cast<mode_t>(07777));
+        return;
+    }
     const mode_t mask = umask(0);
     umask(mask);
     fchmod(descriptor, static_cast<mode_t>(0666) & ~mask);
@@ -175,6 +181,9 @@ void PutInPlace(const std::string& temporary, const std::filesystem::path& targe
 // Only a regular file is ever replaced: a rename over a link, a device or a fifo would destroy
 // what the user had there, and a folder cannot be replaced at all.
 void VolumeFileWriter::RequireReplaceable(const std::filesystem::path& target) {
+    if (!target.has_filename()) {
+        Fail(target, "it names a folder, not a file");
+    }
     struct stat status {};
     if (lstat(target.c_str(), &status) != 0) {
         if (errno == ENOENT) {
@@ -222,7 +231,7 @@ void VolumeFileWriter::Write(const std::filesystem::path& target,
     std::string temporary;
     try {
         const int descriptor = CreateTemporary(target, temporary);
-        GiveUsualPermissions(descriptor);
+        GivePermissions(descriptor, target);
         const bool written = WriteAll(descriptor, bytes) && fsync(descriptor) == 0;
         const int writeError = errno;
         if (close(descriptor) != 0 || !written) {

@@ -150,6 +150,9 @@ void ParseGeometry(const std::string& value, CommandLine& commandLine) {
 }
 
 void Validate(const CommandLine& commandLine) {
+    if (commandLine.scans.empty() && !commandLine.scanOptions.empty()) {
+        throw std::invalid_argument("no scan given (see --help)");
+    }
     if (commandLine.program == CommandLine::Program::Viewer) {
         if (commandLine.scans.size() > 1) {
             throw std::invalid_argument("one scan at a time: " + commandLine.scans[1] +

@@ -2,6 +2,7 @@
 
 #include "corvane/scan/ScanReader.h"
 #include "corvane/scan/ScanVolume.h"
+#include "corvane/scene/Scene.h"
 
 #include <itkObject.h>
 
@@ -18,6 +19,10 @@ ScanVolumeSource::ScanVolumeSource(const std::vector<std::string>& scanArguments
     m_scan = reader.Read(m_options);
     m_scan.isCt = m_scan.isCt || m_options.treatAsCt;
     m_window = ScanWindow::Choose(m_options, m_scan);
+    if (!m_scan.series.empty()) {
+        std::cout << "corvane: " << m_scan.series << '\n';
+    }
+    std::cout << "corvane: " << m_window->Text() << std::endl;
 }
 
 Volume ScanVolumeSource::Load(const VolumeLimits& limits) {
@@ -28,6 +33,10 @@ Volume ScanVolumeSource::Load(const VolumeLimits& limits) {
         std::cout << "corvane: " << scanVolume.ReductionText() << std::endl;
     }
     return volume;
+}
+
+TransferTable ScanVolumeSource::StartTable() const {
+    return Scene::StartTableForScan(m_scan.isCt);
 }
 
 void ScanVolumeSource::BuildingTextures() {

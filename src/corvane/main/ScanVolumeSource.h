@@ -25,6 +25,8 @@ public:
 
     // Frees the scan as read: only the volume's bytes stay.
     Volume Load(const VolumeLimits& limits) override;
+    // A still table, chosen by whether the values are Hounsfield units.
+    TransferTable StartTable() const override;
     void BuildingTextures() override;
     void Ready() override;
 

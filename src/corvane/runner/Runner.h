@@ -38,7 +38,8 @@ class Runner : public GlutWrapper::IRunner,
 public:
     // Shows the default volume file.
     Runner(int width, int height);
-    // Shows the volume the source gives; the source is borrowed and must outlive Init.
+    // Shows the volume the source gives, starting with the table the source names; the source is
+    // borrowed and must outlive Init.
     Runner(int width, int height, IVolumeSource* volumeSource);
     // Starts as the request asks (a saved view, a table, turns) once the volume is loaded.
     Runner(int width, int height, IVolumeSource* volumeSource, const ViewRequest& request);

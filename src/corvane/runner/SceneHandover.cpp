@@ -14,6 +14,9 @@ Volume::Size SceneHandover::Start(IVolumeSource* source, Scene& scene, Render& r
     const Volume volume = source == nullptr ? Volume(scene.LoadVolume(Volume::DefaultVoxelCount))
                                             : source->Load(Limits());
     scene.SetBoundingBox(volume.BoxMin(), volume.BoxMax());
+    if (source != nullptr) {
+        scene.SetStartTable(source->StartTable());
+    }
     const boost::shared_array<float> transferFunction = scene.BuildTransferFunction();
     if (source != nullptr) {
         source->BuildingTextures();

@@ -10,7 +10,7 @@
 namespace Corvane {
 
 // The one start-up path of every program that draws: the volume from its source (or the default
-// volume file), the scene's box and table, and the renderer's textures; then, for every picture,
+// volume file), the scene's box and start table, and the renderer's textures; then, for every picture,
 // the scene's state as the renderer draws it.
 class SceneHandover {
 public:

@@ -103,8 +103,10 @@ const char* ImportOptions::Usage() {
            "                      [--raw WxHxD --type uint8|int16|uint16|float32 "
            "[--spacing X,Y,Z]]\n"
            "SCAN is a DICOM folder, a .nii/.nii.gz, .nrrd/.nhdr or .mha/.mhd file, or a raw file\n"
-           "described with --raw. Writes data/VisMale.raw unless --output says otherwise; an\n"
-           "existing file is replaced only with --force.\n";
+           "(gzip-compressed or not) described with --raw. Writes data/VisMale.raw unless "
+           "--output\n"
+           "says otherwise; an existing file is replaced only with --force. -- ends the options,\n"
+           "for a SCAN whose name starts with -.\n";
 }
 
 std::size_t ImportOptions::BytesPerVoxel(RawType type) {
@@ -139,15 +141,27 @@ ImportOptions ImportOptions::Parse(const std::vector<std::string>& arguments) {
     std::optional<std::string> rawSize;
     std::optional<std::string> rawType;
     std::optional<std::string> rawSpacing;
+    bool optionsEnded = false;
     for (std::size_t index = 0; index < arguments.size(); ++index) {
         const std::string& argument = arguments[index];
+        if (!optionsEnded && argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
         const auto value = [&]() -> const std::string& {
             if (index + 1 >= arguments.size()) {
                 throw ImportError(argument + " needs a value");
             }
             return arguments[++index];
         };
-        if (argument == "--help" || argument == "-h") {
+        const bool isOption = !optionsEnded && argument.size() > 1 && argument[0] == '-';
+        if (!isOption) {
+            if (!options.scanPath.empty()) {
+                throw ImportError("one scan at a time: both " + options.scanPath + " and " +
+                                  argument + " given");
+            }
+            options.scanPath = argument;
+        } else if (argument == "--help" || argument == "-h") {
             options.showHelp = true;
         } else if (argument == "--output") {
             options.outputPath = value();
@@ -167,13 +181,8 @@ ImportOptions ImportOptions::Parse(const std::vector<std::string>& arguments) {
             rawType = value();
         } else if (argument == "--spacing") {
             rawSpacing = value();
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            throw ImportError("unknown option " + argument + " (see --help)");
-        } else if (options.scanPath.empty()) {
-            options.scanPath = argument;
         } else {
-            throw ImportError("one scan at a time: both " + options.scanPath + " and " + argument +
-                              " given");
+            throw ImportError("unknown option " + argument + " (see --help)");
         }
     }
     if (options.showHelp) {

@@ -1,11 +1,10 @@
 #include "NiftiFileCheck.h"
 
 #include "CheckedProduct.h"
+#include "GzipFile.h"
 #include "ImportError.h"
 #include "InputFile.h"
 #include "SpacingLimits.h"
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -29,9 +28,12 @@ const std::size_t BitpixOffset = 72;
 const std::size_t PixdimOffset = 76;
 const std::size_t VoxOffsetOffset = 108;
 const std::size_t UnitsOffset = 123;
+const std::size_t QformCodeOffset = 252;
+const std::size_t SformCodeOffset = 254;
+const std::size_t QuaternOffset = 256;
+const std::size_t SrowOffset = 280;
 const std::size_t MagicOffset = 344;
 const int MostDimensions = 7;
-const std::size_t ChunkBytes = 1 << 20;
 
 class HeaderBytesView {
 public:
@@ -55,42 +57,14 @@ private:
     bool m_swapped;
 };
 
-// An open file read through zlib, which reads uncompressed files as they are.
-struct GzipFile {
-    explicit GzipFile(const std::filesystem::path& path) : handle(gzopen(path.c_str(), "rb")) {}
-    ~GzipFile() {
-        if (handle != nullptr) {
-            gzclose(handle);
-        }
-    }
-    GzipFile(const GzipFile&) = delete;
-    GzipFile& operator=(const GzipFile&) = delete;
-
-    // Reads up to count bytes; a damaged or cut-off stream ends the count where it breaks.
-    std::uint64_t Read(unsigned char* destination, std::size_t count) {
-        const int read = gzread(handle, destination, static_cast<unsigned int>(count));
-        return read > 0 ? static_cast<std::uint64_t>(read) : 0;
-    }
-
-    gzFile handle;
-};
-
 std::uint64_t RemainingBytes(GzipFile& file, const std::filesystem::path& path,
                              std::uint64_t alreadyRead) {
-    if (gzdirect(file.handle) != 0) {
+    if (!file.IsCompressed()) {
         std::error_code error;
         const std::uintmax_t size = std::filesystem::file_size(path, error);
         return error || size < alreadyRead ? 0 : size - alreadyRead;
     }
-    std::vector<unsigned char> chunk(ChunkBytes);
-    std::uint64_t total = 0;
-    while (true) {
-        const std::uint64_t read = file.Read(chunk.data(), chunk.size());
-        if (read == 0) {
-            return total;
-        }
-        total += read;
-    }
+    return file.SkipRest();
 }
 
 std::string EndsWithout(const std::string& name, const std::string& suffix) {
@@ -179,12 +153,60 @@ std::uint64_t NeededBytes(const HeaderBytesView& header, int dimensions,
 
 } // namespace
 
+// The numbers of one transform: its matrix entries, then its offsets.
+void RequirePlacement(const std::vector<double>& entries, const std::vector<double>& offsets,
+                      const char* name, const std::string& source) {
+    for (const std::vector<double>* values : {&entries, &offsets}) {
+        for (double value : *values) {
+            if (!std::isfinite(value)) {
+                throw ImportError("cannot read " + source + ": its " + name + " holds " +
+                                  Number(value));
+            }
+        }
+    }
+    for (double value : entries) {
+        if (std::fabs(value) > SpacingLimits::FarthestPosition) {
+            throw ImportError("cannot read " + source + ": its " + name + " scales by " +
+                              Number(value) + ", beyond " +
+                              Number(SpacingLimits::FarthestPosition));
+        }
+    }
+    for (double value : offsets) {
+        if (std::fabs(value) > SpacingLimits::FarthestPosition) {
+            throw ImportError("cannot read " + source + ": its " + name + " places the image " +
+                              Number(std::fabs(value)) + " mm away, beyond " +
+                              Number(SpacingLimits::FarthestPosition) + " mm");
+        }
+    }
+}
+
+// The qform and sform in use, checked before ITK decomposes them.
+void RequireTransforms(const HeaderBytesView& header, const std::string& source) {
+    if (header.At<std::int16_t>(QformCodeOffset) > 0) {
+        std::vector<double> quaternion;
+        std::vector<double> offsets;
+        for (std::size_t index = 0; index < 3; ++index) {
+            quaternion.push_back(header.At<float>(QuaternOffset + 4 * index));
+            offsets.push_back(header.At<float>(QuaternOffset + 12 + 4 * index));
+        }
+        RequirePlacement(quaternion, offsets, "qform", source);
+    }
+    if (header.At<std::int16_t>(SformCodeOffset) > 0) {
+        std::vector<double> entries;
+        std::vector<double> offsets;
+        for (std::size_t index = 0; index < 12; ++index) {
+            const double value = header.At<float>(SrowOffset + 4 * index);
+            (index % 4 == 3 ? offsets : entries).push_back(value);
+        }
+        RequirePlacement(entries, offsets, "sform", source);
+    }
+}
+
 std::filesystem::path NiftiFileCheck::Require(const std::filesystem::path& file) {
     const std::string source = file.string();
     std::array<unsigned char, HeaderBytes> bytes{};
     GzipFile headerFile(file);
-    if (headerFile.handle == nullptr ||
-        headerFile.Read(bytes.data(), bytes.size()) != bytes.size()) {
+    if (!headerFile.IsOpen() || headerFile.Read(bytes.data(), bytes.size()) != bytes.size()) {
         throw ImportError("cannot read " + source + ": it ends inside its " +
                           std::to_string(HeaderBytes) + "-byte NIfTI header");
     }
@@ -202,6 +224,7 @@ std::filesystem::path NiftiFileCheck::Require(const std::filesystem::path& file)
                           " dimensions (dim[0]), so it holds no image");
     }
     RequireSpacing(header, dimensions, source);
+    RequireTransforms(header, source);
     const std::uint64_t needed = NeededBytes(header, dimensions, source);
 
     const bool singleFile = std::memcmp(&bytes[MagicOffset], "n+1", 4) == 0;
@@ -219,7 +242,7 @@ std::filesystem::path NiftiFileCheck::Require(const std::filesystem::path& file)
         dataFile = ImageFileBeside(file);
         InputFile::RequireRegular(dataFile);
         GzipFile data(dataFile);
-        const std::uint64_t total = data.handle == nullptr ? 0 : RemainingBytes(data, dataFile, 0);
+        const std::uint64_t total = !data.IsOpen() ? 0 : RemainingBytes(data, dataFile, 0);
         available = total > offset ? total - offset : 0;
     }
     if (available < needed) {

@@ -16,6 +16,8 @@ struct Scan {
     bool isCt = false;
     // What was read, for the summary: "DICOM CT series", "NIfTI file" and the like.
     std::string kind;
+    // For a DICOM series, which one it is, for a terminal line: description, slices, spacing.
+    std::string series;
     // Every file the scan was read from, so that the output never replaces one of them.
     std::vector<std::filesystem::path> files;
 };

@@ -1,7 +1,11 @@
 #include "ScanReader.h"
 
 #include "CheckedProduct.h"
+#include "DataFileList.h"
+#include "DeflatedBytes.h"
+#include "DicomSeriesFinder.h"
 #include "DicomSliceCheck.h"
+#include "GzipFile.h"
 #include "ImportError.h"
 #include "InputFile.h"
 #include "LibraryMessageMute.h"
@@ -12,7 +16,6 @@
 #include <gdcmTrace.h>
 #include <itkGDCMImageIO.h>
 #include <itkGDCMImageIOFactory.h>
-#include <itkGDCMSeriesFileNames.h>
 #include <itkImageFileReader.h>
 #include <itkImageIOFactory.h>
 #include <itkImageSeriesReader.h>
@@ -28,6 +31,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -172,87 +176,6 @@ std::uintmax_t LocalDataOffset(const std::filesystem::path& file) {
     return 0;
 }
 
-// ITK's MetaImage reader takes a data block shorter than its header promises, warns on standard
-// error and leaves the rest of the volume undefined; such a file is refused before reading.
-// Returns the file that holds the voxels when it is a single one.
-std::filesystem::path RequireCompleteMetaImageData(itk::MetaImageIO& io,
-                                                   const std::filesystem::path& file) {
-    const MetaImage& header = *io.GetMetaImagePointer();
-    const std::string dataName = header.ElementDataFileName();
-    const bool listed = dataName == "LIST" || dataName.find('%') != std::string::npos;
-    if (listed) {
-        return file;
-    }
-    const std::uintmax_t needed = io.GetImageSizeInBytes();
-    std::filesystem::path dataFile = file;
-    std::uintmax_t skipped = static_cast<std::uintmax_t>(header.HeaderSize());
-    if (dataName == "LOCAL") {
-        skipped += LocalDataOffset(file);
-    } else {
-        dataFile = std::filesystem::path(dataName).is_absolute() ? std::filesystem::path(dataName)
-                                                                 : file.parent_path() / dataName;
-        InputFile::RequireRegular(dataFile);
-    }
-    if (header.CompressedData() || header.HeaderSize() < 0) {
-        return dataFile;
-    }
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(dataFile, error);
-    const std::uintmax_t available = error || size < skipped ? 0 : size - skipped;
-    if (available < needed) {
-        throw ImportError("cannot read " + file.string() + ": " + dataFile.string() + " holds " +
-                          std::to_string(available) + " bytes of voxels, the header promises " +
-                          std::to_string(needed));
-    }
-    return dataFile;
-}
-
-std::vector<double> NumbersIn(const std::string& text) {
-    std::vector<double> numbers;
-    std::istringstream words(text);
-    std::string word;
-    while (words >> word) {
-        numbers.push_back(std::strtod(word.c_str(), nullptr));
-    }
-    return numbers;
-}
-
-// MetaIO fails on a spacing it cannot parse with an unrelated message, and ITK would turn some
-// into 1; the header's own numbers are checked first.
-void RequireMetaImageSpacing(const std::filesystem::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    std::string line;
-    while (std::getline(stream, line) && line.compare(0, 15, "ElementDataFile") != 0) {
-        const std::string::size_type equals = line.find('=');
-        const std::string key = Trimmed(line.substr(0, equals));
-        if (equals != std::string::npos && (key == "ElementSpacing" || key == "ElementSize")) {
-            std::vector<double> steps = NumbersIn(line.substr(equals + 1));
-            steps.resize(std::min<std::size_t>(steps.size(), 3));
-            RequireUsableSpacing(steps, file.string());
-        }
-    }
-}
-
-// The file a detached NRRD header names for its voxels, when it names a single one.
-std::optional<std::filesystem::path> NrrdDataFile(const std::filesystem::path& header) {
-    std::ifstream stream(header, std::ios::binary);
-    std::string line;
-    while (std::getline(stream, line) && !Trimmed(line).empty()) {
-        const std::string::size_type colon = line.find(':');
-        const std::string key = Trimmed(line.substr(0, colon));
-        if (colon == std::string::npos || (key != "data file" && key != "datafile")) {
-            continue;
-        }
-        const std::string name = Trimmed(line.substr(colon + 1));
-        if (name.empty() || name.find(' ') != std::string::npos || name == "LIST") {
-            return std::nullopt;
-        }
-        const std::filesystem::path path(name);
-        return path.is_absolute() ? path : header.parent_path() / path;
-    }
-    return std::nullopt;
-}
-
 // Deflate, the strongest compression MetaImage, NRRD and NIfTI use, packs at most 1032 bytes
 // into one. A header claiming more voxels than that would let ITK allocate the claim before it
 // finds the data missing; such a claim is refused whatever the encoding.
@@ -283,6 +206,98 @@ void RequireClaimWithinFiles(const itk::ImageIOBase& io,
     }
 }
 
+// ITK's MetaImage reader takes a data block shorter than its header promises, warns on standard
+// error and leaves the rest of the volume undefined; such a file is refused before reading, and
+// so is a compressed block that inflates to less or breaks. Returns the files that hold the
+// voxels.
+std::vector<std::filesystem::path> RequireCompleteMetaImageData(itk::MetaImageIO& io,
+                                                                const std::filesystem::path& file) {
+    const MetaImage& header = *io.GetMetaImagePointer();
+    const std::string dataName = header.ElementDataFileName();
+    const std::string source = file.string();
+    const std::uintmax_t needed = io.GetImageSizeInBytes();
+    std::uintmax_t skipped = static_cast<std::uintmax_t>(std::max(header.HeaderSize(), 0));
+    std::vector<std::filesystem::path> dataFiles = {file};
+    if (dataName == "LOCAL") {
+        skipped += LocalDataOffset(file);
+    } else {
+        dataFiles =
+            DataFileList::Named(dataName, DataFileList::LinesAfter(file, "ElementDataFile", '='),
+                                file.parent_path(), source);
+    }
+    if (header.CompressedData()) {
+        // A claim no stream could inflate to is refused before any inflating.
+        std::vector<std::filesystem::path> allFiles = {file};
+        allFiles.insert(allFiles.end(), dataFiles.begin(), dataFiles.end());
+        RequireClaimWithinFiles(io, allFiles, source);
+    }
+    const std::uintmax_t neededEach = needed / dataFiles.size();
+    for (const std::filesystem::path& dataFile : dataFiles) {
+        std::uintmax_t available = 0;
+        if (header.CompressedData()) {
+            const DeflatedBytes::Count inflated = DeflatedBytes::Inflate(dataFile, skipped);
+            if (!inflated.problem.empty()) {
+                throw ImportError("cannot read " + source + ": " + inflated.problem + " in " +
+                                  dataFile.string());
+            }
+            available = inflated.bytes;
+        } else {
+            std::error_code error;
+            const std::uintmax_t size = std::filesystem::file_size(dataFile, error);
+            available = error || size < skipped ? 0 : size - skipped;
+        }
+        if (available < neededEach) {
+            throw ImportError("cannot read " + source + ": " + dataFile.string() + " holds " +
+                              std::to_string(available) + " bytes of voxels, the header promises " +
+                              std::to_string(neededEach));
+        }
+    }
+    return dataFiles;
+}
+
+std::vector<double> NumbersIn(const std::string& text) {
+    std::vector<double> numbers;
+    std::istringstream words(text);
+    std::string word;
+    while (words >> word) {
+        numbers.push_back(std::strtod(word.c_str(), nullptr));
+    }
+    return numbers;
+}
+
+// MetaIO fails on a spacing it cannot parse with an unrelated message, and ITK would turn some
+// into 1; the header's own numbers are checked first.
+void RequireMetaImageSpacing(const std::filesystem::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    std::string line;
+    while (std::getline(stream, line) && line.compare(0, 15, "ElementDataFile") != 0) {
+        const std::string::size_type equals = line.find('=');
+        const std::string key = Trimmed(line.substr(0, equals));
+        if (equals != std::string::npos && (key == "ElementSpacing" || key == "ElementSize")) {
+            std::vector<double> steps = NumbersIn(line.substr(equals + 1));
+            steps.resize(std::min<std::size_t>(steps.size(), 3));
+            RequireUsableSpacing(steps, file.string());
+        }
+    }
+}
+
+// The files a detached NRRD header names for its voxels; none when they follow the header.
+std::vector<std::filesystem::path> NrrdDataFiles(const std::filesystem::path& header) {
+    std::ifstream stream(header, std::ios::binary);
+    std::string line;
+    while (std::getline(stream, line) && !Trimmed(line).empty()) {
+        const std::string::size_type colon = line.find(':');
+        const std::string key = Trimmed(line.substr(0, colon));
+        if (colon == std::string::npos || (key != "data file" && key != "datafile")) {
+            continue;
+        }
+        return DataFileList::Named(line.substr(colon + 1),
+                                   DataFileList::LinesAfter(header, key, ':'), header.parent_path(),
+                                   header.string());
+    }
+    return {};
+}
+
 bool EndsWith(const std::string& text, const std::string& suffix) {
     return text.size() >= suffix.size() &&
            text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -301,16 +316,26 @@ bool IsMetaImageName(const std::string& name) {
     return EndsWith(name, ".mha") || EndsWith(name, ".mhd");
 }
 
-// A folder is read file by file; a fifo or a device among them would block the listing.
-void RequireNoSpecialFiles(const std::filesystem::path& folder) {
-    std::error_code error;
-    for (const std::filesystem::directory_entry& entry :
-         std::filesystem::directory_iterator(folder, error)) {
-        const std::filesystem::file_status status = entry.status(error);
-        if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) {
-            InputFile::RequireRegular(entry.path());
-        }
+void RequireNoSeries(const ImportOptions& options) {
+    if (!options.seriesUid.empty()) {
+        throw ImportError("--series picks a DICOM series, and " + options.scanPath +
+                          " is not a DICOM file");
     }
+}
+
+// "series \"Axial 1 mm\": 120 slices, spacing 0.7 x 0.7 x 1 mm (the longest of 2; --series UID
+// picks another)".
+std::string SeriesLine(const DicomSeriesFinder::Series& series, const Scan::Image& image,
+                       std::size_t seriesCount) {
+    const Scan::Image::SpacingType spacing = image.GetSpacing();
+    std::string line =
+        "series " + (series.description.empty() ? series.uid : "\"" + series.description + "\"") +
+        ": " + std::to_string(series.files.size()) + " slices, spacing " + Number(spacing[0]) +
+        " x " + Number(spacing[1]) + " x " + Number(spacing[2]) + " mm";
+    if (seriesCount > 1) {
+        line += " (one of " + std::to_string(seriesCount) + "; --series UID picks another)";
+    }
+    return line;
 }
 
 template <typename Reader> void Update(Reader& reader, const std::string& source) {
@@ -342,6 +367,30 @@ float DecodeRawVoxel(const unsigned char* bytes, ImportOptions::RawType type) {
     return 0.0f;
 }
 
+// Decodes the stream's voxels a chunk at a time, so that the bytes are never held whole beside
+// the values. Returns the bytes read, fewer than the voxels need when the stream ends early.
+using ByteReader = std::function<std::uint64_t(unsigned char* destination, std::size_t count)>;
+
+std::uint64_t DecodeRawVoxels(const ByteReader& read, ImportOptions::RawType type, float* values,
+                              std::size_t voxelCount) {
+    const std::size_t voxelBytes = ImportOptions::BytesPerVoxel(type);
+    const std::size_t chunkVoxels = std::size_t(1) << 18;
+    std::vector<unsigned char> chunk(chunkVoxels * voxelBytes);
+    std::uint64_t total = 0;
+    for (std::size_t first = 0; first < voxelCount; first += chunkVoxels) {
+        const std::size_t count = std::min(chunkVoxels, voxelCount - first);
+        const std::uint64_t bytesRead = read(chunk.data(), count * voxelBytes);
+        total += bytesRead;
+        for (std::size_t voxel = 0; voxel < bytesRead / voxelBytes; ++voxel) {
+            values[first + voxel] = DecodeRawVoxel(&chunk[voxel * voxelBytes], type);
+        }
+        if (bytesRead < count * voxelBytes) {
+            break;
+        }
+    }
+    return total;
+}
+
 } // namespace
 
 ScanReader::ScanReader(ProgressReporter& progress) : m_progress(progress) {
@@ -359,11 +408,7 @@ Scan ScanReader::Read(const ImportOptions& options) {
         if (options.raw) {
             throw ImportError("--raw describes a file, and " + options.scanPath + " is a folder");
         }
-        return ReadSeries(path, options.seriesUid);
-    }
-    if (!options.seriesUid.empty()) {
-        throw ImportError("--series picks a DICOM series in a folder, and " + options.scanPath +
-                          " is a file");
+        return ReadSeries(DicomSeriesFinder::FilesUnder(path), options.scanPath, options.seriesUid);
     }
     InputFile::RequireRegular(path);
     std::ifstream probe(path, std::ios::binary);
@@ -371,37 +416,52 @@ Scan ScanReader::Read(const ImportOptions& options) {
         throw ImportError("cannot read " + options.scanPath + ": " + std::strerror(errno));
     }
     probe.close();
-    return options.raw ? ReadRaw(path, *options.raw) : ReadImageFile(path);
+    if (options.raw) {
+        RequireNoSeries(options);
+        return ReadRaw(path, *options.raw);
+    }
+    const std::string folder = path.has_parent_path() ? path.parent_path().string() : ".";
+    if (DicomSeriesFinder::IsDicomDir(path)) {
+        return ReadSeries(DicomSeriesFinder::FilesUnder(folder), options.scanPath,
+                          options.seriesUid);
+    }
+    // One file of a series opens the series, from the files beside it.
+    const std::string ownSeries = IsNiftiName(options.scanPath) || IsMetaImageName(options.scanPath)
+                                      ? std::string()
+                                      : DicomSeriesFinder::SeriesOf(path);
+    if (ownSeries.empty()) {
+        RequireNoSeries(options);
+        return ReadImageFile(path);
+    }
+    const std::vector<std::string> beside = DicomSeriesFinder::FilesBeside(path);
+    const std::string wanted = options.seriesUid.empty() ? ownSeries : options.seriesUid;
+    const std::vector<DicomSeriesFinder::Series> found = DicomSeriesFinder::Find(beside);
+    const bool alone = std::none_of(found.begin(), found.end(), [&](const auto& series) {
+        return series.uid == wanted && series.files.size() > 1;
+    });
+    return alone && wanted == ownSeries ? ReadImageFile(path) : ReadSeries(beside, folder, wanted);
 }
 
-Scan ScanReader::ReadSeries(const std::filesystem::path& folder, const std::string& seriesUid) {
-    const std::string source = folder.string();
-    RequireNoSpecialFiles(folder);
+Scan ScanReader::ReadSeries(const std::vector<std::string>& candidates, const std::string& source,
+                            const std::string& seriesUid) {
     const LibraryMessageMute mute;
-    const itk::GDCMSeriesFileNames::Pointer names = itk::GDCMSeriesFileNames::New();
-    // Series are told apart by their Series Instance UID alone, the name --series takes.
-    names->SetUseSeriesDetails(false);
-    names->SetDirectory(source);
-    const std::vector<std::string> uids = names->GetSeriesUIDs();
-    if (uids.empty()) {
+    const std::vector<DicomSeriesFinder::Series> found = DicomSeriesFinder::Find(candidates);
+    if (found.empty()) {
         throw ImportError("no DICOM series in " + source);
     }
-    std::string chosen;
-    std::size_t mostSlices = 0;
-    std::vector<std::string> found;
-    for (const std::string& uid : uids) {
-        const std::size_t slices = names->GetFileNames(uid).size();
-        found.push_back(uid + " (" + std::to_string(slices) + " slices)");
-        if (seriesUid.empty() ? slices > mostSlices : uid == seriesUid) {
-            chosen = uid;
-            mostSlices = slices;
-        }
+    std::vector<std::string> listed;
+    for (const DicomSeriesFinder::Series& series : found) {
+        listed.push_back(series.uid + " (" + std::to_string(series.files.size()) + " slices)");
     }
-    if (chosen.empty()) {
+    const auto named = std::find_if(found.begin(), found.end(),
+                                    [&](const auto& series) { return series.uid == seriesUid; });
+    if (!seriesUid.empty() && named == found.end()) {
         throw ImportError("no series " + seriesUid + " in " + source + "; it holds " +
-                          Joined(found, ", "));
+                          Joined(listed, ", "));
     }
-    const std::vector<std::string> files = names->GetFileNames(chosen);
+    DicomSeriesFinder::Series chosen = seriesUid.empty() ? found.front() : *named;
+    DicomSeriesFinder::Order(chosen);
+    const std::vector<std::string>& files = chosen.files;
     DicomSliceCheck::Require(files);
 
     const itk::GDCMImageIO::Pointer io = itk::GDCMImageIO::New();
@@ -428,6 +488,7 @@ Scan ScanReader::ReadSeries(const std::filesystem::path& folder, const std::stri
     scan.isCt = IsCtModality(*io);
     scan.kind = std::string("DICOM ") + (scan.isCt ? "CT " : "") + "series";
     scan.files.assign(files.begin(), files.end());
+    scan.series = SeriesLine(chosen, *scan.image, found.size());
     return scan;
 }
 
@@ -447,6 +508,11 @@ Scan ScanReader::ReadImageFile(const std::filesystem::path& file) {
                           ": not DICOM, NIfTI, NRRD or MetaImage (a raw file needs --raw WxHxD "
                           "--type TYPE)");
     }
+    // The NRRD library opens the data files while it reads the header.
+    if (KindOf(*io) == "NRRD file") {
+        const std::vector<std::filesystem::path> dataFiles = NrrdDataFiles(file);
+        files.insert(files.end(), dataFiles.begin(), dataFiles.end());
+    }
     io->SetFileName(source);
     try {
         io->ReadImageInformation();
@@ -455,12 +521,9 @@ Scan ScanReader::ReadImageFile(const std::filesystem::path& file) {
     }
     RequireGreyscaleVolume(*io, source);
     if (auto* metaImage = dynamic_cast<itk::MetaImageIO*>(io.GetPointer())) {
-        files.push_back(RequireCompleteMetaImageData(*metaImage, file));
-    } else if (KindOf(*io) == "NRRD file") {
-        if (const std::optional<std::filesystem::path> dataFile = NrrdDataFile(file)) {
-            InputFile::RequireRegular(*dataFile);
-            files.push_back(*dataFile);
-        }
+        const std::vector<std::filesystem::path> dataFiles =
+            RequireCompleteMetaImageData(*metaImage, file);
+        files.insert(files.end(), dataFiles.begin(), dataFiles.end());
     } else if (KindOf(*io) == "DICOM file") {
         DicomSliceCheck::Require({source});
     }
@@ -490,21 +553,36 @@ Scan ScanReader::ReadRaw(const std::filesystem::path& file,
     const std::string source = file.string();
     const std::size_t voxelBytes = ImportOptions::BytesPerVoxel(raw.type);
     const std::size_t voxelCount = raw.size[0] * raw.size[1] * raw.size[2];
+    const std::uint64_t neededBytes = static_cast<std::uint64_t>(voxelCount) * voxelBytes;
+    const std::string mismatch = "raw size does not match: " + source + " holds ";
+    const std::string claim = ", " + std::to_string(raw.size[0]) + "x" +
+                              std::to_string(raw.size[1]) + "x" + std::to_string(raw.size[2]) +
+                              " " + ImportOptions::Name(raw.type) + " voxels need " +
+                              std::to_string(neededBytes);
     std::error_code error;
     const std::uintmax_t fileBytes = std::filesystem::file_size(file, error);
-    if (error || fileBytes != voxelCount * voxelBytes) {
-        throw ImportError("raw size does not match: " + source + " holds " +
-                          std::to_string(fileBytes) + " bytes, " + std::to_string(raw.size[0]) +
-                          "x" + std::to_string(raw.size[1]) + "x" + std::to_string(raw.size[2]) +
-                          " " + ImportOptions::Name(raw.type) + " voxels need " +
-                          std::to_string(voxelCount * voxelBytes));
+    GzipFile compressed(file);
+    // A file of exactly the voxels' bytes is read as it is, even when its first voxels happen to
+    // look like gzip's magic bytes.
+    const bool isCompressed = !error && fileBytes != neededBytes && compressed.IsCompressed();
+    if (!isCompressed && (error || fileBytes != neededBytes)) {
+        throw ImportError(mismatch + std::to_string(fileBytes) + " bytes" + claim);
     }
-    std::vector<unsigned char> bytes(voxelCount * voxelBytes);
-    std::ifstream stream(file, std::ios::binary);
-    stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!stream) {
-        throw ImportError("cannot read " + source + ": " + std::strerror(errno));
+    if (isCompressed && neededBytes / LargestDeflateRatio > fileBytes) {
+        throw ImportError(mismatch + std::to_string(fileBytes) + " bytes gzip-compressed" + claim +
+                          ", more than that can hold");
     }
+    std::ifstream plain;
+    if (!isCompressed) {
+        plain.open(file, std::ios::binary);
+    }
+    const ByteReader read = [&](unsigned char* destination, std::size_t count) -> std::uint64_t {
+        if (isCompressed) {
+            return compressed.Read(destination, count);
+        }
+        plain.read(reinterpret_cast<char*>(destination), static_cast<std::streamsize>(count));
+        return static_cast<std::uint64_t>(plain.gcount());
+    };
 
     Scan scan;
     scan.image = Scan::Image::New();
@@ -523,11 +601,22 @@ Scan ScanReader::ReadRaw(const std::filesystem::path& file,
     scan.image->SetSpacing(spacing);
     scan.image->SetDirection(direction);
     scan.image->Allocate();
-    float* values = scan.image->GetBufferPointer();
-    for (std::size_t voxel = 0; voxel < voxelCount; ++voxel) {
-        values[voxel] = DecodeRawVoxel(&bytes[voxel * voxelBytes], raw.type);
+    // The size check on the uncompressed bytes: all that the stream holds is counted.
+    std::uint64_t present =
+        DecodeRawVoxels(read, raw.type, scan.image->GetBufferPointer(), voxelCount);
+    if (isCompressed) {
+        present += present == neededBytes ? compressed.SkipRest() : 0;
+        if (!compressed.Problem().empty()) {
+            throw ImportError("cannot read " + source + ": " + compressed.Problem());
+        }
     }
-    scan.kind = std::string("raw ") + ImportOptions::Name(raw.type) + " file";
+    if (present != neededBytes) {
+        throw ImportError(isCompressed
+                              ? mismatch + std::to_string(present) + " bytes uncompressed" + claim
+                              : "cannot read " + source + ": " + std::strerror(errno));
+    }
+    scan.kind = std::string(isCompressed ? "gzip-compressed " : "") + "raw " +
+                ImportOptions::Name(raw.type) + " file";
     scan.files = {file};
     return scan;
 }

@@ -6,10 +6,12 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace Corvane {
 
-// Reads the scan the options name: a DICOM series from a folder, a NIfTI, NRRD or MetaImage file,
+// Reads the scan the options name: a DICOM series from a folder (with its subfolders, or as its
+// DICOMDIR lists it) or around one of its files, a NIfTI, NRRD or MetaImage file,
 // or a raw file the options describe. Throws ImportError with a one-line message for anything that
 // is not a single greyscale 3D volume with positive spacing.
 class ScanReader {
@@ -19,7 +21,10 @@ public:
     Scan Read(const ImportOptions& options);
 
 private:
-    Scan ReadSeries(const std::filesystem::path& folder, const std::string& seriesUid);
+    // The series among the candidate files that seriesUid names, else the one with the most slices;
+    // source names the files in messages.
+    Scan ReadSeries(const std::vector<std::string>& candidates, const std::string& source,
+                    const std::string& seriesUid);
     Scan ReadImageFile(const std::filesystem::path& file);
     Scan ReadRaw(const std::filesystem::path& file, const ImportOptions::RawDescription& raw);
 

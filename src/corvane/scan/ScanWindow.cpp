@@ -1,7 +1,11 @@
 #include "ScanWindow.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
+#include <utility>
+#include <vector>
 
 namespace Corvane {
 
@@ -11,29 +15,73 @@ const double LowQuantile = 0.005;
 const double HighQuantile = 0.995;
 const double AirHounsfield = -1000.0;
 
+// What a CT in Hounsfield units holds: air reads about -1000, and scanners pad outside the field
+// of view with -1024, -2000 or -3024; nothing is stored above the 16-bit range.
+const double LowestPadding = -3100.0;
+const double HighestStored = 32767.0;
+// The lowest value is air or padding: at most this.
+const double AirCeiling = -990.0;
+// Air's peak is looked for from here on, below the padding's; within 100 of -1000 it is air.
+const double AirPeakFloor = -1100.0;
+const double AirPeakTolerance = 100.0;
+const double PeakBinWidth = 20.0;
+
 std::string Number(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.4g", value);
     return text;
 }
 
+std::string QuantileReason() {
+    return "the " + Number(100.0 * LowQuantile) + " % to " + Number(100.0 * HighQuantile) +
+           " % quantiles";
+}
+
 } // namespace
 
-ScanWindow::ScanWindow(const IntensityWindow& window, bool hounsfieldUnits, bool fromQuantiles)
-    : m_window(window), m_hounsfieldUnits(hounsfieldUnits), m_fromQuantiles(fromQuantiles) {}
+ScanWindow::ScanWindow(const IntensityWindow& window, bool hounsfieldUnits, std::string reason)
+    : m_window(window), m_hounsfieldUnits(hounsfieldUnits), m_reason(std::move(reason)) {}
 
 ScanWindow ScanWindow::Choose(const ImportOptions& options, const Scan& scan) {
-    if (!options.window.empty()) {
-        return ScanWindow(IntensityWindow::Named(options.window), scan.isCt, false);
+    const float* values = scan.image->GetBufferPointer();
+    const std::size_t count = scan.image->GetLargestPossibleRegion().GetNumberOfPixels();
+    ScanWindow chosen =
+        !options.window.empty() ? ScanWindow(IntensityWindow::Named(options.window), scan.isCt,
+                                             "--window " + options.window)
+        : scan.isCt
+            ? ScanWindow(IntensityWindow::DefaultCt(), true, options.treatAsCt ? "--ct" : "CT")
+            : ScanWindow(IntensityWindow::FromQuantiles(values, count, LowQuantile, HighQuantile),
+                         false, QuantileReason());
+    chosen.m_looksLikeHounsfieldUnits = !scan.isCt && LooksLikeHounsfieldUnits(values, count);
+    return chosen;
+}
+
+bool ScanWindow::LooksLikeHounsfieldUnits(const float* values, std::size_t count) {
+    double lowest = std::numeric_limits<double>::infinity();
+    double highest = -std::numeric_limits<double>::infinity();
+    for (std::size_t index = 0; index < count; ++index) {
+        if (std::isfinite(values[index])) {
+            lowest = std::min(lowest, static_cast<double>(values[index]));
+            highest = std::max(highest, static_cast<double>(values[index]));
+        }
     }
-    if (scan.isCt) {
-        return ScanWindow(IntensityWindow::DefaultCt(), true, false);
+    if (!(lowest >= LowestPadding && lowest <= AirCeiling && highest >= AirPeakFloor &&
+          highest <= HighestStored)) {
+        return false;
     }
-    return ScanWindow(
-        IntensityWindow::FromQuantiles(scan.image->GetBufferPointer(),
-                                       scan.image->GetLargestPossibleRegion().GetNumberOfPixels(),
-                                       LowQuantile, HighQuantile),
-        false, true);
+    const std::size_t binCount =
+        static_cast<std::size_t>((highest - AirPeakFloor) / PeakBinWidth) + 1;
+    std::vector<std::size_t> bins(binCount, 0);
+    for (std::size_t index = 0; index < count; ++index) {
+        const double value = values[index];
+        if (std::isfinite(value) && value >= AirPeakFloor) {
+            ++bins[static_cast<std::size_t>((value - AirPeakFloor) / PeakBinWidth)];
+        }
+    }
+    const std::size_t peak =
+        static_cast<std::size_t>(std::max_element(bins.begin(), bins.end()) - bins.begin());
+    const double peakCentre = AirPeakFloor + (static_cast<double>(peak) + 0.5) * PeakBinWidth;
+    return std::abs(peakCentre - AirHounsfield) <= AirPeakTolerance;
 }
 
 float ScanWindow::OutsideValue() const {
@@ -42,13 +90,10 @@ float ScanWindow::OutsideValue() const {
 }
 
 std::string ScanWindow::Text() const {
-    std::string text = "window " + Number(m_window.Low()) + " to " + Number(m_window.High());
-    if (m_hounsfieldUnits) {
-        return text + " HU";
-    }
-    if (m_fromQuantiles) {
-        return text + " (the " + Number(100.0 * LowQuantile) + " % to " +
-               Number(100.0 * HighQuantile) + " % quantiles)";
+    std::string text = "window " + Number(m_window.Low()) + " to " + Number(m_window.High()) +
+                       (m_hounsfieldUnits ? " HU" : "") + " (" + m_reason + ")";
+    if (m_looksLikeHounsfieldUnits) {
+        text += "; looks like CT in Hounsfield units: add --ct";
     }
     return text;
 }

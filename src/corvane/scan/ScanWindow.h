@@ -9,7 +9,9 @@
 namespace Corvane {
 
 // The window a scan is imported or shown with: the one the options name, else the default CT
-// window for CT, else the 0.5 % to 99.5 % quantiles of the scan's values.
+// window for CT, else the 0.5 % to 99.5 % quantiles of the scan's values. Says which it took and
+// why, and when a scan not known as CT looks like one in Hounsfield units, says so rather than
+// guessing.
 class ScanWindow {
 public:
     // scan.isCt already says whether the options ask to treat the values as Hounsfield units.
@@ -18,15 +20,21 @@ public:
     const IntensityWindow& Window() const { return m_window; }
     // What a grid holds beyond the scan: air for CT, the window's low end otherwise.
     float OutsideValue() const;
-    // "window -1000 to 500 HU" and the like, for summaries.
+    // "window -1000 to 500 HU (CT)", "window 12 to 1840 (the 0.5 % to 99.5 % quantiles); looks
+    // like CT in Hounsfield units: add --ct" and the like, for the terminal and summaries.
     std::string Text() const;
+    // Whether the values, not known as Hounsfield units, look like them: most of them near air
+    // (-1000) and none far below it.
+    static bool LooksLikeHounsfieldUnits(const float* values, std::size_t count);
 
 private:
-    ScanWindow(const IntensityWindow& window, bool hounsfieldUnits, bool fromQuantiles);
+    ScanWindow(const IntensityWindow& window, bool hounsfieldUnits, std::string reason);
 
     IntensityWindow m_window;
     bool m_hounsfieldUnits;
-    bool m_fromQuantiles;
+    // Why this window: "CT", "--ct", "--window bone", "the 0.5 % to 99.5 % quantiles".
+    std::string m_reason;
+    bool m_looksLikeHounsfieldUnits = false;
 };
 
 } // namespace Corvane

@@ -8,6 +8,7 @@ namespace Corvane {
 
 const double SpacingLimits::Smallest = 1e-6;
 const double SpacingLimits::Largest = 1e6;
+const double SpacingLimits::FarthestPosition = 1e6;
 
 std::string SpacingLimits::Problem(const std::vector<double>& steps) {
     if (!std::all_of(steps.begin(), steps.end(), [](double step) { return std::isfinite(step); })) {

@@ -11,6 +11,9 @@ class SpacingLimits {
 public:
     static const double Smallest;
     static const double Largest;
+    // Farther than any patient lies from a scanner's origin: positions and offsets beyond it are
+    // refused, as the libraries' matrix arithmetic overflows or never converges on them.
+    static const double FarthestPosition;
 
     // Why these steps cannot be a voxel's size ("zero or negative spacing" and the like), or
     // empty when they can.

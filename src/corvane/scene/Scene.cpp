@@ -84,9 +84,10 @@ int ClipToTable(int index) {
 Scene::Scene()
     : m_currentAnimationTime(15.0f), m_animationDirection(1.0f), m_step(0.001f), m_steps(1000),
       m_animationTime(15.0f), m_paused(false), m_table(TransferTable::Animated),
-      m_cameraModelPosition(m_camera.Position()), m_densityWindowWidth(DefaultWindowWidth),
-      m_densityWindowMin(DefaultWindowMin), m_densityWindowMax(DefaultWindowMax),
-      m_bboxMin(0.0f, 0.0f, 0.0f), m_bboxMax(1.0f, 1.0f, 1.0f) {
+      m_startTable(TransferTable::Animated), m_cameraModelPosition(m_camera.Position()),
+      m_densityWindowWidth(DefaultWindowWidth), m_densityWindowMin(DefaultWindowMin),
+      m_densityWindowMax(DefaultWindowMax), m_bboxMin(0.0f, 0.0f, 0.0f),
+      m_bboxMax(1.0f, 1.0f, 1.0f) {
     Matrix4 toCentre;
     toCentre.SetTranslation(Vector3(-0.5f, -0.5f, -0.5f));
     Matrix4 turnAboutY;
@@ -175,6 +176,15 @@ TransferTable Scene::GetTable() const {
 
 bool Scene::TableHoldsStill() const {
     return m_table != TransferTable::Animated;
+}
+
+void Scene::SetStartTable(TransferTable table) {
+    m_startTable = table;
+    SelectTable(table);
+}
+
+TransferTable Scene::StartTableForScan(bool hounsfieldUnits) {
+    return hounsfieldUnits ? TransferTable::SkinOverBone : TransferTable::MaximumIntensity;
 }
 
 void Scene::WriteStillTable() {
@@ -278,7 +288,7 @@ void Scene::Reset() {
     m_densityWindowWidth = DefaultWindowWidth;
     m_densityWindowMin = DefaultWindowMin;
     m_densityWindowMax = DefaultWindowMax;
-    SelectTable(TransferTable::Animated);
+    SelectTable(m_startTable);
 }
 
 ViewSettings Scene::CaptureView() const {

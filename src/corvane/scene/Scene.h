@@ -41,6 +41,12 @@ public:
     void SelectTable(TransferTable table);
     TransferTable GetTable() const;
     bool TableHoldsStill() const;
+    // The table the viewer starts with and Reset returns to: the animated sweep unless set. Selects
+    // it at once.
+    void SetStartTable(TransferTable table);
+    // A scan opened by name starts still, so that nothing is drawn while nothing changes: skin
+    // over bone for CT, the maximum-intensity projection otherwise.
+    static TransferTable StartTableForScan(bool hounsfieldUnits);
 
     // Left drag orbits about the vertical axis by frame time (with Shift: the trackball, by
     // distance); middle drag moves and resizes the density window.
@@ -50,7 +56,7 @@ public:
     // Turns the volume as seen on screen: positive degrees turn its front to the right, or up.
     void TurnHorizontally(float degrees);
     void TurnVertically(float degrees);
-    // Camera, density window and table back to how the viewer starts.
+    // Camera, density window and table back to how the viewer starts (the start table).
     void Reset();
 
     // The scene's part of a view (all but the picture's size). Apply needs the table built.
@@ -118,6 +124,7 @@ private:
     float m_animationTime;
     bool m_paused;
     TransferTable m_table;
+    TransferTable m_startTable;
     Camera m_camera;
     Vector3 m_cameraModelPosition;
     Matrix4 m_viewMatrix;

@@ -18,7 +18,7 @@ void ViewRequest::ApplyTo(Scene& scene) const {
         scene.PlaySweepFor(*clock);
     }
     if (table) {
-        scene.SelectTable(*table);
+        scene.SetStartTable(*table);
     }
     if (zoom) {
         scene.SetZoom(*zoom);

@@ -10,7 +10,8 @@
 namespace Corvane {
 
 // How a picture starts, as the command line asks: a saved view first, then each option given on
-// top of it. Turns are from the start view (or the saved one), about the screen's axes.
+// top of it. Turns are from the start view (or the saved one), about the screen's axes; a table
+// given becomes the one the reset key returns to.
 struct ViewRequest {
     static constexpr int DefaultWidth = 800;
     static constexpr int DefaultHeight = 600;
