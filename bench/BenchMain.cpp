@@ -9,7 +9,8 @@
 // for the default view at three clock positions of the sweep and four orbit angles, on the head
 // phantom and on the CT bunny when it is present, at 400 x 300, 800 x 600 and 1920 x 1080.
 // Every frame is the viewer's own: table upload, clear, draw, then glFinish. It also prints the
-// largest pixel difference between the skipping and the full pictures.
+// largest pixel difference between the skipping and the full pictures, and the phantom with its
+// front half cropped away beside the same views uncropped.
 //
 // Run: xvfb-run -a -s "-screen 0 1920x1280x24" build/bench/corvane_bench [--quick]
 
@@ -27,6 +28,7 @@
 #include "corvane/platform/BulkHeap.h"
 #include "corvane/render/DensityRangeLevels.h"
 #include "corvane/render/VisibleDensityRuns.h"
+#include "corvane/scene/CropBox.h"
 #include "corvane/scene/FrameBudget.h"
 #include "corvane/scene/Scene.h"
 
@@ -195,6 +197,58 @@ std::vector<ViewSummary> MeasureVolume(const BenchVolume& volume, Contender& pro
     return summaries;
 }
 
+// The phantom with its front half cropped away (--crop 0:1,0.5:1,0:1) at 800 x 600 against the same
+// views uncropped: rays start at the cut, so a cropped frame must cost no more; skipping must keep
+// the cropped picture exactly.
+void PrintCroppedFrames(const BenchVolume& volume, Contender& production,
+                        const Corvane::BenchOptions& options) {
+    Corvane::Scene scene;
+    Corvane::SweepClock sweep(scene);
+    const boost::shared_array<float> table = sweep.Build();
+    production.Start(volume, table, scene);
+    const PictureSize size{800, 600};
+    const Corvane::Vector3 volumeMin = volume.volume.BoxMin();
+    const Corvane::Vector3 volumeMax = volume.volume.BoxMax();
+    const Corvane::CropBox frontHalfAway({0.0f, 0.5f, 0.0f}, {1.0f, 1.0f, 1.0f});
+    const Corvane::CropBox whole;
+    const auto crop = [&](const Corvane::CropBox& box) {
+        production.SetCropBox(box.ModelMin(volumeMin, volumeMax),
+                              box.ModelMax(volumeMin, volumeMax));
+    };
+    production.Select(size, Corvane::OrbitedCamera(scene, 0.0f), true);
+    production.TimeFrame();
+    std::printf("\n%s, front half cropped away, %d x %d: skipping frames, median of %d\n",
+                volume.name.c_str(), size.width, size.height, options.frames);
+    std::printf("clock  angle  uncropped   cropped  cropped/uncropped  cropped full  diff\n");
+    std::vector<double> ratios;
+    int largestDifference = 0;
+    for (const float seconds : options.clockSeconds) {
+        sweep.MoveTo(seconds);
+        for (const float angle : options.angles) {
+            const Corvane::OrbitedCamera camera(scene, angle);
+            crop(whole);
+            production.Select(size, camera, true);
+            const double uncropped = production.MedianFrame(options.frames);
+            crop(frontHalfAway);
+            production.Select(size, camera, false);
+            const double full = production.MedianFrame(1);
+            const std::vector<unsigned char> fullPicture = Contender::ReadPicture(size);
+            production.Select(size, camera, true);
+            const double cropped = production.MedianFrame(options.frames);
+            const int difference = LargestDifference(fullPicture, Contender::ReadPicture(size));
+            largestDifference = std::max(largestDifference, difference);
+            ratios.push_back(cropped / uncropped);
+            std::printf("%5.1f  %5.0f  %6.1f ms  %5.1f ms  %17.2f  %9.1f ms  %4d\n", seconds, angle,
+                        uncropped, cropped, cropped / uncropped, full, difference);
+        }
+    }
+    std::printf("cropped/uncropped: median %.2f, largest %.2f; largest diff %d\n",
+                BenchClock::Median(ratios), *std::max_element(ratios.begin(), ratios.end()),
+                largestDifference);
+    crop(whole);
+    production.Stop();
+}
+
 // Built once per volume when the renderer starts.
 void PrintDensityRangeLevelsCost(const BenchVolume& volume) {
     const BenchClock::Clock::time_point start = BenchClock::Clock::now();
@@ -253,6 +307,10 @@ int Run(int argc, char** argv) {
     std::printf("renderer: %s; load average before: %s\n",
                 reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
                 BenchClock::LoadAverage().c_str());
+    if (options.croppedOnly) {
+        PrintCroppedFrames(volumes.front(), production, options);
+        return 0;
+    }
 #ifdef CORVANE_BENCH_NATIVE_SCAN
     // First, so that the peak of resident memory it prints is its own.
     Corvane::NativeScanCase::Run(production, options);
@@ -276,6 +334,7 @@ int Run(int argc, char** argv) {
         summaries.insert(summaries.end(), measured.begin(), measured.end());
     }
     Corvane::BenchReport::PrintSummary(summaries);
+    PrintCroppedFrames(volumes.front(), production, options);
     std::printf("load average after: %s\n", BenchClock::LoadAverage().c_str());
     return 0;
 }

@@ -6,8 +6,8 @@
 namespace Corvane {
 
 const char* BenchOptions::Usage() {
-    return "usage: corvane_bench [--quick] [--native-only] [--render-only] [--frames N] [--bunny "
-           "FILE.raw[.gz]]\n";
+    return "usage: corvane_bench [--quick] [--native-only] [--render-only] [--cropped-only]\n"
+           "                     [--frames N] [--bunny FILE.raw[.gz]]\n";
 }
 
 BenchOptions BenchOptions::Parse(int argc, char** argv) {
@@ -25,6 +25,8 @@ BenchOptions BenchOptions::Parse(int argc, char** argv) {
             options.nativeOnly = true;
         } else if (name == "--render-only") {
             options.renderOnly = true;
+        } else if (name == "--cropped-only") {
+            options.croppedOnly = true;
         } else if (name == "--frames" && hasValue) {
             options.frames = std::max(1, std::stoi(argv[++index]));
         } else if (name == "--bunny" && hasValue) {

@@ -21,6 +21,8 @@ struct BenchOptions {
     bool nativeOnly = false;
     // Only corvane render, run as a user runs it.
     bool renderOnly = false;
+    // Only the phantom with its front half cropped away.
+    bool croppedOnly = false;
     std::string bunnyPath;
     int frames = 3;
     std::vector<PictureSize> sizes = {{400, 300}, {800, 600}, {1920, 1080}};

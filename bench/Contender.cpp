@@ -66,6 +66,11 @@ void Contender::Select(const PictureSize& size, const OrbitedCamera& camera, boo
     m_render->SetEmptySpaceSkipping(skipping);
 }
 
+void Contender::SetCropBox(const Vector3& cropMin, const Vector3& cropMax) {
+    glutSetWindow(m_window);
+    m_render->SetCropBox(cropMin, cropMax);
+}
+
 double Contender::TimeFrame() {
     const BenchClock::Clock::time_point start = BenchClock::Clock::now();
     m_render->UpdateTransferFunction();

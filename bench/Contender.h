@@ -30,6 +30,8 @@ public:
                const Scene& scene);
     void Stop();
     void Select(const PictureSize& size, const OrbitedCamera& camera, bool skipping);
+    // What shows of the volume, in model space (Render::SetCropBox).
+    void SetCropBox(const Vector3& cropMin, const Vector3& cropMax);
     // The viewer's frame without the overlay and the swap, finished before the clock stops.
     double TimeFrame();
     // The same at 1 / divisor of the size, scaled up, as the viewer draws while the view moves.

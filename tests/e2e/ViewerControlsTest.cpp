@@ -4,6 +4,11 @@
 #include "ViewerSession.h"
 #include "support/OverlayReference.h"
 
+#include "corvane/render/Render.h"
+#include "corvane/scene/CropBox.h"
+#include "corvane/scene/Scene.h"
+#include "corvane/scene/VolumeCuts.h"
+
 #include "support/ImageComparison.h"
 #include "support/TemporaryWorkingDirectory.h"
 
@@ -14,6 +19,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <regex>
 #include <string>
 #include <thread>
@@ -55,10 +61,12 @@ int SkinPixels(const Image& window) {
     });
 }
 
-// White text in the top left corner, where the table's name and the hint go.
-int LabelPixels(const Image& window) {
+// White text in the top left corner, where the table's name and the hint go (line 0, rows 10 to
+// 28 from the top), and the lines below it, 18 rows apart.
+int LabelPixels(const Image& window, int line = 0) {
     int count = 0;
-    for (int y = window.Height() - 30; y < window.Height(); ++y) {
+    const int top = window.Height() - 10 - 18 * line;
+    for (int y = top - 18; y < top; ++y) {
         for (int x = 0; x < 400; ++x) {
             const Image::Rgb& pixel = window.At(x, y);
             count += pixel.red > 0.95 && pixel.green > 0.95 && pixel.blue > 0.95 ? 1 : 0;
@@ -90,6 +98,29 @@ Image ReadPng(const std::filesystem::path& path) {
     return image;
 }
 
+// The picture a run of the viewer saved, as its output names it.
+Image SavedPicture(const std::string& output, const std::filesystem::path& directory) {
+    std::smatch match;
+    const std::regex saved("Saved the picture to (.*/corvane-[0-9]{8}-[0-9]{6}(-[0-9]+)?\\.png)\n");
+    if (!std::regex_search(output, match, saved)) {
+        ADD_FAILURE() << "no picture saved: " << output;
+        return Image(1, 1);
+    }
+    const std::filesystem::path path = match[1].str();
+    EXPECT_EQ(path.parent_path(), std::filesystem::canonical(directory));
+    return ReadPng(path);
+}
+
+// Where the viewer shows a crop box of the phantom at start-up: the viewer's own logic with its
+// own matrices.
+CropBoxHandles StartUpHandles(const CropBox& box) {
+    const Scene scene;
+    VolumeCuts cuts;
+    cuts.SetBox(box);
+    return cuts.Handles(Render::ProjectionMatrix() * scene.GetViewMatrix() * scene.GetModelMatrix(),
+                        ViewerSession::WindowWidth, ViewerSession::WindowHeight);
+}
+
 class ViewerControlsTest : public ::testing::Test {
 protected:
     ViewerControlsTest() : m_session(m_directory.Path()) {
@@ -101,9 +132,10 @@ protected:
                   0);
     }
 
-    void Start() {
-        m_session.Start({std::string("LD_PRELOAD=") + CORVANE_FRAME_COUNTER,
-                         "CORVANE_FRAME_COUNT_FILE=" + (m_directory.Path() / "frames").string()});
+    void Start(const std::vector<std::string>& arguments = {}) {
+        m_session.StartWithArguments(
+            arguments, {std::string("LD_PRELOAD=") + CORVANE_FRAME_COUNTER,
+                        "CORVANE_FRAME_COUNT_FILE=" + (m_directory.Path() / "frames").string()});
         WaitForFramesAbove(0);
     }
 
@@ -267,13 +299,7 @@ TEST_F(ViewerControlsTest, SavedPictureEqualsTheWindow) {
     Start();
     Key("3");
     const Image window = Key("s");
-    const std::string output = m_session.Output();
-    std::smatch match;
-    const std::regex saved("Saved the picture to (.*/corvane-[0-9]{8}-[0-9]{6}(-[0-9]+)?\\.png)\n");
-    ASSERT_TRUE(std::regex_search(output, match, saved)) << output;
-    const std::filesystem::path path = match[1].str();
-    EXPECT_EQ(path.parent_path(), std::filesystem::canonical(m_directory.Path()));
-    const Image picture = ReadPng(path);
+    const Image picture = SavedPicture(m_session.Output(), m_directory.Path());
     ASSERT_EQ(picture.Width(), ViewerSession::WindowWidth);
     ASSERT_EQ(picture.Height(), ViewerSession::WindowHeight);
     EXPECT_TRUE(ImagesMatch(picture, window, 0.0, 0.0));
@@ -375,6 +401,127 @@ TEST_F(ViewerControlsTest, StillTableDrawsNothingWithoutInput) {
 
     m_session.Xdotool({"key", "1"});
     WaitForFramesAbove(still + 3);
+}
+
+// The box's edges and handles show with c; a drag of the patient's left face (on the right)
+// leftwards cuts the head there and leaves every pixel left of the cut as it was. With the box
+// shown the saved picture is still the window, and a still table draws nothing while nothing
+// happens.
+TEST_F(ViewerControlsTest, DraggingACropBoxHandleCutsOnlyItsSide) {
+    Start();
+    // The pointer, which the screen shows, stays beside the compared part.
+    m_session.Xdotool({"mousemove", "700", "580"});
+    const Image start = Key("3");
+    const Image shown = Key("c");
+    EXPECT_GT(CountDifferences(shown, start, 0, 110, 800, 450), 500) << "edges and handles";
+
+    const CropBoxHandles handles = StartUpHandles(CropBox());
+    const int x = static_cast<int>(std::floor(handles.Handles()[1].x));
+    const int y = static_cast<int>(std::floor(handles.Handles()[1].y));
+    const int toX = x - 150;
+    const Image dragged =
+        Still({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1", "mousemove",
+               std::to_string(x - 50), std::to_string(y), "mousemove", std::to_string(toX),
+               std::to_string(y), "mouseup", "1", "mousemove", "700", "580"});
+    const long still = Frames();
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(Frames(), still) << "no frames while nothing changes";
+    const Image saved = Key("s");
+    EXPECT_TRUE(ImagesMatch(SavedPicture(m_session.Output(), m_directory.Path()), saved, 0.0, 0.0));
+
+    // The box as the viewer moved it, its cut face between these columns.
+    CropBox moved;
+    moved.MoveFace(1, 1.0f + handles.FractionChange(1, toX - x, 0));
+    const CropBoxHandles after = StartUpHandles(moved);
+    EXPECT_NEAR(after.Handles()[1].x, toX + 0.5f, 3.0f) << "the face followed the pointer";
+    float cutLeft = std::numeric_limits<float>::max();
+    float cutRight = 0.0f;
+    for (int corner = 1; corner < 8; corner += 2) {
+        cutLeft = std::min(cutLeft, after.Corners()[corner].x);
+        cutRight = std::max(cutRight, after.Corners()[corner].x);
+    }
+    const Image hidden = Key("c");
+    const int left = static_cast<int>(cutLeft) - 2;
+    const int right = static_cast<int>(cutRight) + 3;
+    // Below the top-left lines, which now name the crop. A ray's direction comes from the smaller
+    // proxy box, which rounding may move by a level.
+    EXPECT_TRUE(ImagesMatch(Crop(hidden, 0, 110, left, 430), Crop(start, 0, 110, left, 430),
+                            1.5 / 255, 0.1 / 255))
+        << "left of the cut";
+    EXPECT_GT(CountDifferences(hidden, start, right, 110, 800 - right, 430), 1000)
+        << "right of the cut, the patient's left side went";
+    EXPECT_EQ(LabelPixels(start, 1), 0);
+    EXPECT_GT(LabelPixels(hidden, 1), 100) << "the crop's line under the table's name";
+
+    // Shift + c gives back the whole volume.
+    const Image whole = Key("C");
+    EXPECT_TRUE(
+        ImagesMatch(Crop(whole, 0, 110, 800, 490), Crop(start, 0, 110, 800, 490), 0.0, 0.0));
+}
+
+// p hides the half in front of the middle; Ctrl + wheel and Page Up / Page Down move the plane a
+// voxel a notch or a key, there and back; Shift + p keeps the other side; p again removes it.
+TEST_F(ViewerControlsTest, ClipPlaneKeysAndControlWheel) {
+    Start();
+    m_session.Xdotool({"mousemove", "700", "580"});
+    const Image start = Key("3");
+    const Image cut = Key("p");
+    EXPECT_GT(CountDifferences(cut, start, 0, 110, 800, 450), 1000);
+    EXPECT_GT(LabelPixels(cut, 1), 50) << "the plane's line";
+    const long still = Frames();
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(Frames(), still) << "no frames while nothing changes";
+
+    // Ctrl is held a moment before the first notch and after the last, so that each has it.
+    const Image deeper = Still({"keydown", "ctrl", "sleep", "0.2", "click", "--repeat", "12",
+                                "--delay", "50", "4", "sleep", "0.2", "keyup", "ctrl"});
+    EXPECT_GT(CountDifferences(deeper, cut, 0, 110, 800, 450), 500);
+    const Image back = Still({"keydown", "ctrl", "sleep", "0.2", "click", "--repeat", "12",
+                              "--delay", "50", "5", "sleep", "0.2", "keyup", "ctrl"});
+    // Above the overlay, whose frame time changes.
+    const auto picture = [](const Image& window) { return Crop(window, 0, 110, 800, 490); };
+    EXPECT_TRUE(ImagesMatch(picture(back), picture(cut), 0.0, 0.0)) << "there and back";
+    // A key at a time, each after the frame of the one before: a burst of them on a busy machine
+    // lost some.
+    const auto pressTwelveTimes = [this](const std::string& key) {
+        Image window = Key(key);
+        for (int press = 1; press < 12; ++press) {
+            window = Key(key);
+        }
+        return window;
+    };
+    const Image paged = pressTwelveTimes("Next");
+    EXPECT_TRUE(ImagesMatch(picture(paged), picture(deeper), 0.0, 0.0))
+        << "Page Down as the wheel away";
+    const Image pagedBack = pressTwelveTimes("Prior");
+    EXPECT_TRUE(ImagesMatch(picture(pagedBack), picture(cut), 0.0, 0.0))
+        << "Page Up as the wheel towards you";
+
+    const Image flipped = Key("P");
+    EXPECT_GT(CountDifferences(flipped, cut, 0, 110, 800, 450), 1000);
+    const Image removed = Key("p");
+    EXPECT_TRUE(ImagesMatch(picture(removed), picture(start), 0.0, 0.0));
+}
+
+// --crop 0:0.5,0:1,0:1 keeps the patient's right half, on the viewer's left at start-up.
+TEST_F(ViewerControlsTest, CropOnTheCommandLineKeepsThePatientsRightHalf) {
+    Start({"--crop", "0:0.5,0:1,0:1"});
+    m_session.Xdotool({"mousemove", "700", "580"});
+    const Image right = Key("3");
+    const int middle = ViewerSession::WindowWidth / 2;
+    int leftOfMiddle = 0;
+    int rightOfMiddle = 0;
+    for (int y = 110; y < 560; ++y) {
+        for (int x = 0; x < ViewerSession::WindowWidth; ++x) {
+            const bool head = !IsBackground(right.At(x, y));
+            leftOfMiddle += head && x < middle - 1 ? 1 : 0;
+            rightOfMiddle += head && x > middle + 1 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(leftOfMiddle, 10000);
+    EXPECT_EQ(rightOfMiddle, 0);
+    EXPECT_GT(LabelPixels(right, 1), 100) << "the crop's line";
+    EXPECT_EQ(m_session.ErrorOutput(), "");
 }
 
 } // namespace

@@ -55,8 +55,9 @@ void ViewerSession::Start(const std::vector<std::string>& environment) {
     Launch({}, environment);
 }
 
-void ViewerSession::StartWithArguments(const std::vector<std::string>& arguments) {
-    Launch(arguments, {});
+void ViewerSession::StartWithArguments(const std::vector<std::string>& arguments,
+                                       const std::vector<std::string>& environment) {
+    Launch(arguments, environment);
 }
 
 void ViewerSession::Launch(const std::vector<std::string>& arguments,

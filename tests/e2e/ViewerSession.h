@@ -29,7 +29,8 @@ public:
     // environment: NAME=VALUE entries besides DISPLAY.
     void Start(const std::vector<std::string>& environment = {});
     // The viewer with command-line arguments.
-    void StartWithArguments(const std::vector<std::string>& arguments);
+    void StartWithArguments(const std::vector<std::string>& arguments,
+                            const std::vector<std::string>& environment = {});
     ChildProcess& Viewer() { return *m_viewer; }
     std::string Output() const;
     std::string ErrorOutput() const;

@@ -53,6 +53,19 @@ TEST(CommandLine, TheLayoutIsAViewOptionOfBothPrograms) {
               ViewLayout::Sagittal);
 }
 
+// --crop is a view option: the viewer and corvane render take it alike; without it the whole
+// volume shows.
+TEST(CommandLine, CropIsAViewOptionOfBothPrograms) {
+    EXPECT_FALSE(Parse({}).view.crop);
+    for (const CommandLine& line :
+         {Parse({"--crop", "0:0.5,0:1,0:1"}),
+          Parse({"render", "--output", "a.png", "--crop", "0:0.5,0:1,0:1"})}) {
+        ASSERT_TRUE(line.view.crop);
+        EXPECT_EQ(line.view.crop->Lower(), (CropBox::Fractions{0.0f, 0.0f, 0.0f}));
+        EXPECT_EQ(line.view.crop->Upper(), (CropBox::Fractions{0.5f, 1.0f, 1.0f}));
+    }
+}
+
 TEST(CommandLine, RenderTakesScansOutputsAndItsFlags) {
     const CommandLine single = Parse(
         {"render", "a.nii", "--output", "a.png", "--overlay", "--force", "--size", "1920x1080"});
@@ -93,6 +106,10 @@ TEST(CommandLine, WhatMakesNoSenseIsOneLine) {
         {{"--zoom", "3"}, "--zoom 3: not a factor from 1/3 to 2"},
         {{"--layout", "four"}, "--layout four: not single, quad, axial, coronal or sagittal"},
         {{"--layout"}, "--layout needs a value"},
+        {{"--crop"}, "--crop needs a value"},
+        {{"--crop", "0:1,0:1"}, "--crop wants X0:X1,Y0:Y1,Z0:Z1"},
+        {{"--crop", "0:1,0:1,0:2"}, "2 lies outside 0 to 1"},
+        {{"--crop", "0:1,0.5:0.5,0:1"}, "the box is empty from front to back"},
         {{"--view", "/nonexistent/view.json"}, "view file /nonexistent/view.json: no such file"},
         {{"--output", "x.png"}, "unknown option --output"},
         {{"render"}, "render needs --output"},

@@ -58,9 +58,22 @@ TEST(Matrix4, PerspectiveMatchesTheOpenGlProjection) {
     Matrix4 m;
     m.SetPerspective(45.0f, 1.3333334f, 0.1f, 1000.0f);
     const float focal = 1.0f + std::sqrt(2.0f); // 1 / tan 22.5 degrees
-    const Rows expected = {focal * 0.75f, 0, 0, 0, 0, focal, 0, 0, 0, 0,
-                           (1000.0f + 0.1f) / (0.1f - 1000.0f), (2 * 1000.0f * 0.1f) / (0.1f - 1000.0f),
-                           0, 0, -1, 0};
+    const Rows expected = {focal * 0.75f,
+                           0,
+                           0,
+                           0,
+                           0,
+                           focal,
+                           0,
+                           0,
+                           0,
+                           0,
+                           (1000.0f + 0.1f) / (0.1f - 1000.0f),
+                           (2 * 1000.0f * 0.1f) / (0.1f - 1000.0f),
+                           0,
+                           0,
+                           -1,
+                           0};
     ExpectMatrixNear(m, expected, 2e-6f, "perspective(45, 4/3, 0.1, 1000)");
     EXPECT_EQ(m.Data()[15], 0.0f);
     EXPECT_EQ(m.Data()[14], -1.0f);
@@ -72,6 +85,21 @@ TEST(Matrix4, TransformPointIgnoresRowThreeAndNeverDivides) {
     const Vector3 image = projection.TransformPoint(Vector3(0, 0, -1));
     const float expectedZ = (1000.0f + 0.1f - 2 * 1000.0f * 0.1f) / (1000.0f - 0.1f);
     ExpectVectorNear(image, Vector3(0, 0, expectedZ), 1e-6f, "projected (0, 0, -1)");
+}
+
+// A point at distance d straight ahead lands in the middle of the picture at depth (f + n - 2fn/d)
+// / (f - n); one off the axis lands at focal * offset / d across.
+TEST(Matrix4, ProjectPointDividesByTheDistanceAhead) {
+    Matrix4 projection;
+    projection.SetPerspective(45.0f, 1.3333334f, 0.1f, 1000.0f);
+    const float focal = 1.0f + std::sqrt(2.0f);
+    const Vector3 ahead = projection.ProjectPoint(Vector3(0, 0, -2));
+    const float expectedZ = (1000.0f + 0.1f - 2 * 1000.0f * 0.1f / 2.0f) / (1000.0f - 0.1f);
+    ExpectVectorNear(ahead, Vector3(0, 0, expectedZ), 1e-6f, "projected (0, 0, -2)");
+    const Vector3 offAxis = projection.ProjectPoint(Vector3(0.5f, -0.25f, -4));
+    const float farZ = (1000.0f + 0.1f - 2 * 1000.0f * 0.1f / 4.0f) / (1000.0f - 0.1f);
+    ExpectVectorNear(offAxis, Vector3(focal * 0.75f * 0.5f / 4, -focal * 0.25f / 4, farZ), 1e-6f,
+                     "projected (0.5, -0.25, -4)");
 }
 
 TEST(Matrix4, LookAtFromTheDefaultCamera) {
@@ -103,12 +131,9 @@ TEST(Matrix4, RotationsTurnTheAxesTheStatedWay) {
     };
     const Case cases[] = {
         {'y', 90, {0, 0, 1}, {-1, 0, 0}}, // +Z towards -X: not the right-hand form
-        {'y', 90, {1, 0, 0}, {0, 0, 1}},
-        {'y', -90, {0, 0, 1}, {1, 0, 0}},
-        {'x', 90, {0, 1, 0}, {0, 0, 1}},
-        {'x', 90, {0, 0, 1}, {0, -1, 0}},
-        {'z', 90, {1, 0, 0}, {0, 1, 0}},
-        {'z', 90, {0, 1, 0}, {-1, 0, 0}},
+        {'y', 90, {1, 0, 0}, {0, 0, 1}},  {'y', -90, {0, 0, 1}, {1, 0, 0}},
+        {'x', 90, {0, 1, 0}, {0, 0, 1}},  {'x', 90, {0, 0, 1}, {0, -1, 0}},
+        {'z', 90, {1, 0, 0}, {0, 1, 0}},  {'z', 90, {0, 1, 0}, {-1, 0, 0}},
     };
     for (const Case& c : cases) {
         Matrix4 rotation;

@@ -109,9 +109,38 @@ Interval SlabTest(const Vec& origin, const Vec& direction, const Vec& low, const
     return interval;
 }
 
-bool HitsUnitCube(const Vec& origin, const Vec& direction) {
-    const Interval interval = SlabTest(origin, direction, {0, 0, 0}, {1, 1, 1});
+Vec ProxyMin(const ReferenceRayCaster::Settings& settings) {
+    return {std::max(settings.bboxMin.x, settings.cropMin.x),
+            std::max(settings.bboxMin.y, settings.cropMin.y),
+            std::max(settings.bboxMin.z, settings.cropMin.z)};
+}
+
+Vec ProxyMax(const ReferenceRayCaster::Settings& settings) {
+    return {std::min(settings.bboxMax.x, settings.cropMax.x),
+            std::min(settings.bboxMax.y, settings.cropMax.y),
+            std::min(settings.bboxMax.z, settings.cropMax.z)};
+}
+
+bool HitsProxy(const ReferenceRayCaster::Settings& settings, const Vec& origin,
+               const Vec& direction) {
+    const Interval interval = SlabTest(origin, direction, ProxyMin(settings), ProxyMax(settings));
     return interval.leave > std::max(interval.enter, 0.0);
+}
+
+// The part of interval on the clip plane's kept side.
+Interval KeptByClipPlane(const ReferenceRayCaster::Settings& settings, const Vec& origin,
+                         const Vec& direction, Interval interval) {
+    const Vec normal = {settings.clipPlane[0], settings.clipPlane[1], settings.clipPlane[2]};
+    const double along = Dot(normal, direction);
+    const double atOrigin = Dot(normal, origin) + settings.clipPlane[3];
+    if (along > 0.0) {
+        interval.enter = std::max(interval.enter, -atOrigin / along);
+    } else if (along < 0.0) {
+        interval.leave = std::min(interval.leave, -atOrigin / along);
+    } else if (atOrigin < 0.0) {
+        interval.leave = -INFINITY;
+    }
+    return interval;
 }
 
 // The shader's start offset, evaluated in single precision like the GPU does.
@@ -153,13 +182,14 @@ Image ReferenceRayCaster::Render(const Settings& settings, int width, int height
                 for (const double dy : {-0.5, 0.5}) {
                     const Ray corner =
                         PixelRay(settings, inverseMvp, x + 0.5 + dx, y + 0.5 + dy, width, height);
-                    corners += HitsUnitCube(corner.origin, corner.direction) ? 1 : 0;
+                    corners += HitsProxy(settings, corner.origin, corner.direction) ? 1 : 0;
                 }
             }
-            if (corners != 0 && corners != 4) {
+            if ((corners != 0 && corners != 4) ||
+                (settings.maximumIntensity && WindowEndDecides(settings, ray, PixelOffset(x, y)))) {
                 image.Ignore(x, y);
             }
-            if (HitsUnitCube(ray.origin, ray.direction)) {
+            if (HitsProxy(settings, ray.origin, ray.direction)) {
                 image.Set(x, y, Shade(settings, ray, PixelOffset(x, y)));
             } else {
                 image.Set(x, y, Image::Rgb{BackgroundRed, BackgroundGreen, BackgroundBlue});
@@ -169,13 +199,33 @@ Image ReferenceRayCaster::Render(const Settings& settings, int width, int height
     return image;
 }
 
-bool ReferenceRayCaster::HitsProxyCube(const Settings& settings, int x, int y, int width,
+bool ReferenceRayCaster::HitsProxyBox(const Settings& settings, int x, int y, int width,
+                                      int height) const {
+    const std::array<double, 16> inverseMvp =
+        Inverse(Product(Product(ToDoubles(settings.projection), ToDoubles(settings.view)),
+                        ToDoubles(settings.model)));
+    const Ray ray = PixelRay(settings, inverseMvp, x + 0.5, y + 0.5, width, height);
+    return HitsProxy(settings, ray.origin, ray.direction);
+}
+
+bool ReferenceRayCaster::MissesTheCuts(const Settings& settings, int x, int y, int width,
                                        int height) const {
     const std::array<double, 16> inverseMvp =
         Inverse(Product(Product(ToDoubles(settings.projection), ToDoubles(settings.view)),
                         ToDoubles(settings.model)));
     const Ray ray = PixelRay(settings, inverseMvp, x + 0.5, y + 0.5, width, height);
-    return HitsUnitCube(ray.origin, ray.direction);
+    const Interval box =
+        SlabTest(ray.origin, ray.direction, ToVec(settings.bboxMin), ToVec(settings.bboxMax));
+    if (box.leave <= std::max(box.enter, 0.0)) {
+        return true;
+    }
+    const Interval shown = KeptByClipPlane(
+        settings, ray.origin, ray.direction,
+        SlabTest(ray.origin, ray.direction, ProxyMin(settings), ProxyMax(settings)));
+    // The shown part lies within the box's: it is all of it, within rounding, or the ray crosses
+    // a cut.
+    const double rounding = 1e-9;
+    return shown.enter - box.enter < rounding && box.leave - shown.leave < rounding;
 }
 
 double ReferenceRayCaster::SegmentLength(const Settings& settings, int x, int y, int width,
@@ -184,7 +234,7 @@ double ReferenceRayCaster::SegmentLength(const Settings& settings, int x, int y,
         Inverse(Product(Product(ToDoubles(settings.projection), ToDoubles(settings.view)),
                         ToDoubles(settings.model)));
     const Ray ray = PixelRay(settings, inverseMvp, x + 0.5, y + 0.5, width, height);
-    if (!HitsUnitCube(ray.origin, ray.direction)) {
+    if (!HitsProxy(settings, ray.origin, ray.direction)) {
         return 0.0;
     }
     const Interval box =
@@ -211,9 +261,9 @@ ReferenceRayCaster::Ray ReferenceRayCaster::PixelRay(const Settings& settings,
 Image::Rgb ReferenceRayCaster::Shade(const Settings& settings, const Ray& ray, float offset) const {
     Rgba gathered = {0, 0, 0, 0};
     if (settings.step > 0.0f && settings.steps > 0) {
-        const Interval box =
-            SlabTest(ray.origin, ray.direction, ToVec(settings.bboxMin), ToVec(settings.bboxMax));
-        gathered = March(settings, ray, Segment{std::max(box.enter, 0.0), box.leave}, offset);
+        const Samples samples = ShownSamples(settings, ray, offset);
+        gathered = settings.maximumIntensity ? MarchMaximum(settings, ray, samples)
+                                             : March(settings, ray, samples);
     }
     const double background[3] = {BackgroundRed, BackgroundGreen, BackgroundBlue};
     double colour[3];
@@ -232,7 +282,8 @@ std::optional<std::array<double, 3>> ReferenceRayCaster::FirstPassing(const Sett
         Inverse(Product(Product(ToDoubles(settings.projection), ToDoubles(settings.view)),
                         ToDoubles(settings.model)));
     const Ray ray = PixelRay(settings, inverseMvp, x + 0.5, y + 0.5, width, height);
-    if (!HitsUnitCube(ray.origin, ray.direction) || settings.step <= 0.0f || settings.steps <= 0) {
+    const Interval cube = SlabTest(ray.origin, ray.direction, {0, 0, 0}, {1, 1, 1});
+    if (cube.leave <= std::max(cube.enter, 0.0) || settings.step <= 0.0f || settings.steps <= 0) {
         return std::nullopt;
     }
     const Interval box =
@@ -253,16 +304,32 @@ std::optional<std::array<double, 3>> ReferenceRayCaster::FirstPassing(const Sett
     return std::nullopt;
 }
 
+ReferenceRayCaster::Samples ReferenceRayCaster::ShownSamples(const Settings& settings,
+                                                             const Ray& ray, double offset) const {
+    const Interval box =
+        SlabTest(ray.origin, ray.direction, ToVec(settings.bboxMin), ToVec(settings.bboxMax));
+    Interval shown = SlabTest(ray.origin, ray.direction, ProxyMin(settings), ProxyMax(settings));
+    shown.enter = std::max(shown.enter, 0.0);
+    shown = KeptByClipPlane(settings, ray.origin, ray.direction, shown);
+    const double step = settings.step;
+    Samples samples{std::max(box.enter, 0.0) + offset * step, 0, 0};
+    if (shown.leave < samples.firstDistance) {
+        return samples;
+    }
+    samples.first =
+        static_cast<int>(std::max(std::ceil((shown.enter - samples.firstDistance) / step), 0.0));
+    samples.end =
+        std::min(static_cast<int>(std::floor((shown.leave - samples.firstDistance) / step)) + 1,
+                 settings.steps);
+    return samples;
+}
+
 ReferenceRayCaster::Rgba ReferenceRayCaster::March(const Settings& settings, const Ray& ray,
-                                                   const Segment& segment, double offset) const {
+                                                   const Samples& samples) const {
     const double step = settings.step;
     Rgba gathered = {0, 0, 0, 0};
-    double travelled = segment.enter + offset * step;
-    for (int i = 0; i < settings.steps; ++i) {
-        if (travelled > segment.leave || gathered[3] >= Render::OpaqueEnough) {
-            break;
-        }
-        const Vec point = Add(ray.origin, Scale(ray.direction, travelled));
+    for (int i = samples.first; i < samples.end && gathered[3] < Render::OpaqueEnough; ++i) {
+        const Vec point = Add(ray.origin, Scale(ray.direction, samples.firstDistance + i * step));
         const Rgba material = Lookup(Density(point));
         if (material[3] > 0.0) {
             const std::array<double, 3> colour =
@@ -275,9 +342,53 @@ ReferenceRayCaster::Rgba ReferenceRayCaster::March(const Settings& settings, con
             }
             gathered[3] += weight;
         }
-        travelled += step;
     }
     return gathered;
+}
+
+// The highest density within the window, grey from black at its lower end to white at its upper.
+ReferenceRayCaster::Rgba ReferenceRayCaster::MarchMaximum(const Settings& settings, const Ray& ray,
+                                                          const Samples& samples) const {
+    const double windowMin = settings.densityWindowMin;
+    const double windowMax = settings.densityWindowMax;
+    double highest = -1.0;
+    for (int i = samples.first; i < samples.end; ++i) {
+        const double density =
+            Density(
+                Add(ray.origin, Scale(ray.direction, samples.firstDistance + i * settings.step))) *
+            255.0;
+        if (density >= windowMin && density <= windowMax) {
+            highest = std::max(highest, density);
+        }
+    }
+    if (highest < 0.0) {
+        return {0, 0, 0, 0};
+    }
+    const double grey =
+        std::clamp((highest - windowMin) / std::max(windowMax - windowMin, 1.0), 0.0, 1.0);
+    return {grey, grey, grey, 1.0};
+}
+
+bool ReferenceRayCaster::WindowEndDecides(const Settings& settings, const Ray& ray,
+                                          float offset) const {
+    const double margin = 0.5;
+    const Samples samples = ShownSamples(settings, ray, offset);
+    double surelyHighest = -1.0;
+    double unsureHighest = -1.0;
+    for (int i = samples.first; i < samples.end; ++i) {
+        const double density =
+            Density(
+                Add(ray.origin, Scale(ray.direction, samples.firstDistance + i * settings.step))) *
+            255.0;
+        const bool nearAnEnd = std::fabs(density - settings.densityWindowMin) < margin ||
+                               std::fabs(density - settings.densityWindowMax) < margin;
+        if (nearAnEnd) {
+            unsureHighest = std::max(unsureHighest, density);
+        } else if (density >= settings.densityWindowMin && density <= settings.densityWindowMax) {
+            surelyHighest = std::max(surelyHighest, density);
+        }
+    }
+    return unsureHighest > surelyHighest;
 }
 
 template <typename VoxelValue>

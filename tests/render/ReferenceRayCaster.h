@@ -15,8 +15,10 @@ namespace Corvane::Testing {
 
 // What the ray-casting shaders should draw, computed on the CPU in double precision: the same
 // rays, slab test, per-pixel start offset, trilinear sampling with a zero border, 8-bit table with
-// linear filtering and a transparent border, opacity correction, shading and compositing. Pixels
-// on the proxy cube's silhouette, where coverage depends on rasterisation rules, are ignored.
+// linear filtering and a transparent border, opacity correction, shading and compositing, or the
+// maximum-intensity march; the crop box and the clip plane. Pixels on the proxy box's silhouette
+// (the bounding box within the crop box), where coverage depends on rasterisation rules, are
+// ignored.
 // It mirrors glsl/pixelShader.psh step for step and constant for constant: change both together.
 class ReferenceRayCaster {
 public:
@@ -29,14 +31,25 @@ public:
         Vector3 bboxMax;
         float step;
         int steps;
+        // What shows, as Render::SetCropBox and Render::SetClipPlane take it.
+        Vector3 cropMin{0.0f, 0.0f, 0.0f};
+        Vector3 cropMax{1.0f, 1.0f, 1.0f};
+        std::array<float, 4> clipPlane{0.0f, 0.0f, 0.0f, 1.0f};
+        // The maximum-intensity projection instead of the table, with its density window.
+        bool maximumIntensity = false;
+        int densityWindowMin = 0;
+        int densityWindowMax = 255;
     };
 
     // table: 256 RGBA entries, as handed to the renderer.
     ReferenceRayCaster(const SyntheticVolume& volume, const boost::shared_array<float>& table);
 
     Image Render(const Settings& settings, int width, int height) const;
-    // Whether the proxy cube covers the centre of pixel (x, y).
-    bool HitsProxyCube(const Settings& settings, int x, int y, int width, int height) const;
+    // Whether the proxy box covers the centre of pixel (x, y).
+    bool HitsProxyBox(const Settings& settings, int x, int y, int width, int height) const;
+    // Whether pixel (x, y)'s ray crosses neither the crop box's faces nor the clip plane within
+    // the bounding box, so that a cut leaves it as it is uncut.
+    bool MissesTheCuts(const Settings& settings, int x, int y, int width, int height) const;
     // Length of the bounding-box segment that pixel (x, y)'s ray marches over; 0 where the ray
     // misses the proxy cube or the box.
     double SegmentLength(const Settings& settings, int x, int y, int width, int height) const;
@@ -57,16 +70,22 @@ private:
         Vec origin;
         Vec direction;
     };
-    struct Segment {
-        double enter;
-        double leave;
-    };
 
     Ray PixelRay(const Settings& settings, const std::array<double, 16>& inverseMvp, double x,
                  double y, int width, int height) const;
     Image::Rgb Shade(const Settings& settings, const Ray& ray, float offset) const;
-    Rgba March(const Settings& settings, const Ray& ray, const Segment& segment,
-               double offset) const;
+    // The samples' indices from the bounding box's entry that show: first to end, end excluded.
+    struct Samples {
+        double firstDistance;
+        int first;
+        int end;
+    };
+    Samples ShownSamples(const Settings& settings, const Ray& ray, double offset) const;
+    Rgba March(const Settings& settings, const Ray& ray, const Samples& samples) const;
+    Rgba MarchMaximum(const Settings& settings, const Ray& ray, const Samples& samples) const;
+    // Whether a sample within half a density of the window's ends could decide the pixel: the
+    // texture's filtering is that coarse, and whether the sample counts flips black to background.
+    bool WindowEndDecides(const Settings& settings, const Ray& ray, float offset) const;
     // Trilinear interpolation of voxelValue(i, j, k) at a point in texture space.
     template <typename VoxelValue>
     double Trilinear(const Vec& point, const VoxelValue& voxelValue) const;

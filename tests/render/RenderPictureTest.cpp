@@ -105,8 +105,8 @@ protected:
         int outside = 0;
         for (int y = 0; y < ViewportHeight; ++y) {
             for (int x = 0; x < ViewportWidth; ++x) {
-                if (reference.HitsProxyCube(scenario.settings, x, y, ViewportWidth,
-                                            ViewportHeight) ||
+                if (reference.HitsProxyBox(scenario.settings, x, y, ViewportWidth,
+                                           ViewportHeight) ||
                     expected.IsIgnored(x, y)) {
                     continue;
                 }

@@ -478,6 +478,12 @@ TEST_F(RunnerTest, AStillTableAsksForFramesOnlyAfterInputs) {
         {[](Runner& r) { r.MouseWheel(-1); }, 3},
         {[](Runner& r) { r.SpecialKeyPressed(100); }, 3},
         {[](Runner& r) { r.KeyPressed('h'); }, 1},
+        {[](Runner& r) { r.KeyPressed('c'); }, 1},
+        {[](Runner& r) { r.KeyPressed('p'); }, 1},
+        {[](Runner& r) { r.ControlWheel(1); }, 3},
+        {[](Runner& r) { r.SpecialKeyPressed(105); }, 3},
+        {[](Runner& r) { r.KeyPressed('P'); }, 1},
+        {[](Runner& r) { r.KeyPressed('C'); }, 1},
         {[](Runner& r) { r.MenuSelected(2); }, 1},
         {[](Runner& r) { r.Reshape(8, 6); }, 1},
     };
@@ -495,6 +501,27 @@ TEST_F(RunnerTest, AStillTableAsksForFramesOnlyAfterInputs) {
     runner->KeyPressed('1');
     runner->Frame(0.1f);
     EXPECT_TRUE(runner->NeedsFrame()) << "animated again";
+}
+
+// The crop box and the clip plane reach the shader with every frame, in model space.
+TEST_F(RunnerTest, TheCutsReachTheShaderOnTheNextFrame) {
+    const std::unique_ptr<Runner> runner = StartedRunner();
+    runner->Frame(0.1f);
+    EXPECT_EQ(UniformVector("cropMin"), (std::array<float, 3>{0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(UniformVector("cropMax"), (std::array<float, 3>{1.0f, 1.0f, 1.0f}));
+    EXPECT_EQ(GlReadBack::UniformFloats("clipPlane", 4), (std::vector<float>{0, 0, 0, 1}));
+
+    runner->GetCuts().SetBox(CropBox::Parse("0:0.5,0.25:1,0:1"));
+    runner->KeyPressed('p');
+    runner->SpecialKeyPressed(105);
+    runner->Frame(0.1f);
+    // The first axis runs from the patient's right, against the volume's x.
+    EXPECT_EQ(UniformVector("cropMin"), (std::array<float, 3>{0.5f, 0.25f, 0.0f}));
+    EXPECT_EQ(UniformVector("cropMax"), (std::array<float, 3>{1.0f, 1.0f, 1.0f}));
+    const ClipPlane::KeptSide kept = runner->GetCuts().Plane().Kept();
+    EXPECT_EQ(GlReadBack::UniformFloats("clipPlane", 4),
+              (std::vector<float>{kept[0], kept[1], kept[2], kept[3]}));
+    EXPECT_NEAR(kept[3], -(0.5f + 1.0f / 256), 1e-6f) << "a voxel beyond the middle";
 }
 
 // A scan opened by name starts with its source's still table, draws nothing more once nothing

@@ -439,6 +439,23 @@ const BadInput BadInputs[] = {
          return std::vector<std::string>{"a.nii", "b.nii"};
      },
      "one scan at a time"},
+    {"CropNotSixNumbers",
+     [](const auto&) {
+         return std::vector<std::string>{"--crop", "0:1,0:1"};
+     },
+     "--crop wants X0:X1,Y0:Y1,Z0:Z1, six numbers from 0 to 1, not '0:1,0:1'"},
+    {"CropOutsideZeroToOne",
+     [](const auto&) {
+         return std::vector<std::string>{"--crop", "0:1,0:1.5,0:1"};
+     },
+     "--crop 0:1,0:1.5,0:1: 1.5 lies outside 0 to 1"},
+    {"CropEmpty",
+     [](const auto&) {
+         return std::vector<std::string>{"--crop", "0:1,0:1,0.6:0.4"};
+     },
+     "--crop 0:1,0:1,0.6:0.4: the box is empty from head to feet"},
+    {"CropWithoutItsValue", [](const auto&) { return std::vector<std::string>{"--crop"}; },
+     "--crop needs a value"},
 };
 
 std::set<std::filesystem::path> Files(const std::filesystem::path& folder) {

@@ -25,6 +25,10 @@ TEST(KeyBindings, EveryKeyOfTheControls) {
         {'s', Command::Save},
         {'h', Command::ToggleHelp},
         {'q', Command::Quit},
+        {'c', Command::ToggleCropBox},
+        {'C', Command::ResetCropBox},
+        {'p', Command::ToggleClipPlane},
+        {'P', Command::FlipClipPlane},
         {27, Command::Quit},
         {'l', Command::CycleLayout},
         {'x', Command::PickPoint},
@@ -58,17 +62,39 @@ TEST(KeyBindings, EveryKeyOfTheControls) {
 }
 
 // Whatever a user can press or drag appears in the help, which must fit the window at its
-// start-up size beside the overlay: at most 25 lines of 9-pixel glyphs within 540 pixels.
+// start-up size beside the overlay: at most 30 lines of 17 pixels (510 of the 600) of 9-pixel
+// glyphs within 540 pixels.
 TEST(KeyBindings, HelpListsEveryKeyTheMouseAndTheMenuAndFitsTheWindow) {
     std::string help;
     for (const std::string& line : KeyBindings::HelpLines()) {
         EXPECT_LE(line.size() * 9, 540u) << line;
         help += line + "\n";
     }
-    EXPECT_LE(KeyBindings::HelpLines().size(), 25u);
-    for (const char* item : {"  1 ", "  2 ", "  3 ", "  4 ", "  5 ", "  6 ", "arrows", "  r ",
-                             "  s ", "h, F1", "q, Esc", "left drag", "Shift + left drag",
-                             "middle drag", "wheel", "right button", "Menu", "Pause", "Play"}) {
+    EXPECT_LE(KeyBindings::HelpLines().size(), 30u);
+    for (const char* item : {"  1 ",
+                             "  2 ",
+                             "  3 ",
+                             "  4 ",
+                             "  5 ",
+                             "  6 ",
+                             "arrows",
+                             "  r ",
+                             "  s ",
+                             "h, F1",
+                             "q, Esc",
+                             "left drag",
+                             "Shift + left drag",
+                             "middle drag",
+                             "wheel",
+                             "right button",
+                             "Menu",
+                             "Pause",
+                             "Play",
+                             "c, C",
+                             "move a crop box face",
+                             "p, P",
+                             "PgUp/Dn",
+                             "with Ctrl"}) {
         EXPECT_NE(help.find(item), std::string::npos) << item;
     }
     for (const char* item : {"  l ", "  x ", "PgUp", "Backsp", "left drag measures"}) {

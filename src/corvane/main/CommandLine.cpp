@@ -2,6 +2,7 @@
 
 #include "corvane/runner/SceneHandover.h"
 #include "corvane/scene/Camera.h"
+#include "corvane/scene/CropBox.h"
 #include "corvane/scene/KeyBindings.h"
 #include "corvane/scene/ViewFile.h"
 #include "corvane/scene/ViewportLayout.h"
@@ -25,8 +26,9 @@ const std::array<const char*, 5> ScanOptionsWithValue = {"--window", "--series",
                                                          "--spacing"};
 const std::array<const char*, 1> ScanFlags = {"--ct"};
 const std::array<const char*, 1> MemoryOption = {"--memory"};
-const std::array<const char*, 8> ViewOptions = {"--size",      "--table", "--clock", "--azimuth",
-                                                "--elevation", "--zoom",  "--view",  "--layout"};
+const std::array<const char*, 9> ViewOptions = {"--size",    "--table",     "--clock",
+                                                "--azimuth", "--elevation", "--zoom",
+                                                "--view",    "--layout",    "--crop"};
 const std::array<const char*, 3> RenderOptionsWithValue = {"--output", "--output-dir",
                                                            "--turntable"};
 const std::array<const char*, 2> RenderFlags = {"--force", "--overlay"};
@@ -125,6 +127,8 @@ void ParseViewOption(const std::string& option, const std::string& value, ViewRe
         if (!view.layout) {
             Bad(option, value, "not single, quad, axial, coronal or sagittal");
         }
+    } else if (option == "--crop") {
+        view.crop = CropBox::Parse(value);
     } else if (option == "--view") {
         try {
             view.view = ViewFile::Read(value);
@@ -218,6 +222,9 @@ std::string CommandLine::ViewerUsage() {
         "                    (default 2G); a larger scan is shown reduced. An OME-Zarr folder\n"
         "                    shows its coarsest level at once, then the finest level that fits,\n"
         "                    loaded meanwhile\n"
+        "  --crop X0:X1,Y0:Y1,Z0:Z1  show only this box: fractions 0 to 1 of the volume from\n"
+        "                    the patient's right to left, front to back and head to feet\n"
+        "                    (0:0.5,0:1,0:1 keeps the patient's right half)\n"
         "GLUT options: -display NAME, -geometry WxH+X+Y, -direct, -indirect, -iconic, -gldebug,\n"
         "-sync. \"--\" ends the options.\n\n";
     for (const std::string& line : KeyBindings::HelpLines()) {

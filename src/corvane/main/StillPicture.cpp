@@ -35,6 +35,10 @@ StillPicture::StillPicture(IVolumeSource* source, const ViewRequest& request)
     m_views.SetVolume(shape.size, shape.spacing);
     request.ApplyTo(m_scene);
     request.ApplyTo(m_views);
+    // Set once: the per-picture upload leaves the crop box alone.
+    const CropBox crop = request.crop.value_or(CropBox());
+    m_render.SetCropBox(crop.ModelMin(m_scene.GetBboxMin(), m_scene.GetBboxMax()),
+                        crop.ModelMax(m_scene.GetBboxMin(), m_scene.GetBboxMax()));
     m_requestedView = m_scene.CaptureView();
 }
 

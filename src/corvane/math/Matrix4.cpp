@@ -9,11 +9,15 @@ namespace {
 
 const float Pi = 3.1415927f;
 
-float DegreesToRadians(float degrees) { return degrees * Pi / 180.0f; }
+float DegreesToRadians(float degrees) {
+    return degrees * Pi / 180.0f;
+}
 
 } // namespace
 
-Matrix4::Matrix4() { SetIdentity(); }
+Matrix4::Matrix4() {
+    SetIdentity();
+}
 
 void Matrix4::SetIdentity() {
     for (int index = 0; index < 16; ++index) {
@@ -95,6 +99,13 @@ Vector3 Matrix4::TransformPoint(const Vector3& v) const {
     return Vector3(m[0] * v.x + m[1] * v.y + m[2] * v.z + m[3],
                    m[4] * v.x + m[5] * v.y + m[6] * v.z + m[7],
                    m[8] * v.x + m[9] * v.y + m[10] * v.z + m[11]);
+}
+
+Vector3 Matrix4::ProjectPoint(const Vector3& v) const {
+    const float* m = m_elements;
+    const float w = m[12] * v.x + m[13] * v.y + m[14] * v.z + m[15];
+    const Vector3 point = TransformPoint(v);
+    return Vector3(point.x / w, point.y / w, point.z / w);
 }
 
 Matrix4 Matrix4::operator*(const Matrix4& other) const {

@@ -27,6 +27,9 @@ public:
     const float* Data() const { return m_elements; }
     // M * (v, 1) without row 3 and without a perspective division.
     Vector3 TransformPoint(const Vector3& v) const;
+    // M * (v, 1) divided by its w: where a projection matrix takes a point, in normalised device
+    // coordinates. The point must lie in front of the eye (w > 0).
+    Vector3 ProjectPoint(const Vector3& v) const;
     Matrix4 operator*(const Matrix4& other) const;
     // Exact only for rotation-plus-translation matrices; never divides.
     Matrix4 InverseRigid() const;

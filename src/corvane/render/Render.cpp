@@ -1,6 +1,7 @@
 #include "corvane/render/Render.h"
 
 #include "corvane/opengl/OpenglEntryPoints.h"
+#include "corvane/opengl/OpenglTexturing.h"
 #include "corvane/render/BitmapFont.h"
 #include "corvane/render/DensityGradients.h"
 #include "corvane/render/DensityRangeLevels.h"
@@ -58,6 +59,9 @@ const std::uint32_t CubeIndices[IndexCount] = {
 
 const Vector3 BackgroundColour(0.5f, 0.5f, 0.7f);
 
+// A clip plane that every point lies on the kept side of.
+const std::array<float, 4> KeepEverything = {0.0f, 0.0f, 0.0f, 1.0f};
+
 const int DensityRangeUnit = 2;
 const int GradientUnit = 3;
 // The gradients reach their texture through a buffer of about this size.
@@ -94,6 +98,8 @@ void Render::Init(boost::shared_array<unsigned char> volume, int width, int heig
     m_program->SetUniform("viewMatrix", viewMatrix);
     m_program->SetUniform("projectionMatrix", ProjectionMatrix());
     m_program->SetUniform("xCameraPosition", cameraPosition);
+    m_boundingBoxMin = bboxMin;
+    m_boundingBoxMax = bboxMax;
     m_program->SetUniform("bboxMin", bboxMin);
     m_program->SetUniform("bboxMax", bboxMax);
     m_program->SetUniform("step", step);
@@ -134,6 +140,8 @@ void Render::Init(boost::shared_array<unsigned char> volume, int width, int heig
     m_occupancy->SetMatrices(m_modelMatrix, m_viewMatrix, ProjectionMatrix());
     glUseProgram(m_program->GetId());
     SetVolumeBox(Vector3(0.0f, 0.0f, 0.0f), Vector3(1.0f, 1.0f, 1.0f));
+    SetCropBox(Vector3(0.0f, 0.0f, 0.0f), Vector3(1.0f, 1.0f, 1.0f));
+    SetClipPlane(KeepEverything);
     BindTextures();
 }
 
@@ -223,6 +231,27 @@ void Render::SetVolumeBox(const Vector3& boxMin, const Vector3& boxMax) {
                           Vector3(DensityGradients::Scale(m_volumeSize[0]) / sides.x,
                                   DensityGradients::Scale(m_volumeSize[1]) / sides.y,
                                   DensityGradients::Scale(m_volumeSize[2]) / sides.z));
+}
+
+void Render::SetCropBox(const Vector3& cropMin, const Vector3& cropMax) {
+    m_cropMin = cropMin;
+    m_cropMax = cropMax;
+    m_program->SetUniform("cropMin", cropMin);
+    m_program->SetUniform("cropMax", cropMax);
+    UpdateProxy();
+}
+
+void Render::UpdateProxy() {
+    m_program->SetUniform("proxyMin", Vector3(std::max(m_boundingBoxMin.x, m_cropMin.x),
+                                              std::max(m_boundingBoxMin.y, m_cropMin.y),
+                                              std::max(m_boundingBoxMin.z, m_cropMin.z)));
+    m_program->SetUniform("proxyMax", Vector3(std::min(m_boundingBoxMax.x, m_cropMax.x),
+                                              std::min(m_boundingBoxMax.y, m_cropMax.y),
+                                              std::min(m_boundingBoxMax.z, m_cropMax.z)));
+}
+
+void Render::SetClipPlane(const std::array<float, 4>& keptSide) {
+    m_program->SetUniform("clipPlane", keptSide);
 }
 
 Matrix4 Render::ProjectionMatrix() {
@@ -332,7 +361,7 @@ void Render::ScaleUpToWindow(int width, int height) {
     m_reducedFrame->CopyFromFramebuffer();
     BeginOverlay();
     glPushAttrib(GL_ENABLE_BIT);
-    DisableTexturing();
+    OpenglTexturing::DisableOnEveryUnit();
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_TEXTURE_2D);
     glColor3f(1.0f, 1.0f, 1.0f);
@@ -351,17 +380,6 @@ void Render::ScaleUpToWindow(int width, int height) {
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(boundTexture2D));
     glActiveTexture(static_cast<GLenum>(activeUnit));
     glMatrixMode(static_cast<GLenum>(matrixMode));
-}
-
-void Render::DisableTexturing() {
-    GLint units = 1;
-    glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
-    for (GLint unit = 0; unit < units; ++unit) {
-        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-        for (const GLenum target : {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D}) {
-            glDisable(target);
-        }
-    }
 }
 
 void Render::SwapBuffers() {
@@ -411,6 +429,9 @@ void Render::SetModelMatrix(const Matrix4& modelMatrix) {
 }
 
 void Render::SetBoundingBox(const Vector3& bboxMin, const Vector3& bboxMax) {
+    m_boundingBoxMin = bboxMin;
+    m_boundingBoxMax = bboxMax;
+    UpdateProxy();
     m_program->SetUniform("bboxMin", bboxMin);
     m_program->SetUniform("bboxMax", bboxMax);
 }

@@ -82,6 +82,12 @@ public:
     void SetBoundingBox(const Vector3& bboxMin, const Vector3& bboxMax);
     // Where in model space the volume lies: the unit cube, or a box of the volume's proportions.
     void SetVolumeBox(const Vector3& boxMin, const Vector3& boxMax);
+    // What shows of the bounding box: the part within the crop box (model space; the unit cube
+    // until set), on the clip plane's kept side, where a x + b y + c z + d >= 0 for the plane's
+    // (a, b, c, d) (everything until set). Rays start and end where the crop box and the plane
+    // let them, so a smaller box costs less; each sample that shows lies where it lies uncut.
+    void SetCropBox(const Vector3& cropMin, const Vector3& cropMax);
+    void SetClipPlane(const std::array<float, 4>& keptSide);
     // Bitmap text at window pixel (x, y) from the lower-left corner. Leaves the ray-casting
     // program current, texture unit 0 active and the matrix mode at GL_PROJECTION.
     void DrawText(const std::string& text, int x, int y, const Vector3& colour);
@@ -117,10 +123,9 @@ private:
     void CreateSkippingTextures(const DensityRangeLevels& levels, int width, int height, int depth);
     void CreateGradientTexture(const unsigned char* voxels, int width, int height, int depth);
     void UpdateVisibleRuns();
+    void UpdateProxy();
     void MarkOccupiedPixels();
     void ScaleUpToWindow(int width, int height);
-    // Switches fixed-function texturing off on every unit; callers save the enables first.
-    static void DisableTexturing();
     void BeginOverlay();
     void EndOverlay();
     void WriteText(const std::string& text, int x, int y);
@@ -147,6 +152,11 @@ private:
     bool m_maximumIntensity = false;
     int m_densityWindowMin = 0;
     int m_densityWindowMax = 255;
+    // The bounding box and the crop box, whose common part is the proxy the cube is drawn as.
+    Vector3 m_boundingBoxMin;
+    Vector3 m_boundingBoxMax;
+    Vector3 m_cropMin;
+    Vector3 m_cropMax;
     Vector3 m_volumeBoxMin;
     Vector3 m_volumeBoxMax;
     Matrix4 m_modelMatrix;

@@ -1,5 +1,6 @@
 #include "corvane/runner/Runner.h"
 
+#include "corvane/render/CropBoxOverlay.h"
 #include "corvane/runner/OverlayPainter.h"
 #include "corvane/runner/PointPicker.h"
 #include "corvane/runner/SceneHandover.h"
@@ -40,7 +41,9 @@ enum MenuId {
 const int ButtonDown = 0;
 
 // The help panel: black and two thirds opaque, its lines 17 pixels apart.
-const Vector3 LabelColour = OverlayPainter::LabelColour;
+// A reference: a copy made while the program starts might find the painter's colour not yet
+// made, and draw the hint, the help and the cuts' lines black.
+const Vector3& LabelColour = OverlayPainter::LabelColour;
 const int LabelLeft = OverlayPainter::LabelLeft;
 const int LabelSpacing = OverlayPainter::LabelSpacing;
 const Vector3 PanelColour(0.0f, 0.0f, 0.0f);
@@ -115,6 +118,10 @@ void Runner::Init() {
     m_views.SetVolume(m_volumeShape.size, m_volumeShape.spacing);
     m_request.ApplyTo(m_scene);
     m_request.ApplyTo(m_views);
+    m_cuts.SetVolume(m_scene.GetBboxMin(), m_scene.GetBboxMax(), m_volumeShape.size);
+    if (m_request.crop) {
+        m_cuts.SetBox(*m_request.crop);
+    }
 }
 
 void Runner::SwapInFinerVolume() {
@@ -125,6 +132,7 @@ void Runner::SwapInFinerVolume() {
     if (finer) {
         m_volumeShape = SceneHandover::Show(*finer, m_scene, m_render);
         m_views.SetVolume(m_volumeShape.size, m_volumeShape.spacing);
+        m_cuts.SetVolume(m_scene.GetBboxMin(), m_scene.GetBboxMax(), m_volumeShape.size);
         m_changed = true;
     }
 }
@@ -221,9 +229,23 @@ void Runner::MouseEvent(const GlutWrapper::MouseState& mouseState) {
             ViewMoved();
         }
     }
-    if (!m_views.HandleMouse(mouseState)) {
+    if (m_views.HandleMouse(mouseState)) {
+        return;
+    }
+    // A drag of a crop box face is the box's alone; its release takes the highlight away. The
+    // box's handles are the single 3D view's.
+    if (m_views.GetLayout() == ViewLayout::Single &&
+        m_cuts.HandleMouse(mouseState, CropHandles())) {
+        m_changed = true;
+    } else {
         m_scene.HandleMouse(mouseState, m_elapsedTime);
     }
+}
+
+CropBoxHandles Runner::CropHandles() const {
+    const Matrix4 modelToClip =
+        Render::ProjectionMatrix() * m_scene.GetViewMatrix() * m_scene.GetModelMatrix();
+    return m_cuts.Handles(modelToClip, m_width, m_height);
 }
 
 void Runner::MouseWheel(int notches) {
@@ -232,6 +254,12 @@ void Runner::MouseWheel(int notches) {
     if (!m_views.StepSliceAtPointer(notches)) {
         m_scene.HandleWheel(notches);
     }
+}
+
+void Runner::ControlWheel(int notches) {
+    Noticed();
+    ViewMoved();
+    m_cuts.MovePlane(notches);
 }
 
 void Runner::KeyPressed(unsigned char key) {
@@ -299,10 +327,12 @@ void Runner::Perform(KeyBindings::Command command) {
         m_views.CycleLayout();
         break;
     case Command::PageUp:
-        m_views.StepSliceAtPointer(1);
-        break;
     case Command::PageDown:
-        m_views.StepSliceAtPointer(-1);
+        // Over a slice view through its slices; elsewhere the clip plane, Page Down deeper.
+        if (!m_views.StepSliceAtPointer(command == Command::PageUp ? 1 : -1)) {
+            ViewMoved();
+            m_cuts.MovePlane(command == Command::PageDown ? 1 : -1);
+        }
         break;
     case Command::PickPoint:
         PickPoint();
@@ -313,6 +343,18 @@ void Runner::Perform(KeyBindings::Command command) {
     case Command::Quit:
         GlutWrapper::Window::LeaveMainLoop();
         break;
+    case Command::ToggleCropBox:
+        m_cuts.ToggleBox();
+        break;
+    case Command::ResetCropBox:
+        m_cuts.ResetBox();
+        break;
+    case Command::ToggleClipPlane:
+        m_cuts.TogglePlane(m_scene.GetCameraModelPosition());
+        break;
+    case Command::FlipClipPlane:
+        m_cuts.FlipPlane();
+        break;
     case Command::None:
         break;
     }
@@ -321,6 +363,8 @@ void Runner::Perform(KeyBindings::Command command) {
 void Runner::Update(float elapsedTime) {
     m_scene.AnimateTransferFunction(elapsedTime);
     SceneHandover::Upload(m_scene, m_render);
+    m_render.SetCropBox(m_cuts.BoxModelMin(), m_cuts.BoxModelMax());
+    m_render.SetClipPlane(m_cuts.Plane().Kept());
 }
 
 void Runner::Draw(float elapsedTime) {
@@ -335,6 +379,9 @@ void Runner::Draw(float elapsedTime) {
             m_render.Clear();
             DrawVolume();
         });
+    }
+    if (m_cuts.BoxShown() && m_views.GetLayout() == ViewLayout::Single) {
+        DrawCropBox();
     }
     if (m_overlayVisible) {
         DrawStatistics(elapsedTime);
@@ -361,6 +408,19 @@ void Runner::DrawVolume() {
     }
 }
 
+void Runner::DrawCropBox() {
+    const CropBoxHandles handles = CropHandles();
+    CropBoxOverlay::Corners corners{};
+    for (std::size_t corner = 0; corner < corners.size(); ++corner) {
+        corners[corner] = {handles.Corners()[corner].x, handles.Corners()[corner].y};
+    }
+    CropBoxOverlay::Handles faces{};
+    for (std::size_t face = 0; face < faces.size(); ++face) {
+        faces[face] = {handles.Handles()[face].x, handles.Handles()[face].y};
+    }
+    CropBoxOverlay::Draw(corners, faces, m_cuts.DraggedFace(), m_width, m_height);
+}
+
 void Runner::DrawTopLeft() {
     const ViewportLayout::Rectangle area = m_views.OverlayArea();
     const int top = area.bottom + area.height;
@@ -374,6 +434,10 @@ void Runner::DrawTopLeft() {
             tableTop -= LabelSpacing;
         }
         baseline = OverlayPainter::DrawStatus(m_render, m_scene, tableTop, area.left);
+        for (const std::string& line : m_cuts.StatusLines()) {
+            m_render.DrawText(line, area.left + LabelLeft, baseline, LabelColour);
+            baseline -= LabelSpacing;
+        }
     }
     const float hintOpacity = m_hint.Opacity();
     const int left = area.left + LabelLeft;

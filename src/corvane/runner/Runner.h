@@ -11,6 +11,7 @@
 #include "corvane/scene/LinkedViews.h"
 #include "corvane/scene/Scene.h"
 #include "corvane/scene/ViewRequest.h"
+#include "corvane/scene/VolumeCuts.h"
 #include "corvane/window/IKeyboardListener.h"
 #include "corvane/window/IMenuListener.h"
 #include "corvane/window/IMouseListener.h"
@@ -30,7 +31,10 @@ namespace Corvane {
 // key and the help panel. It asks for frames only while something may change the picture: always
 // with the animated table, otherwise after an input or a resize. While drags, the wheel or the
 // arrow keys move the view, frames are drawn at a reduced resolution that the frame budget chooses
-// from the cost of the frames before, and a full one follows as soon as they rest.
+// from the cost of the frames before, and a full one follows as soon as they rest. The crop box and
+// the clip plane cut the volume (VolumeCuts); the box, when shown, is drawn over the picture, and
+// both are named at the top left while they cut anything. Dragging a face, Ctrl + wheel and Page
+// Up / Page Down move them at reduced resolution too.
 class Runner : public GlutWrapper::IRunner,
                public GlutWrapper::IMenuListener,
                public GlutWrapper::IMouseListener,
@@ -51,6 +55,9 @@ public:
     // Read-only view of the state, for inspection from outside the event flow.
     const Scene& GetScene() const { return m_scene; }
     const LinkedViews& GetViews() const { return m_views; }
+    // The crop box and the clip plane, to save and restore with a view.
+    VolumeCuts& GetCuts() { return m_cuts; }
+    const VolumeCuts& GetCuts() const { return m_cuts; }
 
     void Init() override;
     void Frame(float elapsedTime) override;
@@ -60,6 +67,8 @@ public:
     void MenuSelected(int id) override;
     void MouseEvent(const GlutWrapper::MouseState& mouseState) override;
     void MouseWheel(int notches) override;
+    // Moves the clip plane a voxel per notch, away from the eye it was placed facing.
+    void ControlWheel(int notches) override;
     void KeyPressed(unsigned char key) override;
     void SpecialKeyPressed(int key) override;
 
@@ -81,6 +90,8 @@ private:
     void SavePicture();
     void SaveView();
     void Perform(KeyBindings::Command command);
+    CropBoxHandles CropHandles() const;
+    void DrawCropBox();
     // Every input but a pointer moving with no button down.
     void Noticed();
     // Inputs that move the view: drags, the wheel and the arrow keys.
@@ -93,6 +104,7 @@ private:
     LinkedViews m_views;
     LayoutPainter m_layoutPainter;
     SceneHandover::VolumeShape m_volumeShape;
+    VolumeCuts m_cuts;
     int m_width;
     int m_height;
     float m_elapsedTime;

@@ -3,6 +3,7 @@
 #include "corvane/render/Render.h"
 #include "corvane/runner/IVolumeSource.h"
 #include "corvane/scene/Scene.h"
+#include "corvane/volume/Volume.h"
 
 #include <cstddef>
 

@@ -48,6 +48,14 @@ KeyBindings::Command KeyBindings::ForKey(unsigned char key) {
         return Command::PickPoint;
     case Backspace:
         return Command::ClearRuler;
+    case 'c':
+        return Command::ToggleCropBox;
+    case 'C':
+        return Command::ResetCropBox;
+    case 'p':
+        return Command::ToggleClipPlane;
+    case 'P':
+        return Command::FlipClipPlane;
     case 'q':
     case Escape:
         return Command::Quit;
@@ -87,23 +95,25 @@ const std::vector<std::string>& KeyBindings::HelpLines() {
         "  s        save the picture as a PNG file",
         "  v        save the view as a JSON file",
         "  o        show or hide the overlay",
-        "  h, F1    show or hide this help",
-        "  q, Esc   quit",
+        "  c, C     crop box: show or hide; whole volume",
+        "  p, P     clip plane: add or remove; flip side",
+        "  PgUp/Dn  next or previous slice (slice views), else",
+        "           clip plane a voxel nearer or farther",
         "  l        layout: 3D, four-up, axial, coronal, sagittal",
         "  x        crosshair to the first visible point (3D)",
-        "  PgUp/Dn  next or previous slice (slice views)",
         "  Backsp   clear the ruler",
+        "  h, F1    show or hide this help",
+        "  q, Esc   quit",
         "Mouse",
-        "  left drag          turn about the vertical",
+        "  left drag          turn, or move a crop box face",
         "  Shift + left drag  turn freely",
-        "  middle drag        density window: left and right move",
-        "                     it, up widens it, down narrows it",
-        "  wheel              zoom",
+        "  middle drag        density window: sideways",
+        "                     moves it, up widens, down narrows",
+        "  wheel              zoom; with Ctrl: clip plane",
         "  right button       menu",
-        "In slice views: left drag moves the crosshair, Shift +",
-        "  left drag measures, the wheel moves through slices",
-        "Menu: step size, number of steps and animation time up",
-        "  or down; Pause, Play",
+        "Slice views: left drag moves the crosshair, Shift + left",
+        "  drag measures, the wheel moves through slices",
+        "Menu: step size, steps, animation time; Pause, Play",
     };
     return lines;
 }

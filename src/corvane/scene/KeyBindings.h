@@ -27,11 +27,16 @@ public:
         ToggleOverlay,
         SaveView,
         CycleLayout,
-        // Page Up and Page Down: through slices in a slice view.
+        // Page Up and Page Down: through slices in a slice view, else the clip plane one voxel
+        // along its normal, nearer or farther.
         PageUp,
         PageDown,
         PickPoint,
         ClearRuler,
+        ToggleCropBox,
+        ResetCropBox,
+        ToggleClipPlane,
+        FlipClipPlane,
         Quit
     };
 

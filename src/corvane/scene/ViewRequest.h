@@ -1,5 +1,6 @@
 #pragma once
 
+#include "corvane/scene/CropBox.h"
 #include "corvane/scene/LinkedViews.h"
 #include "corvane/scene/Scene.h"
 #include "corvane/scene/TransferTable.h"
@@ -26,6 +27,8 @@ struct ViewRequest {
     float elevation = 0.0f;
     std::optional<float> zoom;
     std::optional<ViewLayout> layout;
+    // --crop; the whole volume without it.
+    std::optional<CropBox> crop;
 
     // --size, else the saved view's, else the default.
     int Width() const;

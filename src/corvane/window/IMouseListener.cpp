@@ -4,6 +4,8 @@ namespace GlutWrapper {
 
 void IMouseListener::MouseWheel(int) {}
 
+void IMouseListener::ControlWheel(int) {}
+
 IMouseListener::~IMouseListener() {}
 
 } // namespace GlutWrapper

@@ -11,6 +11,8 @@ public:
     // One call per notch of the wheel: 1 turned away from the user, -1 towards. Wheel notches do
     // not reach MouseEvent. Ignored unless overridden.
     virtual void MouseWheel(int notches);
+    // The same with Ctrl held, instead of MouseWheel. Ignored unless overridden.
+    virtual void ControlWheel(int notches);
     virtual ~IMouseListener() = 0;
 };
 

@@ -165,7 +165,12 @@ void Window::MouseCallback(int button, int state, int x, int y) {
     if (button == WheelAwayButton || button == WheelTowardsButton) {
         // Each notch is a press and a release; the press counts.
         if (state == GLUT_DOWN) {
-            m_mouseListener->MouseWheel(button == WheelAwayButton ? 1 : -1);
+            const int notches = button == WheelAwayButton ? 1 : -1;
+            if ((glutGetModifiers() & GLUT_ACTIVE_CTRL) != 0) {
+                m_mouseListener->ControlWheel(notches);
+            } else {
+                m_mouseListener->MouseWheel(notches);
+            }
         }
         Wake();
         return;

@@ -20,7 +20,7 @@ namespace GlutWrapper {
 // are also driven from GLUT's idle callback for as long as the runner needs them
 // (IRunner::NeedsFrame); then the window waits for the next event, and the time it waited does
 // not count as frame time. Otherwise only display events make frames. The mouse wheel's notches
-// go to IMouseListener::MouseWheel, keys without a character to
+// go to IMouseListener::MouseWheel (with Ctrl held, to ControlWheel), keys without a character to
 // IKeyboardListener::SpecialKeyPressed.
 // All state is class-static: there is one Window per process.
 class Window {
