@@ -327,7 +327,14 @@ TEST(ViewerPyramidTest, TheFinestLevelIsSwappedInAndDrawsAsTheScanItself) {
     session.StartWithArguments({store, window[0], window[1]});
     const std::string swapped =
         "corvane: showing level 0 (300 x 40 x 40), the finest within 2 GiB\n";
-    session.WaitUntil([&](const Image&) { return session.Output() == swapped; }, "the swap");
+    // After the lines about the window taken.
+    session.WaitUntil(
+        [&](const Image&) {
+            const std::string output = session.Output();
+            return output.size() >= swapped.size() &&
+                   output.compare(output.size() - swapped.size(), swapped.size(), swapped) == 0;
+        },
+        "the swap");
     session.Xdotool({"key", "6"});
     const Image fine =
         session.WaitUntil([](const Image& now) { return IsProjection(WithoutLabels(now)); },

@@ -81,6 +81,21 @@ TEST(ViewFile, AViewComesBackBitForBitThroughTheFileAndTheScene) {
     view.height = 567;
     const ViewSettings read = ViewFile::FromText(ViewFile::ToText(view));
     ExpectSameView(view, read);
+    EXPECT_FALSE(read.crop);
+    EXPECT_FALSE(read.clipPlane);
+
+    // The cuts come back too; a box that is no box is refused.
+    ViewSettings cut = view;
+    cut.crop = std::array<float, 6>{0.0f, 0.25f, 0.1f, 0.5f, 1.0f, 0.9f};
+    cut.clipPlane = ViewSettings::Plane{Vector3(0.0f, 0.6f, 0.8f), 0.3125f, true};
+    const ViewSettings cutRead = ViewFile::FromText(ViewFile::ToText(cut));
+    ASSERT_TRUE(cutRead.crop && cutRead.clipPlane);
+    EXPECT_EQ(*cutRead.crop, *cut.crop);
+    EXPECT_TRUE(SameBits(cutRead.clipPlane->normal.y, 0.6f));
+    EXPECT_TRUE(SameBits(cutRead.clipPlane->offset, 0.3125f));
+    EXPECT_TRUE(cutRead.clipPlane->flipped);
+    cut.crop = std::array<float, 6>{0.5f, 0.0f, 0.0f, 0.5f, 1.0f, 1.0f};
+    EXPECT_THROW(ViewFile::FromText(ViewFile::ToText(cut)), std::runtime_error);
 
     Scene restored;
     restored.BuildTransferFunction();

@@ -2,6 +2,7 @@
 
 #include "corvane/runner/OverlayPainter.h"
 #include "corvane/runner/SceneHandover.h"
+#include "corvane/scene/VolumeCuts.h"
 
 #include <chrono>
 #include <optional>
@@ -35,10 +36,12 @@ StillPicture::StillPicture(IVolumeSource* source, const ViewRequest& request)
     m_views.SetVolume(shape.size, shape.spacing);
     request.ApplyTo(m_scene);
     request.ApplyTo(m_views);
-    // Set once: the per-picture upload leaves the crop box alone.
-    const CropBox crop = request.crop.value_or(CropBox());
-    m_render.SetCropBox(crop.ModelMin(m_scene.GetBboxMin(), m_scene.GetBboxMax()),
-                        crop.ModelMax(m_scene.GetBboxMin(), m_scene.GetBboxMax()));
+    // Set once: the per-picture upload leaves the cuts alone.
+    VolumeCuts cuts;
+    cuts.SetVolume(m_scene.GetBboxMin(), m_scene.GetBboxMax(), shape.size);
+    cuts.Apply(request);
+    m_render.SetCropBox(cuts.BoxModelMin(), cuts.BoxModelMax());
+    m_render.SetClipPlane(cuts.Plane().Kept());
     m_requestedView = m_scene.CaptureView();
 }
 

@@ -17,6 +17,7 @@ namespace Corvane {
 class OccupancyMask {
 public:
     OccupancyMask(const DensityRangeLevels& levels, int width, int height, int depth);
+    ~OccupancyMask();
     OccupancyMask(const OccupancyMask&) = delete;
     OccupancyMask& operator=(const OccupancyMask&) = delete;
 
@@ -26,8 +27,8 @@ public:
     void SetMatrices(const Matrix4& modelMatrix, const Matrix4& viewMatrix,
                      const Matrix4& projectionMatrix);
     // Marks the pixels and leaves the stencil test on for them. The program, colour and depth
-    // writes are restored; the vertex arrays are not (no buffer on GL_ARRAY_BUFFER, texture
-    // coordinates off): the caller binds its geometry again.
+    // writes are restored; the vertex arrays are not (the mask's buffer on GL_ARRAY_BUFFER,
+    // texture coordinates off): the caller binds its geometry again.
     void Mark();
     // Turns the stencil test off again.
     static void Unmark();
@@ -38,6 +39,9 @@ private:
     OccupiedBricks m_bricks;
     std::unique_ptr<OpenglGpuProgram> m_program;
     std::vector<float> m_faces;
+    // The faces on the GPU, in a buffer made once for the most faces there can be, so that the
+    // mask's memory stays what it was at start-up however the table changes.
+    unsigned int m_buffer;
     bool m_hasStencil;
 };
 

@@ -53,9 +53,10 @@ std::array<float, 6> OccupiedBricks::Box(int x, int y, int z) const {
     return box;
 }
 
-std::vector<float> OccupiedBricks::BoundaryFaces(const Shows& shows) const {
-    std::vector<float> triangles;
-    std::vector<char> occupied(m_ranges.size());
+void OccupiedBricks::BoundaryFaces(const Shows& shows, std::vector<float>& triangles) {
+    triangles.clear();
+    std::vector<char>& occupied = m_occupied;
+    occupied.resize(m_ranges.size());
     for (int z = 0; z < m_bricks[2]; ++z) {
         for (int y = 0; y < m_bricks[1]; ++y) {
             for (int x = 0; x < m_bricks[0]; ++x) {
@@ -106,7 +107,6 @@ std::vector<float> OccupiedBricks::BoundaryFaces(const Shows& shows) const {
             }
         }
     }
-    return triangles;
 }
 
 } // namespace Corvane

@@ -26,8 +26,9 @@ public:
     int BricksZ() const { return m_bricks[2]; }
     // Whether the brick may show under shows.
     bool Occupied(int x, int y, int z, const Shows& shows) const;
-    // Triangles (three points of three floats each) of the faces around the bricks that may show.
-    std::vector<float> BoundaryFaces(const Shows& shows) const;
+    // Triangles (three points of three floats each) of the faces around the bricks that may show,
+    // into triangles, whose memory is reused from frame to frame.
+    void BoundaryFaces(const Shows& shows, std::vector<float>& triangles);
     // The texture-space box of a brick, pushed out by half a voxel: {min x, y, z, max x, y, z}.
     std::array<float, 6> Box(int x, int y, int z) const;
 
@@ -38,6 +39,7 @@ private:
     std::array<int, 3> m_voxels;
     int m_cellVoxels;
     std::vector<std::array<int, 2>> m_ranges;
+    std::vector<char> m_occupied;
 };
 
 } // namespace Corvane

@@ -119,9 +119,7 @@ void Runner::Init() {
     m_request.ApplyTo(m_scene);
     m_request.ApplyTo(m_views);
     m_cuts.SetVolume(m_scene.GetBboxMin(), m_scene.GetBboxMax(), m_volumeShape.size);
-    if (m_request.crop) {
-        m_cuts.SetBox(*m_request.crop);
-    }
+    m_cuts.Apply(m_request);
 }
 
 void Runner::SwapInFinerVolume() {
@@ -481,6 +479,7 @@ void Runner::SaveView() {
     view.width = m_width;
     view.height = m_height;
     m_views.Capture(view);
+    m_cuts.Capture(view);
     SaveInWorkingDirectory("the view",
                            [&view](const std::filesystem::path& directory, const std::tm& time) {
                                return ViewFile::Save(directory, time, view);

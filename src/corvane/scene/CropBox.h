@@ -52,11 +52,10 @@ public:
     // "crop 0-0.50 × 0-1 × 0-1", the whole box's text being "crop 0-1 × 0-1 × 0-1". Ends that
     // are not 0 or 1 have two decimals. The × is Latin-1's, as the bitmap font has it.
     std::string Text() const;
-
-private:
     // Why the ends make no box ("empty from front to back: ..."), or nothing.
     static std::string Fault(const Fractions& lower, const Fractions& upper);
 
+private:
     Fractions m_lower;
     Fractions m_upper;
 };

@@ -111,8 +111,8 @@ const std::vector<std::string>& KeyBindings::HelpLines() {
         "                     moves it, up widens, down narrows",
         "  wheel              zoom; with Ctrl: clip plane",
         "  right button       menu",
-        "Slice views: left drag moves the crosshair, Shift + left",
-        "  drag measures, the wheel moves through slices",
+        "Slice views: left drag moves the crosshair, Shift +",
+        "  left drag measures, the wheel moves through slices",
         "Menu: step size, steps, animation time; Pause, Play",
     };
     return lines;

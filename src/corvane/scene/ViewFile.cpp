@@ -1,6 +1,7 @@
 #include "corvane/scene/ViewFile.h"
 
 #include "corvane/scene/Camera.h"
+#include "corvane/scene/CropBox.h"
 #include "corvane/scene/FreshFile.h"
 #include "corvane/scene/ViewportLayout.h"
 
@@ -179,6 +180,46 @@ void ReadSliceViews(const Json& root, ViewSettings& view) {
     }
 }
 
+// The cuts came with the crop box; files without them, and nulls, mean no cut. The box is checked
+// as --crop checks it.
+void ReadCuts(const Json& root, ViewSettings& view) {
+    if (root.contains("crop") && !root.at("crop").is_null()) {
+        const Json& box = root.at("crop");
+        std::array<float, 6> fractions{};
+        if (!box.is_array() || box.size() != fractions.size()) {
+            Invalid("\"crop\" is not six fractions");
+        }
+        for (std::size_t index = 0; index < fractions.size(); ++index) {
+            if (!box[index].is_number() || !std::isfinite(box[index].get<double>())) {
+                Invalid("\"crop\" is not six fractions");
+            }
+            fractions[index] = box[index].get<float>();
+        }
+        const CropBox::Fractions lower = {fractions[0], fractions[1], fractions[2]};
+        const CropBox::Fractions upper = {fractions[3], fractions[4], fractions[5]};
+        const std::string fault = CropBox::Fault(lower, upper);
+        if (!fault.empty()) {
+            Invalid("\"crop\": " + fault);
+        }
+        view.crop = fractions;
+    }
+    if (root.contains("clipPlane") && !root.at("clipPlane").is_null()) {
+        const Json& plane = root.at("clipPlane");
+        ViewSettings::Plane saved;
+        saved.normal = Point(plane, "normal");
+        if (std::fabs(saved.normal.Length() - 1.0f) > 1e-3f) {
+            Invalid("\"normal\" is not a unit vector");
+        }
+        saved.offset = Float(plane, "offset");
+        const Json& flipped = Field(plane, "flipped");
+        if (!flipped.is_boolean()) {
+            Invalid("\"flipped\" is not true or false");
+        }
+        saved.flipped = flipped.get<bool>();
+        view.clipPlane = saved;
+    }
+}
+
 } // namespace
 
 std::string ViewFile::NameFor(const std::tm& time) {
@@ -213,7 +254,13 @@ std::string ViewFile::ToText(const ViewSettings& view) {
                          {"up", ToJson(view.cameraUp)},
                          {"distance", view.cameraDistance}}},
                        {"layout", ViewportLayout::Name(view.layout)},
-                       {"crosshair", view.crosshair ? Json(*view.crosshair) : Json()}};
+                       {"crosshair", view.crosshair ? Json(*view.crosshair) : Json()},
+                       {"crop", view.crop ? Json(*view.crop) : Json()},
+                       {"clipPlane", view.clipPlane
+                                         ? Json{{"normal", ToJson(view.clipPlane->normal)},
+                                                {"offset", view.clipPlane->offset},
+                                                {"flipped", view.clipPlane->flipped}}
+                                         : Json()}};
     return root.dump(2) + "\n";
 }
 
@@ -237,6 +284,7 @@ ViewSettings ViewFile::FromText(const std::string& text) {
     ReadAnimation(root, view);
     ReadCamera(root, view);
     ReadSliceViews(root, view);
+    ReadCuts(root, view);
     return view;
 }
 

@@ -34,6 +34,15 @@ struct ViewSettings {
     ViewLayout layout = ViewLayout::Single;
     // The voxel the slice views cross at; none means the volume's centre.
     std::optional<std::array<int, 3>> crosshair;
+    // The crop box as fractions of the volume, lower then upper; none means the whole volume.
+    std::optional<std::array<float, 6>> crop;
+    // The clip plane, fixed to the volume; none means no plane.
+    struct Plane {
+        Vector3 normal;
+        float offset = 0.0f;
+        bool flipped = false;
+    };
+    std::optional<Plane> clipPlane;
 };
 
 } // namespace Corvane

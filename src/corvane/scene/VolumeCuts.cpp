@@ -102,4 +102,34 @@ std::vector<std::string> VolumeCuts::StatusLines() const {
     return lines;
 }
 
+void VolumeCuts::Apply(const ViewRequest& request) {
+    if (request.view) {
+        const std::optional<std::array<float, 6>>& crop = request.view->crop;
+        SetBox(crop ? CropBox({(*crop)[0], (*crop)[1], (*crop)[2]},
+                              {(*crop)[3], (*crop)[4], (*crop)[5]})
+                    : CropBox());
+        m_plane = ClipPlane();
+        if (const std::optional<ViewSettings::Plane>& plane = request.view->clipPlane) {
+            m_plane = ClipPlane::Across(plane->normal, m_volumeMin, m_volumeMax, VoxelSize());
+            m_plane.Restore(plane->offset, plane->flipped);
+        }
+    }
+    if (request.crop) {
+        SetBox(*request.crop);
+    }
+}
+
+void VolumeCuts::Capture(ViewSettings& view) const {
+    const CropBox::Fractions& lower = m_box.Lower();
+    const CropBox::Fractions& upper = m_box.Upper();
+    const bool whole = lower == CropBox().Lower() && upper == CropBox().Upper();
+    view.crop = whole ? std::nullopt
+                      : std::optional<std::array<float, 6>>(
+                            {lower[0], lower[1], lower[2], upper[0], upper[1], upper[2]});
+    view.clipPlane = m_plane.IsActive()
+                         ? std::optional<ViewSettings::Plane>(ViewSettings::Plane{
+                               m_plane.Normal(), m_plane.Offset(), m_plane.IsFlipped()})
+                         : std::nullopt;
+}
+
 } // namespace Corvane

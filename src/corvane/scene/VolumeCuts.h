@@ -5,6 +5,8 @@
 #include "corvane/scene/ClipPlane.h"
 #include "corvane/scene/CropBox.h"
 #include "corvane/scene/CropBoxHandles.h"
+#include "corvane/scene/ViewRequest.h"
+#include "corvane/scene/ViewSettings.h"
 #include "corvane/window/MouseState.h"
 
 #include <array>
@@ -51,6 +53,10 @@ public:
     void FlipPlane();
     // Along the plane's normal; nothing without a plane.
     void MovePlane(int voxels);
+    // The cuts a request starts with (SetVolume first): a saved view's, then --crop on top.
+    void Apply(const ViewRequest& request);
+    // The cuts into a view to save.
+    void Capture(ViewSettings& view) const;
 
     // The top-left status lines: the box when it keeps less than the volume, the plane when there
     // is one.
