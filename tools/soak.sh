@@ -134,14 +134,15 @@ report() {
     fi
 }
 
-# Warm-up: first frames, and every kind of action once, so one-time allocations (the menu's
-# window, GL objects created on first use, the reduced frames of a moving view and the full one
-# after it) are in the starting figure.
+# Warm-up: first frames, every kind of action once, and a few seconds of frames, so one-time
+# allocations (the menu's window, GL objects created on first use, the reduced frames of a moving
+# view and the full one after it, the driver's working set for the culling's faces) are in the
+# starting figure.
 if ! wait_frames 2; then
     report "the viewer did not draw its first frames" 1
     exit 1
 fi
-choose_menu_entry 7 && drag 1 30 0 && drag 2 0 -8 && wait_frames 1 && sleep 0.5 &&
+choose_menu_entry 7 && drag 1 30 0 && drag 2 0 -8 && wait_frames 1 && sleep 3 &&
     wait_frames 2 || true
 if ! alive; then
     report "the viewer died during the warm-up" 1

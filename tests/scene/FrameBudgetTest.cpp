@@ -42,7 +42,8 @@ TEST(FrameBudgetTest, StartsAtAThirdAndSettlesWhereAFrameCostsTheBudget) {
         EXPECT_DOUBLE_EQ(budget.Scale(window.width, window.height), 1.0 / 3.0);
         const double settled =
             SettledFrameSeconds(budget, window.width, window.height, 0.002, window.secondsPerPixel);
-        EXPECT_NEAR(settled, FrameBudget::FrameSeconds, 0.008)
+        // Within the scale's steps below the budget.
+        EXPECT_NEAR(settled, FrameBudget::FrameSeconds, 0.012)
             << window.width << " x " << window.height;
         EXPECT_LT(budget.Scale(window.width, window.height), 1.0);
     }

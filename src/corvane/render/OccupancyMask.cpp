@@ -13,11 +13,13 @@ OccupancyMask::OccupancyMask(const DensityRangeLevels& levels, int width, int he
                                    static_cast<std::size_t>(m_bricks.BricksY()) *
                                    static_cast<std::size_t>(m_bricks.BricksZ()) * 6 * 2 * 9;
     m_faces.reserve(mostFloats);
+    GLint bound = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
     glGenBuffers(1, &m_buffer);
     glBindBuffer(GL_ARRAY_BUFFER, m_buffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mostFloats * sizeof(float)), nullptr,
                  GL_DYNAMIC_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(bound));
     GLint stencilBits = 0;
     glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
     m_hasStencil = stencilBits > 0;

@@ -10,6 +10,9 @@ namespace {
 // The estimate is the median of this many frames: it follows a change of view within three
 // frames, and one slow frame (a page fault, another program) does not shrink the picture.
 const std::size_t RecentFrames = 5;
+// Scales come in steps of this much, so that the size of the reduced frame, and with it the
+// texture it is scaled up from, changes only when the cost moves by a step, not every frame.
+const double ScaleSteps = 64.0;
 
 } // namespace
 
@@ -34,7 +37,9 @@ double FrameBudget::Scale(int width, int height) const {
     std::sort(sorted.begin(), sorted.end());
     const double secondsPerPixel = sorted[sorted.size() / 2];
     const double affordablePixels = FrameSeconds / secondsPerPixel;
-    return std::clamp(std::sqrt(affordablePixels / windowPixels), SmallestScale, 1.0);
+    const double scale = std::floor(std::sqrt(affordablePixels / windowPixels) * ScaleSteps) /
+                         ScaleSteps;
+    return std::clamp(scale, SmallestScale, 1.0);
 }
 
 void FrameBudget::Reset() {
