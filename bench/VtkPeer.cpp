@@ -4,6 +4,7 @@
 #include <vtkColorTransferFunction.h>
 #include <vtkFixedPointVolumeRayCastMapper.h>
 #include <vtkImageData.h>
+#include <vtkLight.h>
 #include <vtkNew.h>
 #include <vtkPiecewiseFunction.h>
 #include <vtkPointData.h>
@@ -83,6 +84,13 @@ std::vector<unsigned char> VtkPeer::Draw(const View& view, float step, const Vec
     vtkNew<vtkRenderer> renderer;
     renderer->AddVolume(actor);
     renderer->SetBackground(background.x, background.y, background.z);
+    // The viewer's headlight. VTK's own has no ambient colour, which would drop the ambient term.
+    vtkNew<vtkLight> headlight;
+    headlight->SetLightTypeToHeadlight();
+    headlight->SetAmbientColor(1.0, 1.0, 1.0);
+    headlight->SetDiffuseColor(1.0, 1.0, 1.0);
+    headlight->SetSpecularColor(1.0, 1.0, 1.0);
+    renderer->AddLight(headlight);
     vtkCamera* camera = renderer->GetActiveCamera();
     camera->SetPosition(view.eye.x, view.eye.y, view.eye.z);
     camera->SetFocalPoint(view.target.x, view.target.y, view.target.z);
