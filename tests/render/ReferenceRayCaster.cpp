@@ -333,7 +333,7 @@ ReferenceRayCaster::Rgba ReferenceRayCaster::March(const Settings& settings, con
         const Rgba material = Lookup(Density(point));
         if (material[3] > 0.0) {
             const std::array<double, 3> colour =
-                Lit({material[0], material[1], material[2]}, point, Scale(ray.direction, -1.0));
+                Lit({material[0], material[1], material[2]}, point, TowardsLight(settings));
             const double alpha =
                 1.0 - std::pow(1.0 - std::min(material[3], 1.0), step / Render::ReferenceStep);
             const double weight = (1.0 - gathered[3]) * alpha;
@@ -464,14 +464,22 @@ ReferenceRayCaster::Rgba ReferenceRayCaster::Lookup(double density) const {
     return result;
 }
 
+// The view axis out of the screen in model space: one directional headlight for the picture.
+ReferenceRayCaster::Vec ReferenceRayCaster::TowardsLight(const Settings& settings) {
+    const std::array<double, 16> viewToModel =
+        Inverse(Product(ToDoubles(settings.view), ToDoubles(settings.model)));
+    const Vec axis{viewToModel[2], viewToModel[6], viewToModel[10]};
+    return Scale(axis, 1.0 / std::sqrt(Dot(axis, axis)));
+}
+
 std::array<double, 3> ReferenceRayCaster::Lit(const std::array<double, 3>& colour, const Vec& point,
-                                              const Vec& toEye) const {
+                                              const Vec& towardsLight) const {
     const Vec gradient = Gradient(point);
     const double strength = std::sqrt(Dot(gradient, gradient));
     if (strength <= 0.0) {
         return colour;
     }
-    const double facing = std::fabs(Dot(Scale(gradient, 1.0 / strength), toEye));
+    const double facing = std::fabs(Dot(Scale(gradient, 1.0 / strength), towardsLight));
     const double weight = std::min(strength / FullShadingGradient, 1.0);
     std::array<double, 3> result{};
     for (int channel = 0; channel < 3; ++channel) {
