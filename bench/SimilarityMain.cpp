@@ -7,6 +7,7 @@
 #include "corvane/scene/PictureFile.h"
 #include "volumes/VolumeFileWriter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -27,8 +28,8 @@ const int BackgroundTolerance = 2;
 const char* Usage() {
     return "usage: corvane_ssim FIRST.png SECOND.png [--side-by-side OUT.png]\n"
            "Prints the SSIM of the two pictures over the whole picture and over the pixels where\n"
-           "either is not the viewer's background; --side-by-side writes both beside each other\n"
-           "at half size.\n";
+           "either is not the viewer's background; --side-by-side writes the part of both that\n"
+           "shows the volume beside each other.\n";
 }
 
 bool IsBackground(const unsigned char* rgb) {
@@ -49,29 +50,53 @@ std::vector<bool> Foreground(const PngPicture& first, const PngPicture& second) 
     return shows;
 }
 
-// The two pictures beside each other, each averaged over 2 x 2 pixels, bottom row first as
-// PictureFile takes it.
-std::vector<unsigned char> SideBySide(const PngPicture& first, const PngPicture& second, int& width,
-                                      int& height) {
-    const int half = first.width / 2;
-    width = 2 * half;
-    height = first.height / 2;
-    std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * height * 3);
+struct Rectangle {
+    int left;
+    int top;
+    int width;
+    int height;
+};
+
+// The smallest rectangle that holds every pixel that shows, with a margin, within the picture.
+Rectangle Around(const std::vector<bool>& shows, int width, int height) {
+    const int margin = 8;
+    int left = width;
+    int right = -1;
+    int top = height;
+    int bottom = -1;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const PngPicture& source = x < half ? first : second;
-            const int sourceX = 2 * (x % half);
-            for (int channel = 0; channel < 3; ++channel) {
-                int sum = 0;
-                for (int corner = 0; corner < 4; ++corner) {
-                    const int row = 2 * y + corner / 2;
-                    const int column = sourceX + corner % 2;
-                    sum += source.rgb[3 * (static_cast<std::size_t>(row) * source.width + column) +
-                                      channel];
-                }
-                rgb[3 * (static_cast<std::size_t>(height - 1 - y) * width + x) + channel] =
-                    static_cast<unsigned char>((sum + 2) / 4);
+            if (shows[static_cast<std::size_t>(y) * width + x]) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
             }
+        }
+    }
+    if (right < 0) {
+        return {0, 0, width, height};
+    }
+    left = std::max(left - margin, 0);
+    top = std::max(top - margin, 0);
+    right = std::min(right + margin, width - 1);
+    bottom = std::min(bottom + margin, height - 1);
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+// The part of both pictures that shows the volume, beside each other at full size, bottom row
+// first as PictureFile takes it.
+std::vector<unsigned char> SideBySide(const PngPicture& first, const PngPicture& second,
+                                      const Rectangle& part) {
+    const int width = 2 * part.width;
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * part.height * 3);
+    for (int y = 0; y < part.height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const PngPicture& source = x < part.width ? first : second;
+            const std::size_t from = 3 * (static_cast<std::size_t>(part.top + y) * source.width +
+                                          part.left + x % part.width);
+            const std::size_t to = 3 * (static_cast<std::size_t>(part.height - 1 - y) * width + x);
+            std::copy(&source.rgb[from], &source.rgb[from] + 3, &rgb[to]);
         }
     }
     return rgb;
@@ -91,14 +116,15 @@ int main(int argc, char** argv) {
             throw std::runtime_error("the pictures differ in size");
         }
         const StructuralSimilarity similarity(first.rgb, second.rgb, first.width, first.height);
+        const std::vector<bool> shows = Foreground(first, second);
         std::printf("SSIM %.4f whole picture, %.4f where either shows the volume\n",
-                    similarity.Mean(), similarity.MeanWhere(Foreground(first, second)));
+                    similarity.Mean(), similarity.MeanWhere(shows));
         if (argc == 5) {
-            int width = 0;
-            int height = 0;
-            const std::vector<unsigned char> rgb = SideBySide(first, second, width, height);
-            VolumeFileWriter::Write(argv[4], PictureFile::Encode(width, height, rgb),
-                                    VolumeFileWriter::ExistingFile::Replace);
+            const Rectangle part = Around(shows, first.width, first.height);
+            VolumeFileWriter::Write(
+                argv[4],
+                PictureFile::Encode(2 * part.width, part.height, SideBySide(first, second, part)),
+                VolumeFileWriter::ExistingFile::Replace);
         }
     } catch (const std::exception& failure) {
         std::cerr << "corvane_ssim: " << failure.what() << '\n';
