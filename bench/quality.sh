@@ -57,5 +57,7 @@ compare bunny-skin bunny 2 keep
 compare bunny-skin-azimuth-40 bunny 2 -  --azimuth 40
 compare bunny-bone bunny 3 keep
 compare bunny-bone-azimuth-40 bunny 3 - --azimuth 40
+compare bunny-skin-over-bone bunny 4 -
+compare bunny-soft-tissue bunny 5 -
 compare phantom-skin phantom 2 -
 compare phantom-bone-close phantom 3 keep --zoom 2 --elevation 15
