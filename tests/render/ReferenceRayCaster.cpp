@@ -333,7 +333,7 @@ ReferenceRayCaster::Rgba ReferenceRayCaster::March(const Settings& settings, con
         const Rgba material = Lookup(Density(point));
         if (material[3] > 0.0) {
             const std::array<double, 3> colour =
-                Lit({material[0], material[1], material[2]}, point, Scale(ray.direction, -1.0));
+                Lit({material[0], material[1], material[2]}, point, TowardsLight(settings));
             const double alpha =
                 1.0 - std::pow(1.0 - std::min(material[3], 1.0), step / Render::ReferenceStep);
             const double weight = (1.0 - gathered[3]) * alpha;
@@ -420,28 +420,27 @@ double ReferenceRayCaster::Density(const Vec& point) const {
            255.0;
 }
 
-// Per voxel the difference between the voxels r ahead and behind (r: 1/128 of the cube, at least
-// one voxel), kept in a byte as floor((d + 256) / 2) and read back as 2b - 256; outside the grid no
-// difference. Interpolated, then scaled to the change over 1/64 of the cube.
+// Per voxel the difference between the voxels ahead and behind, kept in a byte as floor((d + 256) /
+// 2) and read back as 2b - 256; outside the grid no difference. Interpolated, then scaled to the
+// change over 1/64 of the cube.
 ReferenceRayCaster::Vec ReferenceRayCaster::Gradient(const Vec& point) const {
     const int sizes[3] = {m_volume.Width(), m_volume.Height(), m_volume.Depth()};
     Vec gradient{};
     for (int axis = 0; axis < 3; ++axis) {
-        const int reach = std::max(1, (sizes[axis] + 64) / 128);
-        const auto storedDifference = [this, axis, reach, &sizes](int i, int j, int k) {
+        const auto storedDifference = [this, axis, &sizes](int i, int j, int k) {
             if (i < 0 || j < 0 || k < 0 || i >= sizes[0] || j >= sizes[1] || k >= sizes[2]) {
                 return 0.0;
             }
             int ahead[3] = {i, j, k};
             int behind[3] = {i, j, k};
-            ahead[axis] += reach;
-            behind[axis] -= reach;
+            ++ahead[axis];
+            --behind[axis];
             const int difference = m_volume.Voxel(ahead[0], ahead[1], ahead[2]) -
                                    m_volume.Voxel(behind[0], behind[1], behind[2]);
             const int stored = (difference + 256) / 2;
             return static_cast<double>(2 * stored - 256);
         };
-        gradient[axis] = Trilinear(point, storedDifference) / 255.0 * sizes[axis] / (128.0 * reach);
+        gradient[axis] = Trilinear(point, storedDifference) / 255.0 * sizes[axis] / 128.0;
     }
     return gradient;
 }
@@ -464,14 +463,22 @@ ReferenceRayCaster::Rgba ReferenceRayCaster::Lookup(double density) const {
     return result;
 }
 
+// The view axis out of the screen in model space: one directional headlight for the picture.
+ReferenceRayCaster::Vec ReferenceRayCaster::TowardsLight(const Settings& settings) {
+    const std::array<double, 16> viewToModel =
+        Inverse(Product(ToDoubles(settings.view), ToDoubles(settings.model)));
+    const Vec axis{viewToModel[2], viewToModel[6], viewToModel[10]};
+    return Scale(axis, 1.0 / std::sqrt(Dot(axis, axis)));
+}
+
 std::array<double, 3> ReferenceRayCaster::Lit(const std::array<double, 3>& colour, const Vec& point,
-                                              const Vec& toEye) const {
+                                              const Vec& towardsLight) const {
     const Vec gradient = Gradient(point);
     const double strength = std::sqrt(Dot(gradient, gradient));
     if (strength <= 0.0) {
         return colour;
     }
-    const double facing = std::fabs(Dot(Scale(gradient, 1.0 / strength), toEye));
+    const double facing = std::fabs(Dot(Scale(gradient, 1.0 / strength), towardsLight));
     const double weight = std::min(strength / FullShadingGradient, 1.0);
     std::array<double, 3> result{};
     for (int channel = 0; channel < 3; ++channel) {

@@ -92,8 +92,9 @@ private:
     double Density(const Vec& point) const;
     Vec Gradient(const Vec& point) const;
     Rgba Lookup(double density) const;
+    static Vec TowardsLight(const Settings& settings);
     std::array<double, 3> Lit(const std::array<double, 3>& colour, const Vec& point,
-                              const Vec& toEye) const;
+                              const Vec& towardsLight) const;
 
     const SyntheticVolume& m_volume;
     std::array<Rgba, 256> m_table;
