@@ -6,6 +6,7 @@
 #include "corvane/runner/SceneHandover.h"
 #include "corvane/runner/StatisticsText.h"
 #include "corvane/scene/PictureFile.h"
+#include "corvane/scene/SlicePlanes.h"
 #include "corvane/scene/ViewFile.h"
 #include "corvane/window/Window.h"
 
@@ -115,6 +116,7 @@ void Runner::Init() {
     }
     m_volumeShape = SceneHandover::Start(m_volumeSource, m_scene, m_render);
     m_layoutPainter.Init();
+    m_planesPainter.Init();
     m_views.SetVolume(m_volumeShape.size, m_volumeShape.spacing);
     m_request.ApplyTo(m_scene);
     m_request.ApplyTo(m_views);
@@ -335,6 +337,9 @@ void Runner::Perform(KeyBindings::Command command) {
     case Command::PickPoint:
         PickPoint();
         break;
+    case Command::ToggleSlicePlanes:
+        m_planesShown = !m_planesShown;
+        break;
     case Command::ClearRuler:
         m_views.ClearRuler();
         break;
@@ -395,15 +400,48 @@ void Runner::Draw(float elapsedTime) {
 
 // While moving, at the size the frame budget chooses for the view's pixels.
 void Runner::DrawVolume() {
-    if (m_reducedShown) {
-        const double scale = m_budget.Scale(m_render.Width(), m_render.Height());
-        const int width = std::max(1, static_cast<int>(std::lround(m_render.Width() * scale)));
-        const int height = std::max(1, static_cast<int>(std::lround(m_render.Height() * scale)));
-        m_reducedPixels = static_cast<long>(width) * height;
-        m_render.DrawReducedTo(width, height);
-    } else {
-        m_render.Draw();
+    if (!m_reducedShown) {
+        DrawVolumeAt(m_render.Width(), m_render.Height());
+        return;
     }
+    const double scale = m_budget.Scale(m_render.Width(), m_render.Height());
+    const int width = std::max(1, static_cast<int>(std::lround(m_render.Width() * scale)));
+    const int height = std::max(1, static_cast<int>(std::lround(m_render.Height() * scale)));
+    m_reducedPixels = static_cast<long>(width) * height;
+    DrawVolumeAt(width, height);
+}
+
+void Runner::DrawVolumeAt(int width, int height) {
+    // At the window's own size this is Draw.
+    const auto draw = [this, width, height] { m_render.DrawReducedTo(width, height); };
+    if (m_planesShown) {
+        m_planesPainter.Draw(ShownSlicePlanes(), width, height, draw);
+    } else {
+        draw();
+    }
+}
+
+SlicePlanesPainter::Planes Runner::ShownSlicePlanes() const {
+    const Volume::Size& size = m_views.VolumeSize();
+    const SlicePlanes planes(m_volumeShape.boxMin, m_volumeShape.boxMax, size,
+                             m_views.GetCrosshair().Point());
+    SlicePlanesPainter::Planes shown{
+        {},
+        planes.TexturePoint(),
+        Render::ProjectionMatrix() * m_scene.GetViewMatrix() * m_scene.GetModelMatrix(),
+        Vector3(static_cast<float>(size[0]), static_cast<float>(size[1]),
+                static_cast<float>(size[2])),
+        m_scene.GetDensityWindowMin(),
+        m_scene.GetDensityWindowMax()};
+    for (const SlicePlanes::Polygon& polygon :
+         planes.Shown(m_cuts.BoxModelMin(), m_cuts.BoxModelMax(), m_cuts.Plane().Kept())) {
+        SlicePlanesPainter::Polygon corners;
+        for (const SlicePlanes::Corner& corner : polygon) {
+            corners.push_back({corner.position, corner.textureCoordinate});
+        }
+        shown.polygons.push_back(corners);
+    }
+    return shown;
 }
 
 void Runner::DrawCropBox() {

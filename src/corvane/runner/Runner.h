@@ -1,6 +1,7 @@
 #pragma once
 
 #include "corvane/render/Render.h"
+#include "corvane/render/SlicePlanesPainter.h"
 #include "corvane/runner/IVolumeSource.h"
 #include "corvane/runner/LayoutPainter.h"
 #include "corvane/runner/SceneHandover.h"
@@ -83,6 +84,8 @@ private:
     void Update(float elapsedTime);
     void Draw(float elapsedTime);
     void DrawVolume();
+    void DrawVolumeAt(int width, int height);
+    SlicePlanesPainter::Planes ShownSlicePlanes() const;
     void DrawStatistics(float elapsedTime);
     void DrawTopLeft();
     void PickPoint();
@@ -103,6 +106,9 @@ private:
     Scene m_scene;
     LinkedViews m_views;
     LayoutPainter m_layoutPainter;
+    SlicePlanesPainter m_planesPainter;
+    // The three slice planes in the 3D view, off by default.
+    bool m_planesShown = false;
     SceneHandover::VolumeShape m_volumeShape;
     VolumeCuts m_cuts;
     int m_width;
