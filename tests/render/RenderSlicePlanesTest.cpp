@@ -191,11 +191,21 @@ TEST_F(RenderSlicePlanesTest, PlanesShowInFrontOfTheSurfaceAndHideBehindIt) {
     EXPECT_GT(surfaceInFront, 500);
 }
 
+// The painter leaves the state Render's drawing relies on, and the march without planes.
 TEST_F(RenderSlicePlanesTest, PictureWithoutPlanesIsUnchangedAfterThem) {
     const ReferenceRayCaster::Settings settings = SettingsFor(Cases[0]);
     Start(settings);
     const Image before = DrawFrame(ViewportWidth, ViewportHeight);
+    GLint programBefore = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &programBefore);
     const Image withPlanes = DrawWithPlanes(settings);
+    GLint programAfter = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &programAfter);
+    EXPECT_EQ(programAfter, programBefore);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_3D));
     EXPECT_FALSE(ImagesMatch(withPlanes, before, 0.0, 0.0));
     EXPECT_TRUE(ImagesMatch(DrawFrame(ViewportWidth, ViewportHeight), before, 0.0, 0.0));
 }

@@ -43,8 +43,9 @@ public:
 
     void Init();
     // The planes in the lower-left width x height pixels, then drawVolume, which must draw
-    // Render's picture there (Draw, or DrawReducedTo the same size). Leaves the GL state as it
-    // found it, and Render's march as it is without planes.
+    // Render's picture there (Draw, or DrawReducedTo the same size). Render's program must be
+    // current, as Render leaves it. Leaves the GL state as it found it, and Render's march as it
+    // is without planes.
     void Draw(const Planes& planes, int width, int height, const std::function<void()>& drawVolume);
 
 private:
