@@ -130,9 +130,22 @@ void Runner::SwapInFinerVolume() {
     }
     const std::optional<Volume> finer = m_volumeSource->TakeFinerVolume();
     if (finer) {
+        m_detail.Forget();
         m_volumeShape = SceneHandover::Show(*finer, m_scene, m_render);
         m_views.SetVolume(m_volumeShape.size, m_volumeShape.spacing);
         m_cuts.SetVolume(m_scene.GetBboxMin(), m_scene.GetBboxMax(), m_volumeShape.size);
+        m_changed = true;
+    }
+}
+
+void Runner::UpdateDetail() {
+    if (m_volumeSource == nullptr) {
+        return;
+    }
+    const bool allowed =
+        m_views.GetLayout() == ViewLayout::Single && !m_planesShown && m_cuts.DraggedFace() < 0;
+    if (m_detail.Update(*m_volumeSource, m_scene, m_render, m_volumeShape, m_cuts.BoxModelMin(),
+                        m_cuts.BoxModelMax(), allowed)) {
         m_changed = true;
     }
 }
@@ -155,6 +168,7 @@ void Runner::Frame(float elapsedTime) {
     }
     m_clock += elapsedTime;
     SwapInFinerVolume();
+    UpdateDetail();
     Update(elapsedTime);
     Draw(elapsedTime);
 }
@@ -530,7 +544,9 @@ void Runner::DrawStatistics(float elapsedTime) {
                                    area.bottom);
 }
 
+// Picking reads the whole volume back from the renderer.
 void Runner::PickPoint() {
+    m_detail.Restore(m_scene, m_render);
     const std::optional<ScanPoint> point =
         PointPicker::Pick(m_scene, m_views, m_volumeShape, m_height);
     if (point) {

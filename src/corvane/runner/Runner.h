@@ -2,6 +2,7 @@
 
 #include "corvane/render/Render.h"
 #include "corvane/render/SlicePlanesPainter.h"
+#include "corvane/runner/DetailInBox.h"
 #include "corvane/runner/IVolumeSource.h"
 #include "corvane/runner/LayoutPainter.h"
 #include "corvane/runner/SceneHandover.h"
@@ -80,6 +81,9 @@ public:
 private:
     // The scene's box, table and view stay as they are: only the renderer's textures change.
     void SwapInFinerVolume();
+    // The crop box in more detail, in the single 3D view without slice planes, once no face is
+    // being dragged.
+    void UpdateDetail();
     std::string StatusText() const;
     void Update(float elapsedTime);
     void Draw(float elapsedTime);
@@ -109,7 +113,9 @@ private:
     SlicePlanesPainter m_planesPainter;
     // The three slice planes in the 3D view, off by default.
     bool m_planesShown = false;
+    // The whole volume's, whatever the detail in the crop box.
     SceneHandover::VolumeShape m_volumeShape;
+    DetailInBox m_detail;
     VolumeCuts m_cuts;
     int m_width;
     int m_height;
