@@ -3,7 +3,10 @@
 #include "corvane/render/Render.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
+#include <optional>
 #include <stdexcept>
 
 namespace Corvane::Testing {
@@ -185,7 +188,21 @@ Image ReferenceRayCaster::Render(const Settings& settings, int width, int height
                     corners += HitsProxy(settings, corner.origin, corner.direction) ? 1 : 0;
                 }
             }
-            if ((corners != 0 && corners != 4) ||
+            // Where a plane's edge or the line where two planes meet crosses the pixel, coverage
+            // depends on rasterisation rules too.
+            std::array<int, 4> cornerPlanes{};
+            std::size_t cornerIndex = 0;
+            for (const double dx : {-0.5, 0.5}) {
+                for (const double dy : {-0.5, 0.5}) {
+                    const std::optional<PlaneCrossing> crossing =
+                        SlicePlaneCrossing(settings, PixelRay(settings, inverseMvp, x + 0.5 + dx,
+                                                              y + 0.5 + dy, width, height));
+                    cornerPlanes[cornerIndex++] = crossing ? crossing->axis : -1;
+                }
+            }
+            const bool planeEdge =
+                std::count(cornerPlanes.begin(), cornerPlanes.end(), cornerPlanes[0]) != 4;
+            if ((corners != 0 && corners != 4) || planeEdge ||
                 (settings.maximumIntensity && WindowEndDecides(settings, ray, PixelOffset(x, y)))) {
                 image.Ignore(x, y);
             }
@@ -265,7 +282,13 @@ Image::Rgb ReferenceRayCaster::Shade(const Settings& settings, const Ray& ray, f
         gathered = settings.maximumIntensity ? MarchMaximum(settings, ray, samples)
                                              : March(settings, ray, samples);
     }
-    const double background[3] = {BackgroundRed, BackgroundGreen, BackgroundBlue};
+    double background[3] = {BackgroundRed, BackgroundGreen, BackgroundBlue};
+    if (const std::optional<PlaneCrossing> crossing = SlicePlaneCrossing(settings, ray)) {
+        const double grey = SlicePlaneGrey(settings, ray, crossing->distance);
+        background[0] = grey;
+        background[1] = grey;
+        background[2] = grey;
+    }
     double colour[3];
     for (int channel = 0; channel < 3; ++channel) {
         colour[channel] =
@@ -311,6 +334,9 @@ ReferenceRayCaster::Samples ReferenceRayCaster::ShownSamples(const Settings& set
     Interval shown = SlabTest(ray.origin, ray.direction, ProxyMin(settings), ProxyMax(settings));
     shown.enter = std::max(shown.enter, 0.0);
     shown = KeptByClipPlane(settings, ray.origin, ray.direction, shown);
+    if (const std::optional<PlaneCrossing> crossing = SlicePlaneCrossing(settings, ray)) {
+        shown.leave = crossing->distance;
+    }
     const double step = settings.step;
     Samples samples{std::max(box.enter, 0.0) + offset * step, 0, 0};
     if (shown.leave < samples.firstDistance) {
@@ -487,6 +513,54 @@ std::array<double, 3> ReferenceRayCaster::Lit(const std::array<double, 3>& colou
         result[channel] = colour[channel] + (lit - colour[channel]) * weight;
     }
     return result;
+}
+
+std::optional<ReferenceRayCaster::PlaneCrossing>
+ReferenceRayCaster::SlicePlaneCrossing(const Settings& settings, const Ray& ray) const {
+    if (!settings.slicePlanesPoint || !HitsProxy(settings, ray.origin, ray.direction)) {
+        return std::nullopt;
+    }
+    Interval shown = SlabTest(ray.origin, ray.direction, ProxyMin(settings), ProxyMax(settings));
+    shown.enter = std::max(shown.enter, 0.0);
+    shown = KeptByClipPlane(settings, ray.origin, ray.direction, shown);
+    const Vec point = ToVec(*settings.slicePlanesPoint);
+    std::optional<PlaneCrossing> nearest;
+    for (int axis = 0; axis < 3; ++axis) {
+        const double distance = (point[axis] - ray.origin[axis]) / ray.direction[axis];
+        if (distance >= shown.enter && distance <= shown.leave &&
+            (!nearest || distance < nearest->distance)) {
+            nearest = PlaneCrossing{distance, axis};
+        }
+    }
+    return nearest;
+}
+
+// Trilinear within the edge voxels' centres, as the slice program samples.
+double ReferenceRayCaster::SlicePlaneGrey(const Settings& settings, const Ray& ray,
+                                          double distance) const {
+    const std::array<int, 3> voxels = {m_volume.Width(), m_volume.Height(), m_volume.Depth()};
+    Vec point{};
+    for (std::size_t axis = 0; axis < point.size(); ++axis) {
+        const double firstCentre = 0.5 / voxels[axis];
+        point[axis] = std::clamp(ray.origin[axis] + distance * ray.direction[axis], firstCentre,
+                                 1.0 - firstCentre);
+    }
+    const double density = Density(point) * 255.0;
+    const double windowWidth =
+        std::max(static_cast<double>(settings.densityWindowMax - settings.densityWindowMin), 1.0);
+    return std::clamp((density - settings.densityWindowMin) / windowWidth, 0.0, 1.0);
+}
+
+std::optional<double> ReferenceRayCaster::OpacityAtSlicePlane(const Settings& settings, int x,
+                                                              int y, int width, int height) const {
+    const std::array<double, 16> inverseMvp =
+        Inverse(Product(Product(ToDoubles(settings.projection), ToDoubles(settings.view)),
+                        ToDoubles(settings.model)));
+    const Ray ray = PixelRay(settings, inverseMvp, x + 0.5, y + 0.5, width, height);
+    if (!SlicePlaneCrossing(settings, ray)) {
+        return std::nullopt;
+    }
+    return March(settings, ray, ShownSamples(settings, ray, PixelOffset(x, y)))[3];
 }
 
 } // namespace Corvane::Testing

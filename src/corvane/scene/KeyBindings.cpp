@@ -46,6 +46,8 @@ KeyBindings::Command KeyBindings::ForKey(unsigned char key) {
         return Command::CycleLayout;
     case 'x':
         return Command::PickPoint;
+    case 'g':
+        return Command::ToggleSlicePlanes;
     case Backspace:
         return Command::ClearRuler;
     case 'c':
@@ -101,6 +103,7 @@ const std::vector<std::string>& KeyBindings::HelpLines() {
         "           clip plane a voxel nearer or farther",
         "  l        layout: 3D, four-up, axial, coronal, sagittal",
         "  x        crosshair to the first visible point (3D)",
+        "  g        slice planes in the 3D view",
         "  Backsp   clear the ruler",
         "  h, F1    show or hide this help",
         "  q, Esc   quit",
