@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <regex>
 #include <set>
 #include <string>
@@ -407,6 +408,15 @@ const BadInput BadInputs[] = {
          return std::vector<std::string>{"series"};
      },
      "cut.dcm: it ends inside its DICOM header"},
+    {"NiftiWithoutAFiniteValue",
+     [](const auto& directory) {
+         const SyntheticScan nan(SmallScan().Geometry(), [](const Vector&) {
+             return std::numeric_limits<float>::quiet_NaN();
+         });
+         SyntheticScanWriter::Write(nan, ScanFormat::Nifti, directory.Path() / "scan");
+         return std::vector<std::string>{"scan.nii"};
+     },
+     "cannot read scan.nii: it holds no finite value"},
     {"UnknownOption",
      [](const auto&) {
          return std::vector<std::string>{"--output", "out.raw"};
