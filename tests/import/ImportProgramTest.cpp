@@ -463,6 +463,13 @@ const BadInput BadInputs[] = {
          return std::vector<std::string>{"scan.mha", "--force"};
      },
      "cannot read scan.mha: it holds no finite value"},
+    // The NIfTI library reads NaN as zero: the file's own floats are looked at.
+    {"AllNanNifti",
+     [](const auto&) {
+         SyntheticScanWriter::Write(NanBody(), ScanFormat::NiftiGz, "scan");
+         return std::vector<std::string>{"scan.nii.gz", "--force"};
+     },
+     "cannot read scan.nii.gz: it holds no finite value"},
     {"ShortDicomPixelData",
      [](const auto&) {
          SyntheticScanWriter::Write(SmallBody(), ScanFormat::DicomSeries, "series");
@@ -908,6 +915,25 @@ TEST(ImportProgramTest, WritesTheDefaultVolumeAndSummarisesItInOneLine) {
         << run.output;
     EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
     EXPECT_EQ(std::filesystem::file_size(directory.Path() / DefaultOutput), 128u * 256u * 256u);
+}
+
+// Only a NIfTI without any finite value is refused: NaN in the corners, ahead of the values, is
+// not.
+TEST(ImportProgramTest, ANiftiWhoseFirstValuesAreNanIsImported) {
+    TemporaryWorkingDirectory directory;
+    const VolumeGeometry geometry = SyntheticScan::Centred(
+        {4, 4, 4}, {10, 10, 10}, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0});
+    const SyntheticScan core(geometry, [](const Vector& point) {
+        const double radius =
+            std::sqrt(point[0] * point[0] + point[1] * point[1] + point[2] * point[2]);
+        return radius < 15.0 ? 100.0f : std::numeric_limits<float>::quiet_NaN();
+    });
+    SyntheticScanWriter::Write(core, ScanFormat::NiftiGz, "scan");
+
+    const ProgramRun run = RunImport(directory, {"scan.nii.gz"});
+
+    EXPECT_EQ(run.exitCode, 0) << run.error;
+    EXPECT_EQ(run.error, "");
 }
 
 TEST(ImportProgramTest, ReplacesAnExistingVolumeOnlyWithForce) {

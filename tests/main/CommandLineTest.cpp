@@ -26,7 +26,7 @@ TEST(CommandLine, TheViewerSplitsGlutScanAndViewOptions) {
               (std::vector<std::string>{"corvane", "-display", ":3", "-geometry", "640x480+20+30",
                                         "-sync"}));
     EXPECT_EQ(line.ScanArguments(0),
-              (std::vector<std::string>{"head.nrrd", "--ct", "--window", "bone"}));
+              (std::vector<std::string>{"--ct", "--window", "bone", "--", "head.nrrd"}));
     EXPECT_EQ(line.view.table, TransferTable::MaximumIntensity);
     EXPECT_EQ(line.view.azimuth, -30.0f);
     EXPECT_EQ(line.view.elevation, 12.5f);
@@ -77,12 +77,15 @@ TEST(CommandLine, RenderTakesScansOutputsAndItsFlags) {
     const CommandLine batch =
         Parse({"render", "a.nii", "b", "c.nrrd", "--output-dir", "out", "--raw", "4x4x4"});
     EXPECT_EQ(batch.scans.size(), 3u);
-    EXPECT_EQ(batch.ScanArguments(1), (std::vector<std::string>{"b", "--raw", "4x4x4"}));
+    EXPECT_EQ(batch.ScanArguments(1), (std::vector<std::string>{"--raw", "4x4x4", "--", "b"}));
     const CommandLine movie = Parse({"render", "--output", "spin.mp4", "--turntable", "36"});
     EXPECT_EQ(movie.turntableFrames, 36);
     EXPECT_TRUE(movie.scans.empty());
     EXPECT_EQ(Parse({"render", "--output-dir", "d", "--", "--odd name.nii", "-x"}).scans,
               (std::vector<std::string>{"--odd name.nii", "-x"}));
+    // The scan reader's own "--" keeps such a name a scan there too.
+    EXPECT_EQ(Parse({"--ct", "--", "-x.nii"}).ScanArguments(0),
+              (std::vector<std::string>{"--ct", "--", "-x.nii"}));
 }
 
 TEST(CommandLine, WhatMakesNoSenseIsOneLine) {

@@ -251,6 +251,19 @@ TEST_F(RenderProgramTest, ABatchGoesOnPastABrokenScanAndSaysSo) {
     EXPECT_EQ(std::count(run.error.begin(), run.error.end(), '\n'), 1) << run.error;
 }
 
+// The shaders are looked for before any scan is read: this scan is cut short, so a program that
+// read it first would name it instead.
+TEST_F(RenderProgramTest, MissingShadersEndItBeforeTheScanIsRead) {
+    std::filesystem::remove_all("glsl");
+    m_directory.WriteFile("short.mha", "ObjectType = Image\nNDims = 3\nDimSize = 10 10 10\n"
+                                       "ElementType = MET_UCHAR\nElementDataFile = LOCAL\n" +
+                                           std::string(10, 'x'));
+    const Outcome run = Render({"short.mha", "--output", "short.png"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.error, "[ERROR] Shader file couldn't be loaded. Method ReadSourceFile\n");
+    EXPECT_FALSE(std::filesystem::exists("short.png"));
+}
+
 // Outputs are put in place whole; nothing the user had is lost.
 TEST_F(RenderProgramTest, OutputsReplaceOnlyRegularFilesAndOnlyWithForce) {
     const std::string kept = "the user's own file\n";

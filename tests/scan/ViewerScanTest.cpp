@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <regex>
 #include <set>
 #include <string>
@@ -407,6 +408,15 @@ const BadInput BadInputs[] = {
          return std::vector<std::string>{"series"};
      },
      "cut.dcm: it ends inside its DICOM header"},
+    {"NiftiWithoutAFiniteValue",
+     [](const auto& directory) {
+         const SyntheticScan nan(SmallScan().Geometry(), [](const Vector&) {
+             return std::numeric_limits<float>::quiet_NaN();
+         });
+         SyntheticScanWriter::Write(nan, ScanFormat::Nifti, directory.Path() / "scan");
+         return std::vector<std::string>{"scan.nii"};
+     },
+     "cannot read scan.nii: it holds no finite value"},
     {"UnknownOption",
      [](const auto&) {
          return std::vector<std::string>{"--output", "out.raw"};
@@ -479,7 +489,8 @@ std::string BadInputName(const testing::TestParamInfo<BadInput>& info) {
 
 class ViewerBadInputTest : public testing::TestWithParam<BadInput> {};
 
-// Without a display: a viewer that got as far as opening its window would fail differently.
+// With a display (the viewer checks it before reading a scan): a viewer that got as far as opening
+// its window would not end.
 TEST_P(ViewerBadInputTest, EndsWithOneLineBeforeAnyWindowAndWritesNothing) {
     const BadInput& parameters = GetParam();
     TemporaryWorkingDirectory directory;
@@ -494,7 +505,6 @@ TEST_P(ViewerBadInputTest, EndsWithOneLineBeforeAnyWindowAndWritesNothing) {
 
     ChildProcess::Options options;
     options.workingDirectory = directory.Path();
-    options.environment = {"DISPLAY="};
     options.outputFile = logs / "stdout.txt";
     options.errorFile = logs / "stderr.txt";
     const int exitCode = ChildProcess::Run(command, options, std::chrono::seconds(120));
@@ -512,6 +522,45 @@ TEST_P(ViewerBadInputTest, EndsWithOneLineBeforeAnyWindowAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(EveryBadInput, ViewerBadInputTest, testing::ValuesIn(BadInputs),
                          BadInputName);
+
+// What can fail at once fails before the scan is read, which can take minutes: the scan here is
+// cut short, so a viewer that read it first would name it instead.
+TEST(ViewerScanTest, NoDisplayOrNoShadersEndsItBeforeTheScanIsRead) {
+    const struct {
+        const char* name;
+        bool display;
+        bool shaders;
+        const char* message;
+    } cases[] = {
+        {"no display", false, true, "failed to open display"},
+        {"no shaders", true, false,
+         "[ERROR] Shader file couldn't be loaded. Method ReadSourceFile"},
+    };
+    for (const auto& checkCase : cases) {
+        SCOPED_TRACE(checkCase.name);
+        TemporaryWorkingDirectory directory;
+        if (checkCase.shaders) {
+            directory.CopyShaders();
+        }
+        directory.WriteFile("short.mha", "ObjectType = Image\nNDims = 3\nDimSize = 10 10 10\n"
+                                         "ElementType = MET_UCHAR\nElementDataFile = LOCAL\n" +
+                                             std::string(10, 'x'));
+        ChildProcess::Options options;
+        options.workingDirectory = directory.Path();
+        if (!checkCase.display) {
+            options.environment = {"DISPLAY="};
+        }
+        options.outputFile = directory.Path() / "stdout.txt";
+        options.errorFile = directory.Path() / "stderr.txt";
+        EXPECT_EQ(
+            ChildProcess::Run({CORVANE_VIEWER, "short.mha"}, options, std::chrono::seconds(60)), 1);
+        const std::string error = ReadFile(options.errorFile);
+        EXPECT_NE(error.find(checkCase.message), std::string::npos) << error;
+        EXPECT_EQ(error.find("short.mha"), std::string::npos) << error;
+        EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+        EXPECT_EQ(ReadFile(options.outputFile), "");
+    }
+}
 
 TEST(ViewerScanTest, HelpPrintsTheUsageAndTheControlsWithoutADisplay) {
     TemporaryWorkingDirectory directory;

@@ -320,8 +320,10 @@ std::vector<std::string> CommandLine::ScanArguments(std::size_t scan) const {
     if (scan >= scans.size()) {
         return {};
     }
-    std::vector<std::string> arguments = {scans[scan]};
-    arguments.insert(arguments.end(), scanOptions.begin(), scanOptions.end());
+    // After "--", so that a scan named like an option ("-x.nii") stays a scan.
+    std::vector<std::string> arguments = scanOptions;
+    arguments.push_back("--");
+    arguments.push_back(scans[scan]);
     return arguments;
 }
 

@@ -4,6 +4,7 @@
 #include "corvane/main/ScanVolumeSource.h"
 #include "corvane/main/StillPicture.h"
 #include "corvane/opengl/OpenglOffscreenContext.h"
+#include "corvane/render/ShaderFiles.h"
 #include "corvane/scene/PictureFile.h"
 #include "volumes/VolumeFileWriter.h"
 
@@ -43,7 +44,7 @@ std::unique_ptr<ScanVolumeSource> OpenScan(const std::vector<std::string>& scanA
     if (scanArguments.empty()) {
         return nullptr;
     }
-    return std::make_unique<ScanVolumeSource>(scanArguments, memoryBudget);
+    return std::make_unique<ScanVolumeSource>(ImportOptions::Parse(scanArguments), memoryBudget);
 }
 
 // A name already given in this batch gets -2, -3 and so on, so that two scans never share one.
@@ -90,6 +91,8 @@ std::filesystem::path RenderCommand::FramePath(const std::filesystem::path& outp
 int RenderCommand::Run() {
     OpenglOffscreenContext context(m_commandLine.view.Width(), m_commandLine.view.Height());
     m_context = &context;
+    // Before any scan is read: reading one can take minutes.
+    ShaderFiles::RequireReadable();
     if (!m_commandLine.outputDirectory.empty()) {
         return RunBatch();
     }

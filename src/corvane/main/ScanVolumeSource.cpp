@@ -25,11 +25,9 @@ std::string SizeText(const ZarrArray::Index3& size) {
 
 } // namespace
 
-ScanVolumeSource::ScanVolumeSource(const std::vector<std::string>& scanArguments,
-                                   std::size_t memoryBudget)
-    : m_progress(ProgressReporter::StandardErrorIsTerminal()),
-      m_options(ImportOptions::Parse(scanArguments)), m_memoryBudget(memoryBudget),
-      m_shownLevel(0) {
+ScanVolumeSource::ScanVolumeSource(const ImportOptions& options, std::size_t memoryBudget)
+    : m_progress(ProgressReporter::StandardErrorIsTerminal()), m_options(options),
+      m_memoryBudget(memoryBudget), m_shownLevel(0) {
     // ITK's warnings would add lines of their own; what matters reaches the user as an error.
     itk::Object::GlobalWarningDisplayOff();
     if (!m_options.raw && OmeZarrStore::IsStore(m_options.scanPath)) {

@@ -26,8 +26,8 @@ namespace Corvane {
 // over when it is ready.
 class ScanVolumeSource : public IVolumeSource {
 public:
-    // scanArguments: SCAN and its options in corvane-import's words.
-    ScanVolumeSource(const std::vector<std::string>& scanArguments, std::size_t memoryBudget);
+    // options: SCAN and its options as corvane-import parses them.
+    ScanVolumeSource(const ImportOptions& options, std::size_t memoryBudget);
     ~ScanVolumeSource() override;
     ScanVolumeSource(const ScanVolumeSource&) = delete;
     ScanVolumeSource& operator=(const ScanVolumeSource&) = delete;

@@ -6,6 +6,8 @@
 #ifdef CORVANE_SCAN_SUPPORT
 #include "corvane/main/RenderCommand.h"
 #include "corvane/main/ScanVolumeSource.h"
+#include "corvane/render/ShaderFiles.h"
+#include "corvane/scan/ImportOptions.h"
 #endif
 
 #include <cstddef>
@@ -35,24 +37,29 @@ int ReportError(const std::string& message) {
     return ReportStartupError("corvane: " + line);
 }
 
-// Reads the scan the arguments name, before any window opens; null for the default volume file.
+// Reads the scan the arguments name, before any window opens; null for the default volume file,
+// whose start-up stays as it was. What can fail at once fails first (the scan's options, the
+// display, the shader files): reading a scan can take minutes.
 std::unique_ptr<Corvane::IVolumeSource> OpenScan(const std::vector<std::string>& scanArguments,
-                                                 std::size_t memoryBudget) {
+                                                 std::size_t memoryBudget,
+                                                 std::vector<char*>& glutArgv) {
     if (scanArguments.empty()) {
         return nullptr;
     }
 #ifdef CORVANE_SCAN_SUPPORT
-    return std::make_unique<Corvane::ScanVolumeSource>(scanArguments, memoryBudget);
+    const Corvane::ImportOptions options = Corvane::ImportOptions::Parse(scanArguments);
+    GlutWrapper::Window::OpenDisplay(static_cast<int>(glutArgv.size()) - 1, glutArgv.data());
+    Corvane::ShaderFiles::RequireReadable();
+    return std::make_unique<Corvane::ScanVolumeSource>(options, memoryBudget);
 #else
     static_cast<void>(memoryBudget);
+    static_cast<void>(glutArgv);
     throw std::runtime_error("built without scan support (no ITK): only data/VisMale.raw can be "
                              "shown");
 #endif
 }
 
 int RunViewer(const Corvane::CommandLine& commandLine, const std::string& caption) {
-    const std::unique_ptr<Corvane::IVolumeSource> volumeSource =
-        OpenScan(commandLine.ScanArguments(0), commandLine.memoryBudget);
     // glutInit consumes its options from these.
     std::vector<std::string> glutArguments = commandLine.glutArguments;
     std::vector<char*> glutArgv;
@@ -60,6 +67,8 @@ int RunViewer(const Corvane::CommandLine& commandLine, const std::string& captio
         glutArgv.push_back(argument.data());
     }
     glutArgv.push_back(nullptr);
+    const std::unique_ptr<Corvane::IVolumeSource> volumeSource =
+        OpenScan(commandLine.ScanArguments(0), commandLine.memoryBudget, glutArgv);
     Corvane::Application application(static_cast<int>(glutArguments.size()), glutArgv.data(),
                                      commandLine.windowX, commandLine.windowY, caption,
                                      volumeSource.get(), commandLine.view);

@@ -14,6 +14,8 @@ namespace Corvane {
 namespace {
 
 const int PixelShaderKind = 1;
+const wchar_t* const MissingFileMessage =
+    L"[ERROR] Shader file couldn't be loaded. Method ReadSourceFile";
 
 std::string CompileLog(GLuint shader) {
     GLint length = 0;
@@ -60,10 +62,17 @@ unsigned int OpenglGpuShader::Compile(const std::wstring& fileName, int kind) {
     throw std::wstring(L"[ERROR] Compiling shader error: ") + reason;
 }
 
+void OpenglGpuShader::RequireReadable(const std::wstring& fileName) {
+    std::ifstream file(ResourceFile::Locate(NativePath(fileName)));
+    if (file.fail()) {
+        throw MissingFileMessage;
+    }
+}
+
 void OpenglGpuShader::ReadSourceFile(const std::wstring& fileName, std::string& source) {
     std::ifstream file(ResourceFile::Locate(NativePath(fileName)));
     if (file.fail()) {
-        throw L"[ERROR] Shader file couldn't be loaded. Method ReadSourceFile";
+        throw MissingFileMessage;
     }
     std::string line;
     while (std::getline(file, line)) {

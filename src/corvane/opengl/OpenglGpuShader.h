@@ -17,6 +17,9 @@ public:
 
     unsigned int GetId() const { return m_id; }
 
+    // Throws what the constructor throws for a file it cannot open; needs no context.
+    static void RequireReadable(const std::wstring& fileName);
+
 private:
     unsigned int Compile(const std::wstring& fileName, int kind);
     // Appends "\n" + line for every line, so compiler line numbers are one above the file's.

@@ -1,13 +1,15 @@
 #include "corvane/render/OccupancyMask.h"
 
+#include "corvane/render/ShaderFiles.h"
+
 #include <GL/glew.h>
 
 namespace Corvane {
 
 OccupancyMask::OccupancyMask(const DensityRangeLevels& levels, int width, int height, int depth)
     : m_bricks(levels, width, height, depth),
-      m_program(new OpenglGpuProgram(L"glsl\\vertexShader.vsh", L"glsl\\maskShader.psh")),
-      m_buffer(0), m_hasStencil(false) {
+      m_program(new OpenglGpuProgram(ShaderFiles::RayVertex, ShaderFiles::MaskPixel)), m_buffer(0),
+      m_hasStencil(false) {
     // Each brick has at most six faces of two triangles.
     const std::size_t mostFloats = static_cast<std::size_t>(m_bricks.BricksX()) *
                                    static_cast<std::size_t>(m_bricks.BricksY()) *

@@ -5,6 +5,7 @@
 #include "corvane/render/BitmapFont.h"
 #include "corvane/render/DensityGradients.h"
 #include "corvane/render/DensityRangeLevels.h"
+#include "corvane/render/ShaderFiles.h"
 
 #include <GL/glew.h>
 #include <GL/glut.h>
@@ -92,7 +93,7 @@ void Render::Init(boost::shared_array<unsigned char> volume, int width, int heig
     }
     m_transferFunctionData = transferFunction;
     m_volumeSize = {width, height, depth};
-    m_program.reset(new OpenglGpuProgram(L"glsl\\vertexShader.vsh", L"glsl\\pixelShader.psh"));
+    m_program.reset(new OpenglGpuProgram(ShaderFiles::RayVertex, ShaderFiles::RayPixel));
 
     m_program->SetUniform("modelMatrix", modelMatrix);
     m_program->SetUniform("viewMatrix", viewMatrix);

@@ -1,5 +1,7 @@
 #include "corvane/render/SlicePainter.h"
 
+#include "corvane/render/ShaderFiles.h"
+
 #include <GL/glew.h>
 
 namespace Corvane {
@@ -10,8 +12,7 @@ SlicePainter::SlicePainter(int width, int height)
 void SlicePainter::Init() {
     GLint previous = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &previous);
-    m_program.reset(
-        new OpenglGpuProgram(L"glsl\\sliceVertexShader.vsh", L"glsl\\slicePixelShader.psh"));
+    m_program.reset(new OpenglGpuProgram(ShaderFiles::SliceVertex, ShaderFiles::SlicePixel));
     m_program->SetUniform("volumeData", 0);
     glUseProgram(static_cast<GLuint>(previous));
 }

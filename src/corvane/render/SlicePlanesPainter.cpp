@@ -1,5 +1,7 @@
 #include "corvane/render/SlicePlanesPainter.h"
 
+#include "corvane/render/ShaderFiles.h"
+
 #include <GL/glew.h>
 
 namespace Corvane {
@@ -7,8 +9,7 @@ namespace Corvane {
 void SlicePlanesPainter::Init() {
     GLint previous = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &previous);
-    m_program.reset(
-        new OpenglGpuProgram(L"glsl\\slicePlaneVertexShader.vsh", L"glsl\\slicePixelShader.psh"));
+    m_program.reset(new OpenglGpuProgram(ShaderFiles::SlicePlaneVertex, ShaderFiles::SlicePixel));
     m_program->SetUniform("volumeData", 0);
     glUseProgram(static_cast<GLuint>(previous));
 }

@@ -4,6 +4,7 @@
 #include "GzipFile.h"
 #include "ImportError.h"
 #include "InputFile.h"
+#include "NoFiniteValue.h"
 #include "SpacingLimits.h"
 
 #include <algorithm>
@@ -24,6 +25,7 @@ namespace {
 // Offsets of the fields read, in the 348-byte NIfTI-1 header.
 const std::size_t HeaderBytes = 348;
 const std::size_t DimOffset = 40;
+const std::size_t DatatypeOffset = 70;
 const std::size_t BitpixOffset = 72;
 const std::size_t PixdimOffset = 76;
 const std::size_t VoxOffsetOffset = 108;
@@ -34,6 +36,9 @@ const std::size_t QuaternOffset = 256;
 const std::size_t SrowOffset = 280;
 const std::size_t MagicOffset = 344;
 const int MostDimensions = 7;
+// NIfTI's datatype codes for float32 and float64 voxels.
+const std::int16_t Float32Type = 16;
+const std::int16_t Float64Type = 64;
 
 class HeaderBytesView {
 public:
@@ -151,6 +156,59 @@ std::uint64_t NeededBytes(const HeaderBytesView& header, int dimensions,
     return (bits + 7) / 8;
 }
 
+template <typename Value> bool IsFinite(const unsigned char* bytes, bool swapped) {
+    std::array<unsigned char, sizeof(Value)> raw{};
+    std::copy_n(bytes, sizeof(Value), raw.begin());
+    if (swapped) {
+        std::reverse(raw.begin(), raw.end());
+    }
+    Value value{};
+    std::memcpy(&value, raw.data(), sizeof value);
+    return std::isfinite(value);
+}
+
+// The NIfTI library turns NaN and infinite floats into zeros as it reads them, so a file without a
+// finite value would reach the reader as an empty scan where any other format is refused. Its
+// own floats are looked at here, as far as the first finite one: for a real scan, its first.
+void RequireFiniteValue(const std::filesystem::path& dataFile, std::uint64_t offset,
+                        std::uint64_t needed, std::int16_t datatype, bool swapped,
+                        const std::string& source) {
+    const std::size_t valueBytes = datatype == Float32Type   ? sizeof(float)
+                                   : datatype == Float64Type ? sizeof(double)
+                                                             : 0;
+    if (valueBytes == 0) {
+        return;
+    }
+    GzipFile data(dataFile);
+    const std::size_t chunkValues = std::size_t(1) << 16;
+    std::vector<unsigned char> chunk(chunkValues * valueBytes);
+    for (std::uint64_t skipped = 0; skipped < offset;) {
+        const std::size_t count =
+            static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), offset - skipped));
+        if (data.Read(chunk.data(), count) < count) {
+            return;
+        }
+        skipped += count;
+    }
+    for (std::uint64_t checked = 0; checked < needed;) {
+        const std::size_t wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), needed - checked));
+        const std::size_t read = static_cast<std::size_t>(data.Read(chunk.data(), wanted));
+        for (std::size_t at = 0; at + valueBytes <= read; at += valueBytes) {
+            const bool finite = valueBytes == sizeof(float) ? IsFinite<float>(&chunk[at], swapped)
+                                                            : IsFinite<double>(&chunk[at], swapped);
+            if (finite) {
+                return;
+            }
+        }
+        if (read < wanted) {
+            return;
+        }
+        checked += read;
+    }
+    throw NoFiniteValue(source);
+}
+
 } // namespace
 
 // The numbers of one transform: its matrix entries, then its offsets.
@@ -250,6 +308,8 @@ std::filesystem::path NiftiFileCheck::Require(const std::filesystem::path& file)
                           std::to_string(available) + " bytes of voxels, the header promises " +
                           std::to_string(needed));
     }
+    RequireFiniteValue(dataFile, offset, needed, header.At<std::int16_t>(DatatypeOffset), isSwapped,
+                       source);
     return dataFile;
 }
 

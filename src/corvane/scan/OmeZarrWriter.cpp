@@ -2,10 +2,10 @@
 
 #include "ImportError.h"
 #include "OmeZarrStore.h"
+#include "StoreFile.h"
 
 #include <algorithm>
 #include <atomic>
-#include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
@@ -104,11 +104,7 @@ std::vector<float> Halved(const std::vector<float>& values, const ZarrArray::Ind
 }
 
 void WriteJson(const std::filesystem::path& file, const nlohmann::json& content) {
-    std::ofstream stream(file, std::ios::binary | std::ios::trunc);
-    stream << content.dump(4) << '\n';
-    if (!stream) {
-        throw ImportError("cannot write " + file.string());
-    }
+    StoreFile::Write(file, content.dump(4) + '\n');
 }
 
 } // namespace

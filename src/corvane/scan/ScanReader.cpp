@@ -11,6 +11,7 @@
 #include "LibraryMessage.h"
 #include "LibraryMessageMute.h"
 #include "NiftiFileCheck.h"
+#include "NoFiniteValue.h"
 #include "OmeZarrStore.h"
 #include "SpacingLimits.h"
 #include "ViewerGrid.h"
@@ -401,13 +402,11 @@ std::uint64_t DecodeRawVoxels(const ByteReader& read, ImportOptions::RawType typ
     return total;
 }
 
-// One rule for every format: a scan without a single finite value shows nothing, whatever the
-// window, and is refused.
 void RequireFiniteValue(const Scan& scan, const std::string& source) {
     const float* values = scan.image->GetBufferPointer();
     const std::size_t count = scan.image->GetLargestPossibleRegion().GetNumberOfPixels();
     if (std::none_of(values, values + count, [](float value) { return std::isfinite(value); })) {
-        throw ImportError("cannot read " + source + ": it holds no finite value");
+        throw NoFiniteValue(source);
     }
 }
 

@@ -1,21 +1,30 @@
 #include "ViewerGridResampler.h"
 
+#include "CroppedResampleFilter.h"
 #include "ViewerGrid.h"
 
 #include <itkDiscreteGaussianImageFilter.h>
 #include <itkLinearInterpolateImageFunction.h>
-#include <itkResampleImageFilter.h>
+#include <itkStreamingImageFilter.h>
 
 #include <algorithm>
+#include <cstddef>
 
 namespace Corvane {
 
 namespace {
 
-Scan::Image::Pointer AntiAliased(const Scan::Image::Pointer& source,
-                                 const VolumeGeometry::Vector& sigmas, ProgressReporter& progress) {
+// The blur keeps two copies in double of what it is asked for, four times that part's floats: for
+// a whole scan, 8 GiB beside a 2 GiB one. Asked a slab at a time, it needs a slab's. Slabs cost
+// little: each pass computes only its slab, padded by the kernel across it for the first pass.
+const std::size_t MostSlabs = 64;
+
+// The source blurred along the axes the grid samples more coarsely (the source itself when none
+// is): a filter not yet run, which the resampling asks only for the parts it needs.
+itk::ImageSource<Scan::Image>::Pointer AntiAliasing(const Scan::Image::Pointer& source,
+                                                    const VolumeGeometry::Vector& sigmas) {
     if (std::all_of(sigmas.begin(), sigmas.end(), [](double sigma) { return sigma <= 0.0; })) {
-        return source;
+        return nullptr;
     }
     using Blur = itk::DiscreteGaussianImageFilter<Scan::Image, Scan::Image>;
     const Blur::Pointer blur = Blur::New();
@@ -31,12 +40,7 @@ Scan::Image::Pointer AntiAliased(const Scan::Image::Pointer& source,
     blur->SetMaximumError(0.01);
     // Room for the kernel to reach its error bound, about four sigmas each side.
     blur->SetMaximumKernelWidth(std::max(32u, static_cast<unsigned int>(8.0 * widestInVoxels) + 3));
-    progress.Watch(*blur, "Smoothing");
-    blur->Update();
-    progress.Finish();
-    Scan::Image::Pointer smoothed = blur->GetOutput();
-    smoothed->DisconnectPipeline();
-    return smoothed;
+    return blur.GetPointer();
 }
 
 } // namespace
@@ -62,12 +66,16 @@ VolumeGeometry ViewerGridResampler::GeometryOf(const Scan::Image& image) {
 
 std::vector<float> ViewerGridResampler::Resample(const Scan::Image::Pointer& source,
                                                  const VolumeGeometry& grid, float outsideValue) {
-    const Scan::Image::Pointer smoothed =
-        AntiAliased(source, ViewerGrid::AntiAliasingSigmas(GeometryOf(*source), grid), m_progress);
+    const itk::ImageSource<Scan::Image>::Pointer blur =
+        AntiAliasing(source, ViewerGrid::AntiAliasingSigmas(GeometryOf(*source), grid));
 
-    using Resampler = itk::ResampleImageFilter<Scan::Image, Scan::Image>;
+    using Resampler = CroppedResampleFilter<Scan::Image>;
     const Resampler::Pointer resampler = Resampler::New();
-    resampler->SetInput(smoothed);
+    if (blur) {
+        resampler->SetInput(blur->GetOutput());
+    } else {
+        resampler->SetInput(source);
+    }
     resampler->SetInterpolator(itk::LinearInterpolateImageFunction<Scan::Image, double>::New());
     resampler->SetDefaultPixelValue(outsideValue);
     Scan::Image::SizeType size;
@@ -86,11 +94,19 @@ std::vector<float> ViewerGridResampler::Resample(const Scan::Image::Pointer& sou
     resampler->SetOutputSpacing(spacing);
     resampler->SetOutputOrigin(origin);
     resampler->SetOutputDirection(direction);
-    m_progress.Watch(*resampler, "Resampling");
-    resampler->Update();
+
+    // Slabs of the grid, each asking the blur for the slab of the scan it samples (all of it for
+    // a grid oblique enough).
+    using Slabs = itk::StreamingImageFilter<Scan::Image, Scan::Image>;
+    const Slabs::Pointer slabs = Slabs::New();
+    slabs->SetInput(resampler->GetOutput());
+    slabs->SetNumberOfStreamDivisions(
+        static_cast<unsigned int>(std::min(MostSlabs, std::max<std::size_t>(grid.size[2], 1))));
+    m_progress.Watch(*slabs, blur ? "Smoothing and resampling" : "Resampling");
+    slabs->Update();
     m_progress.Finish();
 
-    const Scan::Image* output = resampler->GetOutput();
+    const Scan::Image* output = slabs->GetOutput();
     const std::size_t count = output->GetLargestPossibleRegion().GetNumberOfPixels();
     return std::vector<float>(output->GetBufferPointer(), output->GetBufferPointer() + count);
 }

@@ -2,6 +2,7 @@
 
 #include "CheckedProduct.h"
 #include "ImportError.h"
+#include "StoreFile.h"
 
 #include <algorithm>
 #include <atomic>
@@ -162,11 +163,7 @@ ZarrArray ZarrArray::Create(const std::filesystem::path& folder, const Index3& s
         {"filters", nullptr},
         {"dimension_separator", "/"}};
     std::filesystem::create_directories(folder);
-    std::ofstream stream(folder / ".zarray", std::ios::binary | std::ios::trunc);
-    stream << metadata.dump(4) << '\n';
-    if (!stream) {
-        throw ImportError("cannot write " + (folder / ".zarray").string());
-    }
+    StoreFile::Write(folder / ".zarray", metadata.dump(4) + '\n');
     return ZarrArray(folder, metadata);
 }
 
@@ -408,12 +405,7 @@ void ZarrArray::WriteChunk(const Index3& chunk, const std::vector<float>& values
     const std::vector<unsigned char> stored = m_codec.Encode(bytes, BytesPer(m_type));
     const std::filesystem::path path = ChunkPath(chunk);
     std::filesystem::create_directories(path.parent_path());
-    std::ofstream stream(path, std::ios::binary | std::ios::trunc);
-    stream.write(reinterpret_cast<const char*>(stored.data()),
-                 static_cast<std::streamsize>(stored.size()));
-    if (!stream) {
-        throw std::runtime_error("cannot write " + path.string());
-    }
+    StoreFile::Write(path, stored.data(), stored.size());
 }
 
 } // namespace Corvane

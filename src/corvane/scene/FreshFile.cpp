@@ -46,11 +46,14 @@ std::filesystem::path FreshFile::Create(const std::filesystem::path& directory,
             }
             Fail(what, path, std::strerror(openError));
         }
-        const std::string writeError = write(file);
+        // A full disk shows only when the buffer is flushed, often at the close.
+        const bool written = write(file);
+        const int writeError = errno;
         const bool closed = std::fclose(file) == 0;
-        if (!writeError.empty() || !closed) {
+        const int closeError = errno;
+        if (!written || !closed) {
             std::filesystem::remove(path, error);
-            Fail(what, path, writeError.empty() ? "the file could not be written" : writeError);
+            Fail(what, path, std::strerror(written ? closeError : writeError));
         }
         return path;
     }

@@ -12,11 +12,12 @@ namespace Corvane {
 // meanwhile is not overwritten either.
 class FreshFile {
 public:
-    // Returns an empty text on success, or why the content could not be written.
-    using Writer = std::function<std::string(std::FILE*)>;
+    // Returns whether all of the content went out; on failure errno says why.
+    using Writer = std::function<bool(std::FILE*)>;
 
     // Returns the path written. A failure throws std::runtime_error with one line, "Could not
-    // save <what> to <path>: <reason>", and leaves no file behind.
+    // save <what> to <path>: <reason>" with the system's reason (a full disk's included), and
+    // leaves no file behind.
     static std::filesystem::path Create(const std::filesystem::path& directory,
                                         const std::string& name, const std::string& what,
                                         const Writer& write);

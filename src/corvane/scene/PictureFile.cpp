@@ -98,8 +98,7 @@ std::filesystem::path PictureFile::Save(const std::filesystem::path& directory, 
                                  ": " + failure.what());
     }
     return FreshFile::Create(directory, name, "the picture", [&png](std::FILE* file) {
-        const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-        return written ? std::string() : std::string("the file could not be written");
+        return std::fwrite(png.data(), 1, png.size(), file) == png.size();
     });
 }
 

@@ -292,8 +292,7 @@ std::filesystem::path ViewFile::Save(const std::filesystem::path& directory, con
                                      const ViewSettings& view) {
     const std::string text = ToText(view);
     return FreshFile::Create(directory, NameFor(time), "the view", [&text](std::FILE* file) {
-        const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-        return written ? std::string() : std::string("the file could not be written");
+        return std::fwrite(text.data(), 1, text.size(), file) == text.size();
     });
 }
 

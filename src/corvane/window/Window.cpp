@@ -46,7 +46,7 @@ void Window::SetUp(int argc, char** argv, int x, int y, int width, int height,
     m_mouseListener = mouseListener;
     m_idle = idle;
 
-    glutInit(&argc, argv);
+    OpenDisplay(argc, argv);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH | GLUT_STENCIL);
     glutInitWindowPosition(x, y);
     glutInitWindowSize(width, height);
@@ -76,6 +76,12 @@ void Window::SetUp(int argc, char** argv, int x, int y, int width, int height,
 
     runner->Init();
     glutMainLoop();
+}
+
+void Window::OpenDisplay(int argc, char** argv) {
+    if (glutGet(GLUT_INIT_STATE) == 0) {
+        glutInit(&argc, argv);
+    }
 }
 
 void Window::CreateMenu(const std::vector<MenuEntry>& menuEntries) {

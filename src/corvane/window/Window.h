@@ -33,6 +33,11 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
+    // Connects to the display (glutInit, with GLUT's options from argv) unless that was done
+    // already, so that a program can fail without a display before slow work of its own; freeglut
+    // ends the process with one line when there is none.
+    static void OpenDisplay(int argc, char** argv);
+
     // Ends the main loop once the current event is handled; the process then exits with status 0,
     // as when the window is closed.
     static void LeaveMainLoop();
