@@ -152,10 +152,9 @@ int PixelsApart(const Image& first, const Image& second, double by) {
 
 TEST_F(RenderFullRangeTest, TheProjectionShowsWhatDiffersAboveTheDefaultWindow) {
     // Squeezed into the default CT window's bytes the two skulls would be the same: all of
-    // their bone lies above 500 HU, on byte 254.
-    for (const double bone : {600.0, 1400.0}) {
-        EXPECT_EQ(DefaultCtBytes.CodeOf(bone), 254);
-    }
+    // their bone lies above 500 HU, on its top byte.
+    EXPECT_EQ(DefaultCtBytes.CodeOf(600.0), DefaultCtBytes.HighestCode());
+    EXPECT_EQ(DefaultCtBytes.CodeOf(1400.0), DefaultCtBytes.HighestCode());
     Start(BrightInside(), 30.0f);
     const Image inside = DrawFrame(TransferTable::MaximumIntensity, true);
     EXPECT_EQ(m_scene.GetWindowLevel().Text("HU"), "W 2000 L 500 HU");
