@@ -175,10 +175,13 @@ TEST(DefaultVolumeWindow, TheProjectionSharesTheTablesWindowAndNoUnitIsShown) {
     scene.BuildTransferFunction();
     scene.SelectTable(TransferTable::Bone);
     scene.HandleMouse(Drag(MiddleButton, -4, 0, false), 0.1f);
+    EXPECT_FALSE(scene.WindowMoved()) << "the middle drag's picture stays as it always was";
     scene.SelectTable(TransferTable::MaximumIntensity);
     EXPECT_EQ(scene.GetDensityWindowMin(), 47);
     EXPECT_EQ(scene.GetDensityWindowMax(), 252);
     EXPECT_EQ(scene.GetWindowLevel().Text(scene.GetValueMapping().Unit()), "W 205 L 150");
+    scene.HandleMouse(Drag(LeftButton, 0, -1, true), 0.1f);
+    EXPECT_TRUE(scene.WindowMoved());
 }
 
 } // namespace

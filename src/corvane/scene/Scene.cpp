@@ -335,7 +335,8 @@ void Scene::HandleMouse(const GlutWrapper::MouseState& mouseState, float elapsed
         ResizeDensityWindow(dx, dy);
         if (m_densityWindowMin != before.min || m_densityWindowMax != before.max) {
             m_exactWindow.reset();
-            m_windowMoved = true;
+            // The default volume's middle drag keeps its picture as it always was: no status.
+            m_windowMoved = m_windowMoved || m_mapping.BytesPerVoxel() > 1;
         }
         RewriteStillTable();
     }

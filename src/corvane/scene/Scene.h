@@ -45,7 +45,8 @@ public:
     static const WindowLevel ProjectionWindow;
     // The density window in the scan's units.
     WindowLevel GetWindowLevel() const;
-    // Whether a drag has moved the window since the start or the last reset.
+    // Whether a drag has moved the window since the start or the last reset (for the default
+    // volume file only a Ctrl drag counts).
     bool WindowMoved() const { return m_windowMoved; }
 
     // Reads the first requiredBytes of the volume file. A file shorter than that, or anything
