@@ -47,10 +47,10 @@ void Contender::Start(const BenchVolume& volume, const boost::shared_array<float
     m_render = std::make_unique<Render>(m_windowSize.width, m_windowSize.height);
     const OrbitedCamera camera(scene, 0.0f);
     const Volume& voxels = volume.volume;
+    m_render->SetVoxelBytes(voxels.BytesPerVoxel());
     m_render->Init(voxels.Voxels(), voxels.Width(), voxels.Height(), voxels.Depth(), table,
-                   Scene::TransferFunctionEntries, scene.GetStep(), scene.GetSteps(),
-                   camera.modelPosition, camera.view, scene.GetModelMatrix(), voxels.BoxMin(),
-                   voxels.BoxMax());
+                   scene.TableEntries(), scene.GetStep(), scene.GetSteps(), camera.modelPosition,
+                   camera.view, scene.GetModelMatrix(), voxels.BoxMin(), voxels.BoxMax());
     m_render->SetVolumeBox(voxels.BoxMin(), voxels.BoxMax());
 }
 

@@ -159,19 +159,25 @@ void NativeScanCase::Run(Contender& production, const BenchOptions& options) {
 
     // The viewer's start-up, part by part, through the viewer's own source.
     const BenchClock::Clock::time_point start = BenchClock::Clock::now();
-    std::optional<ScanVolumeSource> source(std::in_place, NativeScanArguments(file),
+    std::optional<ScanVolumeSource> source(std::in_place,
+                                           ImportOptions::Parse(NativeScanArguments(file)),
                                            SceneHandover::TextureMemoryBudget);
     const BenchClock::Clock::time_point read = BenchClock::Clock::now();
     BenchVolume native{"native", source->Load(SceneHandover::Limits(&*source))};
+    const std::optional<ValueMapping> windowedBytes = source->WindowedBytes();
     source.reset();
     const BenchClock::Clock::time_point prepared = BenchClock::Clock::now();
+    // The scan's whole range, and the sweep over the window it starts with, as the viewer has it.
     Scene scene;
+    scene.SetValueMapping(native.volume.Mapping());
+    scene.SetStartWindow(*windowedBytes);
     SweepClock sweep(scene);
     const boost::shared_array<float> table = sweep.Build();
     production.Start(native, table, scene);
     glFinish();
     const BenchClock::Clock::time_point textured = BenchClock::Clock::now();
     const std::size_t voxels = native.volume.VoxelCount();
+    const std::size_t textureBytes = Render::TextureBytesFor(native.volume.BytesPerVoxel());
     // The renderer keeps no copy of the voxels; the frame needs none.
     native.volume = Volume(Volume::Size{1, 1, 1}, Volume::DefaultSpacing,
                            boost::shared_array<unsigned char>(new unsigned char[1]()));
@@ -183,8 +189,7 @@ void NativeScanCase::Run(Contender& production, const BenchOptions& options) {
     std::printf("native scan memory: resident %.0f MiB before reading, %.0f MiB once drawn, peak "
                 "%.0f MiB; textures %.0f MiB (%zu bytes per voxel)\n",
                 residentBefore, StatusMebibytes("VmRSS"), StatusMebibytes("VmHWM"),
-                static_cast<double>(voxels * Render::TextureBytesPerVoxel) / (1 << 20),
-                Render::TextureBytesPerVoxel);
+                static_cast<double>(voxels * textureBytes) / (1 << 20), textureBytes);
 
     const PictureSize size{800, 600};
     std::vector<std::array<double, 3>> rows;

@@ -5,7 +5,6 @@
 #include "ImportError.h"
 #include "ImportOptions.h"
 #include "Importer.h"
-#include "IntensityWindow.h"
 #include "OmeZarrStore.h"
 #include "ProgressReporter.h"
 #include "PyramidLoader.h"
@@ -185,11 +184,11 @@ TEST_F(RawPyramidTest, TheScanItselfIsRefusedAsOutput) {
 
 TEST_F(RawPyramidTest, ALevelLoadsBehindTheViewAsTheViewersVolume) {
     const auto store = std::make_shared<const OmeZarrStore>(OmeZarrStore::Open(output));
-    const IntensityWindow window(0.0, 60000.0);
+    const ValueMapping mapping(2, 0.0, 60000.0, "");
     VolumeLimits limits;
     limits.largestSide = 2048;
     limits.largestVoxelCount = std::size_t{1} << 30;
-    PyramidLoader loader(store, 0, window, 0.0f, limits);
+    PyramidLoader loader(store, 0, mapping, 0.0f, limits);
     std::optional<Volume> volume;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!volume && loader.Failure().empty() && std::chrono::steady_clock::now() < deadline) {
@@ -202,7 +201,10 @@ TEST_F(RawPyramidTest, ALevelLoadsBehindTheViewAsTheViewersVolume) {
     EXPECT_EQ(volume->Height(), 20);
     EXPECT_EQ(volume->Depth(), 11);
     // The raw axes run along the viewer's: voxel for voxel.
-    EXPECT_EQ(volume->Voxels()[(4 * 20 + 3) * 300 + 17], window.Map(RawValue(17, 3, 4)));
+    // At full precision: 16-bit codes over the mapping's range.
+    ASSERT_EQ(volume->BytesPerVoxel(), 2);
+    const auto* codes = reinterpret_cast<const unsigned short*>(volume->Voxels().get());
+    EXPECT_EQ(codes[(4 * 20 + 3) * 300 + 17], mapping.CodeOf(RawValue(17, 3, 4)));
     EXPECT_FALSE(loader.Take());
 }
 
@@ -223,8 +225,8 @@ TEST_F(RawPyramidTest, ACropBoxLoadsAtLevel0WithTheScansOwnValues) {
         RegionChoice::For(levels, shownGrid, low, high, std::size_t{1} << 30, limits, 6);
     ASSERT_TRUE(choice);
     ASSERT_EQ(choice->Level(), 0u);
-    const IntensityWindow window(0.0, 60000.0);
-    RegionLoader loader(store, *choice, shownGrid, window, 0.0f, limits);
+    const ValueMapping mapping(2, 0.0, 60000.0, "");
+    RegionLoader loader(store, *choice, shownGrid, mapping, 0.0f, limits);
     std::optional<RegionLoader::Region> region;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!region && loader.Failure().empty() && std::chrono::steady_clock::now() < deadline) {
@@ -237,12 +239,13 @@ TEST_F(RawPyramidTest, ACropBoxLoadsAtLevel0WithTheScansOwnValues) {
     ASSERT_EQ(volume.Width(), static_cast<int>(box.size[0]));
     ASSERT_EQ(volume.Height(), static_cast<int>(box.size[1]));
     ASSERT_EQ(volume.Depth(), static_cast<int>(box.size[2]));
-    const unsigned char* voxel = volume.Voxels().get();
+    ASSERT_EQ(volume.BytesPerVoxel(), 2);
+    const auto* voxel = reinterpret_cast<const unsigned short*>(volume.Voxels().get());
     for (std::size_t z = 0; z < box.size[2]; ++z) {
         for (std::size_t y = 0; y < box.size[1]; ++y) {
             for (std::size_t x = 0; x < box.size[0]; ++x) {
-                ASSERT_EQ(*voxel++, window.Map(RawValue(box.start[0] + x, box.start[1] + y,
-                                                        box.start[2] + z)))
+                ASSERT_EQ(*voxel++, mapping.CodeOf(RawValue(box.start[0] + x, box.start[1] + y,
+                                                            box.start[2] + z)))
                     << x << ", " << y << ", " << z;
             }
         }
@@ -262,7 +265,7 @@ TEST_F(RawPyramidTest, ACropBoxLoadsAtLevel0WithTheScansOwnValues) {
 
 TEST_F(RawPyramidTest, ALoadCancelledAtOnceLeavesNothing) {
     const auto store = std::make_shared<const OmeZarrStore>(OmeZarrStore::Open(output));
-    PyramidLoader loader(store, 0, IntensityWindow(0.0, 1.0), 0.0f, {2048, 1u << 30});
+    PyramidLoader loader(store, 0, ValueMapping(2, 0.0, 1.0, ""), 0.0f, {2048, 1u << 30});
     loader.Cancel();
     EXPECT_FALSE(loader.Take());
     EXPECT_TRUE(loader.Failure().empty());

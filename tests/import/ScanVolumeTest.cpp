@@ -108,6 +108,36 @@ TEST(ScanVolumeTest, TakeGivesTheSameVolumeAndLetsTheImageGo) {
                            taken.Voxels().get()));
 }
 
+// The viewer keeps a scan whole: 16-bit codes over its full range, the outside value included, and
+// the same voxel order as the bytes; an oblique scan's resampled values likewise.
+TEST(ScanVolumeTest, FullRangeKeepsEveryValueAsACodeOfTwoBytes) {
+    const VolumeGeometry aligned = SyntheticScan::Centred(
+        {4, 3, 2}, {1, 2, 1}, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0});
+    const Scan scan = NumberedScan(aligned);
+    const ValueMapping mapping = ScanVolume::FullRange(scan, -5.0f, true);
+    EXPECT_EQ(mapping.BytesPerVoxel(), 2);
+    EXPECT_DOUBLE_EQ(mapping.Low(), -5.0);
+    EXPECT_DOUBLE_EQ(mapping.High(), 23.0);
+    EXPECT_EQ(mapping.Unit(), "HU");
+    EXPECT_EQ(ScanVolume::FullRange(scan, 0.0f, false).Unit(), "");
+    ProgressReporter silent(false);
+    ScanVolume scanVolume(silent);
+    const Volume bytes = scanVolume.Make(scan, IntensityWindow(0.0, 255.0), 0.0f, Unlimited());
+    const Volume words = scanVolume.Make(scan, mapping, -5.0f, Unlimited());
+    ASSERT_EQ(words.GetSize(), bytes.GetSize());
+    EXPECT_EQ(words.BytesPerVoxel(), 2);
+    EXPECT_EQ(words.ByteCount(), 2 * bytes.VoxelCount());
+    const auto* codes = reinterpret_cast<const unsigned short*>(words.Voxels().get());
+    for (std::size_t voxel = 0; voxel < words.VoxelCount(); ++voxel) {
+        // Values 0 to 23 are bytes as they are, so the bytes name each voxel's value.
+        EXPECT_EQ(codes[voxel], mapping.CodeOf(bytes.Voxels()[voxel])) << "voxel " << voxel;
+    }
+    const Scan single = NumberedScan(SyntheticScan::Centred(
+        {1, 1, 1}, {1, 1, 1}, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0}));
+    EXPECT_DOUBLE_EQ(ScanVolume::FullRange(single, 0.0f, false).High(), 1.0)
+        << "one value gets a range one wide";
+}
+
 struct ReductionCase {
     std::array<std::size_t, 3> size;
     int largestSide;

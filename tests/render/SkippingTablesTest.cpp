@@ -292,3 +292,42 @@ TEST(VisibleDensityRunsTest, UpdateReplacesTheWholePreviousTable) {
 
 } // namespace
 } // namespace Corvane
+
+namespace Corvane {
+namespace {
+
+// Codes of 16 bits keep ranges of their bins (code / 256): a cell of codes 1000 to 40000 covers
+// bins 3 to 156.
+TEST(DensityRangeLevelsTest, SixteenBitCodesKeepTheRangesOfTheirBins) {
+    std::vector<unsigned short> codes(8 * 8 * 8, 1000);
+    codes[(4 * 8 + 4) * 8 + 4] = 40000;
+    const DensityRangeLevels levels(codes.data(), 8, 8, 8, DensityRangeLevels::Layout());
+    const std::size_t cell = (2u * 5 + 2) * 5 + 2;
+    EXPECT_EQ(levels.Texels()[4 * cell], 256 * (40000 / 256) + 1000 / 256);
+    EXPECT_EQ(levels.Range(0, 2, 2, 2), (std::array<int, 2>{3, 156}));
+}
+
+// A table of 4096 entries over the codes: density (bin) d stands for entries 16 d to 16 d + 15,
+// and shows when one of them or the entry on either side has alpha.
+TEST(VisibleDensityRunsTest, AFinerTableShowsTheBinsThatHoldOrTouchItsAlpha) {
+    const int entries = 4096;
+    const struct {
+        int entry;
+        std::array<float, 4> runs;
+    } cases[] = {
+        {1600, {99.0f, 100.0f, 256.0f, -1.0f}},  // the first entry of bin 100 touches bin 99
+        {1615, {100.0f, 101.0f, 256.0f, -1.0f}}, // the last touches bin 101
+        {1607, {100.0f, 100.0f, 256.0f, -1.0f}}, // one in the middle only its own bin
+        {0, {0.0f, 0.0f, 256.0f, -1.0f}},        {4095, {255.0f, 255.0f, 256.0f, -1.0f}},
+    };
+    for (const auto& testCase : cases) {
+        std::vector<float> table(4 * entries, 0.0f);
+        table[static_cast<std::size_t>(4 * testCase.entry + 3)] = 0.5f;
+        VisibleDensityRuns visible;
+        visible.Update(table.data(), entries);
+        EXPECT_EQ(visible.Runs(), testCase.runs) << "entry " << testCase.entry;
+    }
+}
+
+} // namespace
+} // namespace Corvane

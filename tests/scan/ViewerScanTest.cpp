@@ -187,17 +187,20 @@ TEST_P(ViewerScanFormatTest, PatientsRightShowsOnTheLeftWithTheFaceTowardTheCame
     EXPECT_GT(front, 1.3 * back) << "the front marker nearer than the back one";
     EXPECT_EQ(silhouette.Quadrant(false, true), 0);
     EXPECT_EQ(silhouette.Quadrant(true, false), 0);
-    // A DICOM series is named first, then the window; a scan that fits is not reduced.
+    // A DICOM series is named first, then the window, then the voxels' size; a scan that fits
+    // is not reduced.
     const bool dicom = parameters.format == ScanFormat::DicomSeries;
     const std::string window = "corvane: window -1000 to 500 HU (--ct)\n";
     const std::string output = session.Output();
-    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), dicom ? 2 : 1) << output;
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), dicom ? 3 : 2) << output;
     EXPECT_EQ(output.rfind(dicom ? "corvane: series 1.2.826.0.1.3680043.9.7133.1: " : window, 0),
               0u)
         << output;
-    EXPECT_EQ(output.size() >= window.size() ? output.substr(output.size() - window.size()) : "",
-              window)
-        << output;
+    const std::regex ending(
+        "corvane: window -1000 to 500 HU \\(--ct\\)\n"
+        "corvane: 2 bytes per voxel, 16 bits over -?[0-9.e+]+ to -?[0-9.e+]+ HU; 11 with the "
+        "textures\n$");
+    EXPECT_TRUE(std::regex_search(output, ending)) << output;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFormat, ViewerScanFormatTest, testing::ValuesIn(FormatCases),
@@ -247,7 +250,9 @@ TEST(ViewerScanTest, ScanBeyondTheLimitsIsReducedAndSaysSoInOneLine) {
     const std::regex line("corvane: window -1000 to 500 HU \\(--ct\\)\n"
                           "corvane: the scan's 20000 x 2 x 2 voxels exceed the renderer's limits "
                           "\\((\\d+) along an axis, \\d+ in all\\): reduced by (\\d+) to (\\d+) x "
-                          "1 x 1\n");
+                          "1 x 1\n"
+                          "corvane: 2 bytes per voxel, 16 bits over [^\n]+ HU; 11 with the "
+                          "textures\n");
     std::smatch match;
     ASSERT_TRUE(std::regex_match(output, match, line)) << output;
     const int largestSide = std::stoi(match[1]);

@@ -9,6 +9,7 @@
 
 #include <itkObject.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
@@ -17,6 +18,12 @@ namespace Corvane {
 namespace {
 
 ScanVolumeSource* ActiveSource = nullptr;
+
+std::string ValueText(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    return text;
+}
 
 std::string SizeText(const ZarrArray::Index3& size) {
     return std::to_string(size[0]) + " x " + std::to_string(size[1]) + " x " +
@@ -45,6 +52,7 @@ ScanVolumeSource::ScanVolumeSource(const ImportOptions& options, std::size_t mem
     PrintWarnings();
     m_scan.isCt = m_scan.isCt || m_options.treatAsCt;
     m_window = ScanWindow::Choose(m_options, m_scan);
+    m_mapping = ScanVolume::FullRange(m_scan, m_window->OutsideValue(), m_scan.isCt);
     if (!m_scan.series.empty()) {
         std::cout << "corvane: " << m_scan.series << '\n';
     }
@@ -74,28 +82,39 @@ void ScanVolumeSource::PrintWarnings() const {
 Volume ScanVolumeSource::Load(const VolumeLimits& limits) {
     m_limits = limits;
     ScanVolume scanVolume(m_progress);
-    const Volume volume =
-        scanVolume.Take(m_scan, m_window->Window(), m_window->OutsideValue(), limits);
+    const Volume volume = scanVolume.Take(m_scan, *m_mapping, m_window->OutsideValue(), limits);
     if (!scanVolume.ReductionText().empty()) {
         std::cout << "corvane: " << scanVolume.ReductionText() << std::endl;
     }
+    std::cout << "corvane: " << volume.BytesPerVoxel() << " bytes per voxel, "
+              << 8 * volume.BytesPerVoxel() << " bits over " << ValueText(m_mapping->Low())
+              << " to " << ValueText(m_mapping->High())
+              << (m_mapping->Unit().empty() ? "" : " " + m_mapping->Unit()) << "; "
+              << Render::TextureBytesFor(volume.BytesPerVoxel()) << " with the textures"
+              << std::endl;
     if (m_store) {
         std::vector<LevelChoice::Size> sizes;
         for (const OmeZarrStore::Level& level : m_store->Levels()) {
             sizes.push_back(level.geometry.size);
         }
-        const LevelChoice choice =
-            LevelChoice::For(sizes, m_memoryBudget, limits, Render::TextureBytesPerVoxel);
+        const LevelChoice choice = LevelChoice::For(sizes, m_memoryBudget, limits,
+                                                    Render::TextureBytesFor(BytesPerVoxel()));
         if (choice.FinerLevel()) {
-            m_loader =
-                std::make_unique<PyramidLoader>(m_store, *choice.FinerLevel(), m_window->Window(),
-                                                m_window->OutsideValue(), limits);
+            m_loader = std::make_unique<PyramidLoader>(m_store, *choice.FinerLevel(), *m_mapping,
+                                                       m_window->OutsideValue(), limits);
         } else {
             std::cout << "corvane: no finer level than " << LevelText(m_shownLevel)
                       << " fits within " << MemorySize::Text(m_memoryBudget) << std::endl;
         }
     }
     return volume;
+}
+
+std::optional<ValueMapping> ScanVolumeSource::WindowedBytes() const {
+    const IntensityWindow& window = m_window->Window();
+    const double byteTop = ValueMapping().HighestCode();
+    const double high = window.Low() + byteTop / window.Top() * (window.High() - window.Low());
+    return ValueMapping(1, window.Low(), high, m_mapping->Unit());
 }
 
 TransferTable ScanVolumeSource::StartTable() const {
@@ -134,11 +153,12 @@ void ScanVolumeSource::RequestDetail(const std::array<double, 3>& low,
         levels.push_back(level.geometry);
     }
     const VolumeGeometry shownGrid = ShownGrid();
-    const std::optional<RegionChoice> choice = RegionChoice::For(
-        levels, shownGrid, low, high, m_memoryBudget, m_limits, Render::TextureBytesPerVoxel);
+    const std::optional<RegionChoice> choice =
+        RegionChoice::For(levels, shownGrid, low, high, m_memoryBudget, m_limits,
+                          Render::TextureBytesFor(BytesPerVoxel()));
     if (choice && choice->Level() < m_shownLevel) {
-        m_detailLoader = std::make_unique<RegionLoader>(
-            m_store, *choice, shownGrid, m_window->Window(), m_window->OutsideValue(), m_limits);
+        m_detailLoader = std::make_unique<RegionLoader>(m_store, *choice, shownGrid, *m_mapping,
+                                                        m_window->OutsideValue(), m_limits);
     }
 }
 

@@ -19,15 +19,21 @@ OpenglRgbaTexture3D::OpenglRgbaTexture3D(const std::vector<unsigned short>& texe
 }
 
 OpenglRgbaTexture3D::OpenglRgbaTexture3D(int width, int height, int depth, Filtering filtering,
-                                         const std::optional<Colour>& border)
+                                         const std::optional<Colour>& border, Channels channels)
     : m_id(0), m_width(width), m_height(height) {
-    Create(nullptr, false, width, height, depth, filtering, border);
+    Create(nullptr, channels == Channels::Words, width, height, depth, filtering, border);
 }
 
 void OpenglRgbaTexture3D::Fill(int firstZ, int count, const unsigned char* texels) {
     glBindTexture(GL_TEXTURE_3D, m_id);
     glTexSubImage3D(GL_TEXTURE_3D, 0, 0, 0, firstZ, m_width, m_height, count, GL_RGBA,
                     GL_UNSIGNED_BYTE, texels);
+}
+
+void OpenglRgbaTexture3D::Fill(int firstZ, int count, const unsigned short* texels) {
+    glBindTexture(GL_TEXTURE_3D, m_id);
+    glTexSubImage3D(GL_TEXTURE_3D, 0, 0, 0, firstZ, m_width, m_height, count, GL_RGBA,
+                    GL_UNSIGNED_SHORT, texels);
 }
 
 void OpenglRgbaTexture3D::Create(const void* texels, bool words, int width, int height, int depth,

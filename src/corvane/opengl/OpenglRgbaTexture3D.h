@@ -23,9 +23,11 @@ public:
     // The same with 4 x width x height x depth words, each channel read back as word / 65535.
     OpenglRgbaTexture3D(const std::vector<unsigned short>& texels, int width, int height, int depth,
                         Filtering filtering, const std::optional<Colour>& border = std::nullopt);
-    // Bytes left undefined, for Fill to set a slab at a time.
+    // Bytes (or words) left undefined, for Fill to set a slab at a time.
+    enum class Channels { Bytes, Words };
     OpenglRgbaTexture3D(int width, int height, int depth, Filtering filtering,
-                        const std::optional<Colour>& border = std::nullopt);
+                        const std::optional<Colour>& border = std::nullopt,
+                        Channels channels = Channels::Bytes);
     ~OpenglRgbaTexture3D();
     OpenglRgbaTexture3D(const OpenglRgbaTexture3D&) = delete;
     OpenglRgbaTexture3D& operator=(const OpenglRgbaTexture3D&) = delete;
@@ -35,6 +37,8 @@ public:
     // Sets the bytes of slices firstZ .. firstZ + count - 1 from 4 x width x height x count bytes,
     // x fastest; binds the texture to GL_TEXTURE_3D of the active unit.
     void Fill(int firstZ, int count, const unsigned char* texels);
+    // The same for a texture of words.
+    void Fill(int firstZ, int count, const unsigned short* texels);
 
 private:
     void Create(const void* texels, bool words, int width, int height, int depth,

@@ -12,10 +12,12 @@ namespace Corvane {
 // across a boundary only a few voxels thick, bend the normals towards the axes. Stored
 // biased in a byte: b = (d + 256) / 2 rounded down, so that d = 2b - 256 within one and a
 // difference of 0 stays exactly 0. The density goes along in alpha, so that one fetch gives both.
+// Codes of 16 bits give words the same way: w = (d + 65536) / 2, from the full-precision values.
 class DensityGradients {
 public:
-    // The byte that stands for a difference of 0.
+    // The byte that stands for a difference of 0, and the word.
     static constexpr int NoDifference = 128;
+    static constexpr int NoDifferenceWord = 32768;
 
     // Turns a decoded difference (0..1 for 0..255) along an axis of the given length into the
     // change of density over 1/64 of the cube, the scale the shading is tuned for.
@@ -23,17 +25,24 @@ public:
 
     // voxels: width x height x depth bytes, x fastest; read by Slices, so they must outlive this.
     DensityGradients(const unsigned char* voxels, int width, int height, int depth);
+    // codes: width x height x depth words; Slices then takes words.
+    DensityGradients(const unsigned short* codes, int width, int height, int depth);
 
     // Four bytes per voxel of slices firstZ .. firstZ + count - 1 into texels, x fastest: the
     // biased differences along x, y and z, then the density. A scan at its own grid goes to the
     // texture a slab at a time, so that no copy four times its size is ever held.
     void Slices(int firstZ, int count, unsigned char* texels) const;
+    void Slices(int firstZ, int count, unsigned short* texels) const;
 
     // Bytes of the texels of one slice.
     std::size_t SliceBytes() const;
 
 private:
+    template <typename Code>
+    void SlicesOf(const Code* voxels, int noDifference, int firstZ, int count, Code* texels) const;
+
     const unsigned char* m_voxels;
+    const unsigned short* m_codes;
     int m_width;
     int m_height;
     int m_depth;

@@ -56,10 +56,19 @@ template <typename Visit> void ForEachLine(const Sizes& sizes, int axis, Visit v
     }
 }
 
+unsigned char Same(unsigned char density) {
+    return density;
+}
+
+unsigned char BinOf(unsigned short code) {
+    return static_cast<unsigned char>(code / DensityRangeLevels::BinCodes);
+}
+
 // Along one axis, cell c takes voxels kc - 1 .. kc + k - 1 of the source for k = cellVoxels;
-// those outside it are 0.
-RangeGrid CellsAlongAxis(const unsigned char* lowest, const unsigned char* highest,
-                         const Sizes& sizes, int axis, int cells, int cellVoxels) {
+// those outside it are 0. bin turns a source value into the density the ranges hold.
+template <typename Source, typename Bin>
+RangeGrid CellsAlongAxis(const Source* lowest, const Source* highest, const Sizes& sizes, int axis,
+                         int cells, int cellVoxels, Bin bin) {
     Sizes resultSizes = sizes;
     resultSizes[static_cast<std::size_t>(axis)] = cells;
     RangeGrid result(resultSizes);
@@ -75,8 +84,8 @@ RangeGrid CellsAlongAxis(const unsigned char* lowest, const unsigned char* highe
             for (int voxel = std::max(from, 0); voxel <= std::min(to, voxels - 1); ++voxel) {
                 const std::size_t index =
                     source.first + static_cast<std::size_t>(voxel) * source.stride;
-                low = std::min(low, lowest[index]);
-                high = std::max(high, highest[index]);
+                low = std::min(low, bin(lowest[index]));
+                high = std::max(high, bin(highest[index]));
             }
             const std::size_t index = target.first + static_cast<std::size_t>(cell) * target.stride;
             result.lowest[index] = low;
@@ -125,13 +134,14 @@ void SlideAlongAxis(const Sizes& sizes, std::vector<unsigned char>& values, int 
 }
 
 // Cells: voxels kc - 1 .. kc + k - 1 along every axis, the zero border included.
-RangeGrid CellRanges(const unsigned char* voxels, const Sizes& voxelSizes, const Sizes& cells,
-                     int cellVoxels) {
+template <typename Source, typename Bin>
+RangeGrid CellRanges(const Source* voxels, const Sizes& voxelSizes, const Sizes& cells,
+                     int cellVoxels, Bin bin) {
     // Along x straight from the voxels, which are their own lowest and highest.
-    RangeGrid grid = CellsAlongAxis(voxels, voxels, voxelSizes, 0, cells[0], cellVoxels);
+    RangeGrid grid = CellsAlongAxis(voxels, voxels, voxelSizes, 0, cells[0], cellVoxels, bin);
     for (int axis = 1; axis < 3; ++axis) {
         grid = CellsAlongAxis(grid.lowest.data(), grid.highest.data(), grid.sizes, axis,
-                              cells[static_cast<std::size_t>(axis)], cellVoxels);
+                              cells[static_cast<std::size_t>(axis)], cellVoxels, Same);
     }
     return grid;
 }
@@ -151,6 +161,20 @@ RangeGrid Neighbourhood(const RangeGrid& cells, int radius) {
     return grid;
 }
 
+std::vector<unsigned short> LevelTexels(const RangeGrid& cells,
+                                        const DensityRangeLevels::Layout& layout) {
+    const std::size_t levels = DensityRangeLevels::Levels;
+    std::vector<unsigned short> texels(cells.lowest.size() * levels, 0);
+    for (std::size_t level = 0; level < layout.radii.size(); ++level) {
+        const RangeGrid grid = Neighbourhood(cells, layout.radii[level]);
+        for (std::size_t cell = 0; cell < grid.lowest.size(); ++cell) {
+            texels[cell * levels + level] = static_cast<unsigned short>(
+                DensityRangeLevels::HighestWeight * grid.highest[cell] + grid.lowest[cell]);
+        }
+    }
+    return texels;
+}
+
 int CellsAlong(int voxels, int cellVoxels) {
     // Samples reach voxel-space coordinates -0.5 to voxels - 0.5.
     return voxels / cellVoxels + 1;
@@ -167,16 +191,19 @@ DensityRangeLevels::DensityRangeLevels(const unsigned char* voxels, int width, i
     : m_layout(layout), m_cellsX(CellsAlong(width, layout.cellVoxels)),
       m_cellsY(CellsAlong(height, layout.cellVoxels)),
       m_cellsZ(CellsAlong(depth, layout.cellVoxels)) {
-    const RangeGrid cells = CellRanges(voxels, {width, height, depth},
-                                       {m_cellsX, m_cellsY, m_cellsZ}, layout.cellVoxels);
-    m_texels.assign(cells.lowest.size() * Levels, 0);
-    for (std::size_t level = 0; level < layout.radii.size(); ++level) {
-        const RangeGrid grid = Neighbourhood(cells, layout.radii[level]);
-        for (std::size_t cell = 0; cell < grid.lowest.size(); ++cell) {
-            m_texels[cell * Levels + level] =
-                static_cast<unsigned short>(HighestWeight * grid.highest[cell] + grid.lowest[cell]);
-        }
-    }
+    m_texels = LevelTexels(CellRanges(voxels, {width, height, depth},
+                                      {m_cellsX, m_cellsY, m_cellsZ}, layout.cellVoxels, Same),
+                           layout);
+}
+
+DensityRangeLevels::DensityRangeLevels(const unsigned short* codes, int width, int height,
+                                       int depth, const Layout& layout)
+    : m_layout(layout), m_cellsX(CellsAlong(width, layout.cellVoxels)),
+      m_cellsY(CellsAlong(height, layout.cellVoxels)),
+      m_cellsZ(CellsAlong(depth, layout.cellVoxels)) {
+    m_texels = LevelTexels(CellRanges(codes, {width, height, depth}, {m_cellsX, m_cellsY, m_cellsZ},
+                                      layout.cellVoxels, BinOf),
+                           layout);
 }
 
 std::array<int, 2> DensityRangeLevels::Range(int level, int x, int y, int z) const {

@@ -35,6 +35,12 @@ public:
     DensityRangeLevels(const unsigned char* voxels, int width, int height, int depth);
     DensityRangeLevels(const unsigned char* voxels, int width, int height, int depth,
                        const Layout& layout);
+    // For codes of 16 bits the ranges are of their bins, code / BinCodes: coarse but
+    // conservative, since a sample between codes lies between their bins, and the texture keeps
+    // its size.
+    static constexpr int BinCodes = 256;
+    DensityRangeLevels(const unsigned short* codes, int width, int height, int depth,
+                       const Layout& layout);
 
     const Layout& GetLayout() const { return m_layout; }
     int CellsX() const { return m_cellsX; }

@@ -6,6 +6,7 @@
 #include "corvane/render/DensityGradients.h"
 #include "corvane/render/DensityRangeLevels.h"
 #include "corvane/render/ShaderFiles.h"
+#include "corvane/volume/ValueMapping.h"
 
 #include <GL/glew.h>
 #include <GL/glut.h>
@@ -75,6 +76,14 @@ Render::Render(int width, int height) : m_width(width), m_height(height), m_volu
 Render::Render(int width, int height, const DensityRangeLevels::Layout& rangeLayout)
     : m_width(width), m_height(height), m_rangeLayout(rangeLayout), m_volumeSize{{0, 0, 0}} {}
 
+std::size_t Render::TextureBytesFor(int bytesPerVoxel) {
+    return bytesPerVoxel == 2 ? WideTextureBytesPerVoxel : TextureBytesPerVoxel;
+}
+
+void Render::SetVoxelBytes(int bytesPerVoxel) {
+    m_voxelBytes = bytesPerVoxel;
+}
+
 int Render::LargestVolumeSide() {
     GLint side = 0;
     glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &side);
@@ -92,6 +101,7 @@ void Render::Init(boost::shared_array<unsigned char> volume, int width, int heig
         throw L"[ERROR] Opengl 2.1 required.";
     }
     m_transferFunctionData = transferFunction;
+    m_tableEntries = transferFunctionSize;
     m_volumeSize = {width, height, depth};
     m_program.reset(new OpenglGpuProgram(ShaderFiles::RayVertex, ShaderFiles::RayPixel));
 
@@ -108,6 +118,7 @@ void Render::Init(boost::shared_array<unsigned char> volume, int width, int heig
     m_program->SetUniform("bgColor", BackgroundColour);
     m_program->SetUniform("referenceStep", ReferenceStep);
     m_program->SetUniform("opaqueEnough", OpaqueEnough);
+    SetDensityScales(transferFunctionSize);
     glUseProgram(m_program->GetId());
 
     m_vertexBuffer.reset(new OpenglGpuBuffer(VertexBufferKind, CubeVertices,
@@ -123,15 +134,15 @@ void Render::Init(boost::shared_array<unsigned char> volume, int width, int heig
     const DensityRangeLevels::Layout layout =
         m_rangeLayout.value_or(DensityRangeLevels::LayoutFor(width, height, depth));
     std::future<DensityRangeLevels> levels =
-        std::async(std::launch::async, [&volume, width, height, depth, &layout] {
-            return DensityRangeLevels(volume.get(), width, height, depth, layout);
+        std::async(std::launch::async, [this, &volume, width, height, depth, &layout] {
+            return MakeRangeLevels(volume.get(), width, height, depth, layout);
         });
     // The largest texture first, while the largest freed blocks are still whole.
     CreateGradientTexture(volume.get(), width, height, depth);
     // On unit 0 as the renderer's interface has it; the march reads the densities from the
     // gradient texture's alpha, so that one fetch per sample gives density and gradient.
     glActiveTexture(GL_TEXTURE0);
-    m_volumeTexture.reset(new OpenglTexture3D(volume, width, height, depth));
+    m_volumeTexture.reset(new OpenglTexture3D(volume, width, height, depth, m_voxelBytes));
     m_transferFunctionTexture.reset(new OpenglTexture1D(transferFunction, transferFunctionSize));
     const DensityRangeLevels rangeLevels = levels.get();
     CreateSkippingTextures(rangeLevels, width, height, depth);
@@ -200,23 +211,65 @@ void Render::CreateSkippingTextures(const DensityRangeLevels& levels, int width,
     UpdateVisibleRuns();
 }
 
+DensityRangeLevels Render::MakeRangeLevels(const unsigned char* voxels, int width, int height,
+                                           int depth,
+                                           const DensityRangeLevels::Layout& layout) const {
+    if (m_voxelBytes == 2) {
+        return DensityRangeLevels(reinterpret_cast<const unsigned short*>(voxels), width, height,
+                                  depth, layout);
+    }
+    return DensityRangeLevels(voxels, width, height, depth, layout);
+}
+
+// The shader reads a code c of the highest code H as c / H: times densityScale it is the table
+// position c / (codes per entry), which entry i's centre holds for c = i * (codes per entry).
+void Render::SetDensityScales(int transferFunctionSize) {
+    const bool words = m_voxelBytes == 2;
+    const int highestCode = words ? 65535 : 255;
+    const int codesPerEntry = (highestCode + 1) / transferFunctionSize;
+    const int codesPerBin = (highestCode + 1) / VisibleDensityRuns::Densities;
+    m_binEntries = static_cast<float>(codesPerBin / codesPerEntry);
+    m_binTopEntry = static_cast<float>(codesPerBin - 1) / static_cast<float>(codesPerEntry);
+    m_program->SetUniform("densityScale", static_cast<float>(ValueMapping::PositionScale(
+                                              m_voxelBytes, transferFunctionSize)));
+    m_program->SetUniform("tableEntries", static_cast<float>(transferFunctionSize));
+    m_program->SetUniform("gradientBias", words ? 65536.0f / 65535.0f : 256.0f / 255.0f);
+    m_program->SetUniform("binEntries", m_binEntries);
+    m_program->SetUniform("binTopEntry", m_binTopEntry);
+}
+
 void Render::CreateGradientTexture(const unsigned char* voxels, int width, int height, int depth) {
     glActiveTexture(GL_TEXTURE0 + GradientUnit);
     // Beyond the edges: no gradient and density 0, as the volume texture's zero border gives.
-    const float noGradient = static_cast<float>(DensityGradients::NoDifference) / 255.0f;
+    const bool words = m_voxelBytes == 2;
+    const float noGradient = words
+                                 ? static_cast<float>(DensityGradients::NoDifferenceWord) / 65535.0f
+                                 : static_cast<float>(DensityGradients::NoDifference) / 255.0f;
     m_gradientTexture.reset(new OpenglRgbaTexture3D(
         width, height, depth, OpenglRgbaTexture3D::Filtering::Linear,
-        OpenglRgbaTexture3D::Colour{noGradient, noGradient, noGradient, 0.0f}));
-    const DensityGradients gradients(voxels, width, height, depth);
+        OpenglRgbaTexture3D::Colour{noGradient, noGradient, noGradient, 0.0f},
+        words ? OpenglRgbaTexture3D::Channels::Words : OpenglRgbaTexture3D::Channels::Bytes));
+    if (words) {
+        FillGradientTexture<unsigned short>(
+            DensityGradients(reinterpret_cast<const unsigned short*>(voxels), width, height, depth),
+            depth);
+    } else {
+        FillGradientTexture<unsigned char>(DensityGradients(voxels, width, height, depth), depth);
+    }
+    m_program->SetUniform("gradients", GradientUnit);
+}
+
+template <typename Code>
+void Render::FillGradientTexture(const DensityGradients& gradients, int depth) {
     const int slabSlices =
         std::max(1, static_cast<int>(GradientSlabBytes / gradients.SliceBytes()));
-    std::vector<unsigned char> slab(gradients.SliceBytes() * static_cast<std::size_t>(slabSlices));
+    std::vector<Code> slab(gradients.SliceBytes() / sizeof(Code) *
+                           static_cast<std::size_t>(slabSlices));
     for (int firstZ = 0; firstZ < depth; firstZ += slabSlices) {
         const int slices = std::min(slabSlices, depth - firstZ);
         gradients.Slices(firstZ, slices, slab.data());
         m_gradientTexture->Fill(firstZ, slices, slab.data());
     }
-    m_program->SetUniform("gradients", GradientUnit);
 }
 
 // The march runs in texture space; the differences are per texture axis, and a box narrower than
@@ -307,16 +360,11 @@ void Render::MarkOccupiedPixels() {
         return;
     }
     if (m_occupancyChanged) {
-        const int windowMin = m_densityWindowMin;
-        const int windowMax = m_densityWindowMax;
         const VisibleDensityRuns& runs = m_visibleRuns;
         if (m_maximumIntensity) {
             // The projection shows the highest density within the window, whatever the table.
-            m_occupancy->Update(
-                [windowMin, windowMax](int low, int high) {
-                    return high >= windowMin && low <= windowMax;
-                },
-                m_volumeBoxMin, m_volumeBoxMax);
+            m_occupancy->Update([this](int low, int high) { return BinsMeetWindow(low, high); },
+                                m_volumeBoxMin, m_volumeBoxMax);
         } else {
             m_occupancy->Update([&runs](int low, int high) { return runs.Visible(low, high); },
                                 m_volumeBoxMin, m_volumeBoxMax);
@@ -325,6 +373,14 @@ void Render::MarkOccupiedPixels() {
     }
     m_occupancy->Mark();
     BindGeometry(VertexComponents, VertexStride, TextureCoordinateComponents);
+}
+
+// Half an entry of margin each way covers the rounding of the texture's filtering.
+bool Render::BinsMeetWindow(int low, int high) const {
+    const float highestEntry = static_cast<float>(high) * m_binEntries + m_binTopEntry + 0.5f;
+    const float lowestEntry = static_cast<float>(low) * m_binEntries - 0.5f;
+    return highestEntry >= static_cast<float>(m_densityWindowMin) &&
+           lowestEntry <= static_cast<float>(m_densityWindowMax);
 }
 
 void Render::DrawReduced(int divisor) {
@@ -395,7 +451,7 @@ void Render::UpdateTransferFunction() {
 
 void Render::UpdateVisibleRuns() {
     const std::array<float, 4> before = m_visibleRuns.Runs();
-    m_visibleRuns.Update(m_transferFunctionData.get());
+    m_visibleRuns.Update(m_transferFunctionData.get(), m_tableEntries);
     m_occupancyChanged = m_occupancyChanged || m_visibleRuns.Runs() != before;
     m_program->SetUniform("visibleRuns", m_visibleRuns.Runs());
 }

@@ -8,6 +8,7 @@
 #include "corvane/opengl/OpenglRgbaTexture3D.h"
 #include "corvane/opengl/OpenglTexture1D.h"
 #include "corvane/opengl/OpenglTexture3D.h"
+#include "corvane/render/DensityGradients.h"
 #include "corvane/render/DensityRangeLevels.h"
 #include "corvane/render/OccupancyMask.h"
 #include "corvane/render/VisibleDensityRuns.h"
@@ -39,6 +40,9 @@ public:
     // Bytes of texture memory a voxel takes with the default range layout: 1 for the density, 4 for
     // its gradient and density and 1 for the density ranges (8 per cell of 2 x 2 x 2 voxels).
     static constexpr std::size_t TextureBytesPerVoxel = 6;
+    // The same for 16-bit codes: 2 for the code, 8 for its gradient and code, 1 for the ranges.
+    static constexpr std::size_t WideTextureBytesPerVoxel = 11;
+    static std::size_t TextureBytesFor(int bytesPerVoxel);
 
     // The density range levels take the layout that fits the volume's grid
     // (DensityRangeLevels::LayoutFor), or the one given.
@@ -49,6 +53,11 @@ public:
 
     // The most voxels a volume may have along any axis. Needs a current context, not Init.
     static int LargestVolumeSide();
+    // How many bytes each voxel Init gets holds: 1 (the default), or 2 for 16-bit codes in the
+    // machine's byte order. Set before Init. The table Init gets spreads its entries over the
+    // codes evenly (256 for bytes; a multiple of 256 for words, 256 bins of them); the density
+    // window counts its entries.
+    void SetVoxelBytes(int bytesPerVoxel);
 
     // The volume fills the unit cube until SetVolumeBox; rays march through the bounding box.
     void Init(boost::shared_array<unsigned char> volume, int width, int height, int depth,
@@ -105,7 +114,8 @@ public:
     // in grey from black at the window's lower end to white at its upper end, or the background
     // where it meets none; the table is not read.
     void SetMaximumIntensity(bool enabled);
-    // The density window, in densities 0 to 255; only the maximum-intensity march reads it.
+    // The density window, in the table's entries (densities 0 to 255 for bytes); only the
+    // maximum-intensity march reads it.
     void SetDensityWindow(int windowMin, int windowMax);
     // The back buffer's whole viewport as 8-bit RGB, bottom row first. Read before SwapBuffers:
     // what the front buffer holds is not reliable (under Xvfb it is not).
@@ -122,6 +132,12 @@ private:
     void BindTextures();
     void CreateSkippingTextures(const DensityRangeLevels& levels, int width, int height, int depth);
     void CreateGradientTexture(const unsigned char* voxels, int width, int height, int depth);
+    template <typename Code> void FillGradientTexture(const DensityGradients& gradients, int depth);
+    DensityRangeLevels MakeRangeLevels(const unsigned char* voxels, int width, int height,
+                                       int depth, const DensityRangeLevels::Layout& layout) const;
+    void SetDensityScales(int transferFunctionSize);
+    // Whether a bin's densities from low to high may meet the density window.
+    bool BinsMeetWindow(int low, int high) const;
     void UpdateVisibleRuns();
     void UpdateProxy();
     void UpdateHeadlight();
@@ -145,6 +161,12 @@ private:
     VisibleDensityRuns m_visibleRuns;
     boost::shared_ptr<OpenglFrameTexture> m_reducedFrame;
     std::array<int, 3> m_volumeSize;
+    int m_voxelBytes = 1;
+    int m_tableEntries = 256;
+    // A bin of the range levels covers the table's entries from its number times binEntries to
+    // that plus binTopEntry.
+    float m_binEntries = 1.0f;
+    float m_binTopEntry = 0.0f;
     // Culls the pixels whose rays meet nothing that may show; rebuilt lazily when what may show
     // or where the volume lies changes.
     std::unique_ptr<OccupancyMask> m_occupancy;

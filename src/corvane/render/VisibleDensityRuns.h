@@ -18,6 +18,10 @@ public:
 
     // table: Densities RGBA entries. Reads only alpha; allocates nothing.
     void Update(const float* table);
+    // table: entries RGBA entries, a whole multiple of Densities; density d stands for the
+    // entries from d * entries / Densities on (the bins of DensityRangeLevels), and shows when
+    // one of them, or the entry on either side of them, has non-zero alpha.
+    void Update(const float* table, int entries);
     // first and last density of the first run, then of the second; a run that is not there is
     // (Densities, -1), which no density reaches.
     const std::array<float, 4>& Runs() const { return m_runs; }

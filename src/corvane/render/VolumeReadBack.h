@@ -2,6 +2,8 @@
 
 #include "corvane/volume/Volume.h"
 
+#include <boost/shared_array.hpp>
+
 #include <vector>
 
 namespace Corvane {
@@ -12,6 +14,9 @@ namespace Corvane {
 class VolumeReadBack {
 public:
     static std::vector<unsigned char> Densities(const Volume::Size& size);
+    // The codes themselves, bytesPerVoxel bytes each as the texture holds them, for a volume to
+    // be shown again as it was.
+    static boost::shared_array<unsigned char> Codes(const Volume::Size& size, int bytesPerVoxel);
 };
 
 } // namespace Corvane

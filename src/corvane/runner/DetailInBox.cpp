@@ -3,7 +3,6 @@
 #include "corvane/render/VolumeReadBack.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace Corvane {
 
@@ -67,10 +66,10 @@ bool DetailInBox::Update(IVolumeSource& source, Scene& scene, Render& render,
 void DetailInBox::Show(IVolumeSource::Detail& detail, Scene& scene, Render& render,
                        const SceneHandover::VolumeShape& whole) {
     if (!m_whole) {
-        const std::vector<unsigned char> densities = VolumeReadBack::Densities(whole.size);
-        boost::shared_array<unsigned char> voxels(new unsigned char[densities.size()]);
-        std::copy(densities.begin(), densities.end(), voxels.get());
-        m_whole = Volume(whole.size, whole.spacing, voxels);
+        // The region comes with the whole volume's mapping, so the texture's codes mean the same.
+        const ValueMapping& mapping = detail.volume.Mapping();
+        m_whole = Volume(whole.size, whole.spacing,
+                         VolumeReadBack::Codes(whole.size, mapping.BytesPerVoxel()), mapping);
     }
     SceneHandover::Show(detail.volume, scene, render);
     render.SetVolumeBox(ModelPoint(detail.low, whole), ModelPoint(detail.high, whole));

@@ -22,6 +22,11 @@ public:
     virtual Volume Load(const VolumeLimits& limits) = 0;
     // The table the volume is first shown with, and the one the reset key returns to.
     virtual TransferTable StartTable() const = 0;
+    // Where the default density window starts (50 to 255): those bytes as the volume would be
+    // windowed to them, in the volume's units. Empty: the volume's own codes are those bytes.
+    virtual std::optional<ValueMapping> WindowedBytes() const { return std::nullopt; }
+    // How many bytes a voxel of the volumes Load makes holds, for the memory the textures take.
+    virtual int BytesPerVoxel() const { return 1; }
     // Around the building of the renderer's textures from the volume.
     virtual void BuildingTextures() = 0;
     virtual void Ready() = 0;

@@ -142,7 +142,8 @@ void LayoutPainter::DrawSlicePane(Render& render, const Scene& scene, const Link
     m_slices.DrawSlice(ToPainter(pane), PictureCorners(view, pane, slice),
                        Vector3(static_cast<float>(size[0]), static_cast<float>(size[1]),
                                static_cast<float>(size[2])),
-                       scene.GetDensityWindowMin(), scene.GetDensityWindowMax());
+                       scene.GetDensityWindowMin(), scene.GetDensityWindowMax(),
+                       static_cast<float>(scene.GetValueMapping().PositionScale()));
     DrawCrosshairLines(views, pane);
     // Texts wider than a small pane stop at its edges.
     m_slices.ClipTo(ToPainter(pane));

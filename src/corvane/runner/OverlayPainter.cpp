@@ -26,6 +26,11 @@ int OverlayPainter::DrawStatus(Render& render, const Scene& scene, int top, int 
                         left + LabelLeft, baseline, LabelColour);
         baseline -= LabelSpacing;
     }
+    if (scene.WindowMoved()) {
+        render.DrawText(scene.GetWindowLevel().Text(scene.GetValueMapping().Unit()),
+                        left + LabelLeft, baseline, LabelColour);
+        baseline -= LabelSpacing;
+    }
     return baseline;
 }
 

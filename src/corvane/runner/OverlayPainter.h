@@ -19,8 +19,8 @@ public:
     // At the lower right of the area whose right edge and bottom are given.
     static void DrawStatistics(Render& render, const Scene& scene, float elapsedTime, int right,
                                int bottom = 0);
-    // The chosen table when it is not the default, below top and LabelLeft right of left; returns
-    // the baseline of the next line.
+    // The chosen table when it is not the default, and the window in the scan's units once a drag
+    // has moved it, below top and LabelLeft right of left; returns the baseline of the next line.
     static int DrawStatus(Render& render, const Scene& scene, int top, int left = 0);
 };
 

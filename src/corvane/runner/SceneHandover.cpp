@@ -1,12 +1,15 @@
 #include "corvane/runner/SceneHandover.h"
 
+#include <optional>
+
 namespace Corvane {
 
 VolumeLimits SceneHandover::Limits(const IVolumeSource* source) {
     VolumeLimits limits;
     limits.largestSide = Render::LargestVolumeSide();
     const std::size_t budget = source == nullptr ? TextureMemoryBudget : source->MemoryBudget();
-    limits.largestVoxelCount = budget / Render::TextureBytesPerVoxel;
+    const int voxelBytes = source == nullptr ? 1 : source->BytesPerVoxel();
+    limits.largestVoxelCount = budget / Render::TextureBytesFor(voxelBytes);
     return limits;
 }
 
@@ -16,7 +19,11 @@ SceneHandover::VolumeShape SceneHandover::Start(IVolumeSource* source, Scene& sc
     const Volume volume = source == nullptr ? Volume(scene.LoadVolume(Volume::DefaultVoxelCount))
                                             : source->Load(Limits(source));
     scene.SetBoundingBox(volume.BoxMin(), volume.BoxMax());
+    scene.SetValueMapping(volume.Mapping());
     if (source != nullptr) {
+        if (const std::optional<ValueMapping> windowed = source->WindowedBytes()) {
+            scene.SetStartWindow(*windowed);
+        }
         scene.SetStartTable(source->StartTable());
     }
     scene.BuildTransferFunction();
@@ -31,10 +38,11 @@ SceneHandover::VolumeShape SceneHandover::Start(IVolumeSource* source, Scene& sc
 }
 
 SceneHandover::VolumeShape SceneHandover::Show(const Volume& volume, Scene& scene, Render& render) {
+    render.SetVoxelBytes(volume.BytesPerVoxel());
     render.Init(volume.Voxels(), volume.Width(), volume.Height(), volume.Depth(),
-                scene.TransferFunction(), Scene::TransferFunctionEntries, scene.GetStep(),
-                scene.GetSteps(), scene.GetCameraModelPosition(), scene.GetViewMatrix(),
-                scene.GetModelMatrix(), scene.GetBboxMin(), scene.GetBboxMax());
+                scene.TransferFunction(), scene.TableEntries(), scene.GetStep(), scene.GetSteps(),
+                scene.GetCameraModelPosition(), scene.GetViewMatrix(), scene.GetModelMatrix(),
+                scene.GetBboxMin(), scene.GetBboxMax());
     render.SetVolumeBox(volume.BoxMin(), volume.BoxMax());
     return {volume.GetSize(), volume.GetSpacing(), volume.BoxMin(), volume.BoxMax()};
 }

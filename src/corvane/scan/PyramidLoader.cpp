@@ -8,11 +8,11 @@
 namespace Corvane {
 
 PyramidLoader::PyramidLoader(std::shared_ptr<const OmeZarrStore> store, std::size_t level,
-                             const IntensityWindow& window, float outsideValue,
+                             const ValueMapping& mapping, float outsideValue,
                              const VolumeLimits& limits)
     : m_level(level), m_fraction(0.0), m_cancelled(false) {
     m_thread =
-        std::thread(&PyramidLoader::Load, this, std::move(store), window, outsideValue, limits);
+        std::thread(&PyramidLoader::Load, this, std::move(store), mapping, outsideValue, limits);
 }
 
 PyramidLoader::~PyramidLoader() {
@@ -38,7 +38,7 @@ std::string PyramidLoader::Failure() const {
     return m_failure;
 }
 
-void PyramidLoader::Load(std::shared_ptr<const OmeZarrStore> store, IntensityWindow window,
+void PyramidLoader::Load(std::shared_ptr<const OmeZarrStore> store, ValueMapping mapping,
                          float outsideValue, VolumeLimits limits) {
     try {
         Scan scan = store->ReadLevel(m_level, [this](double fraction) {
@@ -53,7 +53,7 @@ void PyramidLoader::Load(std::shared_ptr<const OmeZarrStore> store, IntensityWin
         }
         ProgressReporter silent(false);
         ScanVolume scanVolume(silent);
-        Volume volume = scanVolume.Take(scan, window, outsideValue, limits);
+        Volume volume = scanVolume.Take(scan, mapping, outsideValue, limits);
         const std::lock_guard<std::mutex> lock(m_guard);
         m_volume = std::move(volume);
     } catch (const std::exception& failure) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "IntensityWindow.h"
 #include "OmeZarrStore.h"
 
+#include "corvane/volume/ValueMapping.h"
 #include "corvane/volume/Volume.h"
 #include "corvane/volume/VolumeLimits.h"
 
@@ -16,13 +16,14 @@
 
 namespace Corvane {
 
-// Loads one level of a pyramid as the viewer's volume on a thread of its own (its chunks decoded
+// Loads one level of a pyramid as the viewer's volume, its codes with the mapping of the level
+// shown first, on a thread of its own (its chunks decoded
 // on every core) while the viewer goes on showing another. Destroying it, or Cancel, stops the
 // read within a chunk and waits for the thread.
 class PyramidLoader {
 public:
     PyramidLoader(std::shared_ptr<const OmeZarrStore> store, std::size_t level,
-                  const IntensityWindow& window, float outsideValue, const VolumeLimits& limits);
+                  const ValueMapping& mapping, float outsideValue, const VolumeLimits& limits);
     ~PyramidLoader();
     PyramidLoader(const PyramidLoader&) = delete;
     PyramidLoader& operator=(const PyramidLoader&) = delete;
@@ -37,7 +38,7 @@ public:
     void Cancel();
 
 private:
-    void Load(std::shared_ptr<const OmeZarrStore> store, IntensityWindow window, float outsideValue,
+    void Load(std::shared_ptr<const OmeZarrStore> store, ValueMapping mapping, float outsideValue,
               VolumeLimits limits);
 
     std::size_t m_level;

@@ -8,10 +8,10 @@
 namespace Corvane {
 
 RegionLoader::RegionLoader(std::shared_ptr<const OmeZarrStore> store, const RegionChoice& choice,
-                           const VolumeGeometry& shownGrid, const IntensityWindow& window,
+                           const VolumeGeometry& shownGrid, const ValueMapping& mapping,
                            float outsideValue, const VolumeLimits& limits)
     : m_choice(choice), m_fraction(0.0), m_cancelled(false) {
-    m_thread = std::thread(&RegionLoader::Load, this, std::move(store), shownGrid, window,
+    m_thread = std::thread(&RegionLoader::Load, this, std::move(store), shownGrid, mapping,
                            outsideValue, limits);
 }
 
@@ -39,7 +39,7 @@ std::string RegionLoader::Failure() const {
 }
 
 void RegionLoader::Load(std::shared_ptr<const OmeZarrStore> store, VolumeGeometry shownGrid,
-                        IntensityWindow window, float outsideValue, VolumeLimits limits) {
+                        ValueMapping mapping, float outsideValue, VolumeLimits limits) {
     try {
         Scan scan = store->Read(m_choice.Level(), m_choice.Box(), [this](double fraction) {
             m_fraction = fraction;
@@ -58,7 +58,7 @@ void RegionLoader::Load(std::shared_ptr<const OmeZarrStore> store, VolumeGeometr
             ScanVolume::NativeGrid(region, ScanVolume::ReductionFactor(region, limits));
         ProgressReporter silent(false);
         ScanVolume scanVolume(silent);
-        Volume volume = scanVolume.Take(scan, window, outsideValue, limits);
+        Volume volume = scanVolume.Take(scan, mapping, outsideValue, limits);
         const std::lock_guard<std::mutex> lock(m_guard);
         m_region = Region{std::move(volume), RegionChoice::Placement(grid, shownGrid)};
     } catch (const std::exception& failure) {

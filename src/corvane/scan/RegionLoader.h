@@ -1,8 +1,8 @@
 #pragma once
 
-#include "IntensityWindow.h"
 #include "OmeZarrStore.h"
 #include "RegionChoice.h"
+#include "corvane/volume/ValueMapping.h"
 #include "corvane/volume/Volume.h"
 #include "corvane/volume/VolumeLimits.h"
 
@@ -28,7 +28,7 @@ public:
     };
 
     RegionLoader(std::shared_ptr<const OmeZarrStore> store, const RegionChoice& choice,
-                 const VolumeGeometry& shownGrid, const IntensityWindow& window, float outsideValue,
+                 const VolumeGeometry& shownGrid, const ValueMapping& mapping, float outsideValue,
                  const VolumeLimits& limits);
     ~RegionLoader();
     RegionLoader(const RegionLoader&) = delete;
@@ -45,7 +45,7 @@ public:
 
 private:
     void Load(std::shared_ptr<const OmeZarrStore> store, VolumeGeometry shownGrid,
-              IntensityWindow window, float outsideValue, VolumeLimits limits);
+              ValueMapping mapping, float outsideValue, VolumeLimits limits);
 
     RegionChoice m_choice;
     std::atomic<double> m_fraction;

@@ -143,8 +143,43 @@ int ScanVolume::ReductionFactor(const VolumeGeometry& source, const VolumeLimits
 
 ScanVolume::ScanVolume(ProgressReporter& progress) : m_progress(progress) {}
 
+ValueMapping ScanVolume::FullRange(const Scan& scan, float outsideValue, bool hounsfieldUnits) {
+    const float* values = scan.image->GetBufferPointer();
+    const std::size_t count = scan.image->GetLargestPossibleRegion().GetNumberOfPixels();
+    double low = outsideValue;
+    double high = outsideValue;
+    bool finite = false;
+    for (std::size_t index = 0; index < count; ++index) {
+        if (std::isfinite(values[index])) {
+            low = std::min(low, static_cast<double>(values[index]));
+            high = std::max(high, static_cast<double>(values[index]));
+            finite = true;
+        }
+    }
+    if (!finite) {
+        throw ImportError("the scan holds no finite value");
+    }
+    return ValueMapping(2, low, high > low ? high : low + 1.0, hounsfieldUnits ? "HU" : "");
+}
+
 Volume ScanVolume::Make(const Scan& scan, const IntensityWindow& window, float outsideValue,
                         const VolumeLimits& limits) {
+    return MakeCoded<unsigned char>(
+        scan, [&window](float value) { return window.Map(value); }, ValueMapping(), outsideValue,
+        limits);
+}
+
+Volume ScanVolume::Make(const Scan& scan, const ValueMapping& mapping, float outsideValue,
+                        const VolumeLimits& limits) {
+    return MakeCoded<unsigned short>(
+        scan,
+        [&mapping](float value) { return static_cast<unsigned short>(mapping.CodeOf(value)); },
+        mapping, outsideValue, limits);
+}
+
+template <typename Code, typename Encode>
+Volume ScanVolume::MakeCoded(const Scan& scan, Encode encode, const ValueMapping& mapping,
+                             float outsideValue, const VolumeLimits& limits) {
     const VolumeGeometry source = ViewerGridResampler::GeometryOf(*scan.image);
     const int factor = ReductionFactor(source, limits);
     const VolumeGeometry grid = NativeGrid(source, factor);
@@ -157,9 +192,9 @@ Volume ScanVolume::Make(const Scan& scan, const IntensityWindow& window, float o
                           std::to_string(factor) + " to " + SizeText(grid.size);
     }
     if (factor == 1 && AlongViewerAxes(source)) {
-        return Reordered(scan, grid, window);
+        return Reordered<Code>(scan, grid, encode, mapping);
     }
-    return Resampled(scan, grid, window, outsideValue);
+    return Resampled<Code>(scan, grid, encode, mapping, outsideValue);
 }
 
 Volume ScanVolume::Take(Scan& scan, const IntensityWindow& window, float outsideValue,
@@ -171,9 +206,17 @@ Volume ScanVolume::Take(Scan& scan, const IntensityWindow& window, float outside
     return made.Copy();
 }
 
+Volume ScanVolume::Take(Scan& scan, const ValueMapping& mapping, float outsideValue,
+                        const VolumeLimits& limits) {
+    const Volume made = Make(scan, mapping, outsideValue, limits);
+    scan.image = nullptr;
+    return made.Copy();
+}
+
 // Voxel for voxel: each viewer axis walks one source axis, forwards or backwards.
-Volume ScanVolume::Reordered(const Scan& scan, const VolumeGeometry& grid,
-                             const IntensityWindow& window) {
+template <typename Code, typename Encode>
+Volume ScanVolume::Reordered(const Scan& scan, const VolumeGeometry& grid, Encode encode,
+                             const ValueMapping& mapping) {
     const VolumeGeometry source = ViewerGridResampler::GeometryOf(*scan.image);
     const std::size_t sourceStrides[3] = {1, source.size[0], source.size[0] * source.size[1]};
     std::array<std::vector<std::size_t>, 3> offsets;
@@ -187,11 +230,13 @@ Volume ScanVolume::Reordered(const Scan& scan, const VolumeGeometry& grid,
         }
     }
     const Volume::Size size = VolumeSize(grid);
-    boost::shared_array<unsigned char> bytes(new unsigned char[Volume::VoxelCount(size)]);
+    boost::shared_array<unsigned char> bytes(
+        new unsigned char[Volume::VoxelCount(size) * sizeof(Code)]);
+    Code* const codes = reinterpret_cast<Code*>(bytes.get());
     const float* values = scan.image->GetBufferPointer();
     const std::size_t sliceVoxels = grid.size[0] * grid.size[1];
     const auto reorderSlices = [&](std::size_t firstZ, std::size_t endZ, bool reporting) {
-        unsigned char* out = bytes.get() + firstZ * sliceVoxels;
+        Code* out = codes + firstZ * sliceVoxels;
         for (std::size_t z = firstZ; z < endZ; ++z) {
             if (reporting) {
                 m_progress.Report("Preparing", static_cast<double>(z - firstZ) /
@@ -200,7 +245,7 @@ Volume ScanVolume::Reordered(const Scan& scan, const VolumeGeometry& grid,
             for (std::size_t y = 0; y < grid.size[1]; ++y) {
                 const float* line = values + offsets[2][z] + offsets[1][y];
                 for (const std::size_t x : offsets[0]) {
-                    *out++ = window.Map(line[x]);
+                    *out++ = encode(line[x]);
                 }
             }
         }
@@ -212,18 +257,18 @@ Volume ScanVolume::Reordered(const Scan& scan, const VolumeGeometry& grid,
     reorderSlices(0, middle, true);
     secondHalf.get();
     m_progress.Finish();
-    return Volume(size, VolumeSpacing(grid), bytes);
+    return Volume(size, VolumeSpacing(grid), bytes, mapping);
 }
 
-Volume ScanVolume::Resampled(const Scan& scan, const VolumeGeometry& grid,
-                             const IntensityWindow& window, float outsideValue) {
+template <typename Code, typename Encode>
+Volume ScanVolume::Resampled(const Scan& scan, const VolumeGeometry& grid, Encode encode,
+                             const ValueMapping& mapping, float outsideValue) {
     ViewerGridResampler resampler(m_progress);
     const std::vector<float> values = resampler.Resample(scan.image, grid, outsideValue);
     const Volume::Size size = VolumeSize(grid);
-    boost::shared_array<unsigned char> bytes(new unsigned char[values.size()]);
-    std::transform(values.begin(), values.end(), bytes.get(),
-                   [&window](float value) { return window.Map(value); });
-    return Volume(size, VolumeSpacing(grid), bytes);
+    boost::shared_array<unsigned char> bytes(new unsigned char[values.size() * sizeof(Code)]);
+    std::transform(values.begin(), values.end(), reinterpret_cast<Code*>(bytes.get()), encode);
+    return Volume(size, VolumeSpacing(grid), bytes, mapping);
 }
 
 } // namespace Corvane

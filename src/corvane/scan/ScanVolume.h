@@ -15,7 +15,8 @@
 namespace Corvane {
 
 // A scan as the viewer shows it: on its own grid, turned to the viewer's axes (x toward the
-// patient's right, y toward the back, z toward the feet) and windowed to bytes. A scan whose axes
+// patient's right, y toward the back, z toward the feet), either windowed to bytes (for the
+// importer's files) or kept whole as 16-bit codes over its full range of values. A scan whose axes
 // run along the viewer's is only reordered, voxel for voxel; an oblique one is resampled at its
 // own spacing. A grid beyond the renderer's limits is coarsened by the smallest whole factor that
 // fits, with the importer's anti-aliasing.
@@ -32,6 +33,11 @@ public:
     // Whether every axis of the source runs along one of the viewer's.
     static bool AlongViewerAxes(const VolumeGeometry& source);
 
+    // The codes of two bytes over the scan's finite values and outsideValue, in Hounsfield units
+    // when hounsfieldUnits; a scan of one value gets a range one wide above it. Throws ImportError
+    // when no value is finite.
+    static ValueMapping FullRange(const Scan& scan, float outsideValue, bool hounsfieldUnits);
+
     explicit ScanVolume(ProgressReporter& progress);
 
     // The volume, and in ReductionText one line when it had to be coarsened (empty otherwise).
@@ -41,12 +47,25 @@ public:
     // Make, for a scan read for this alone: the scan's image is let go as soon as the bytes exist.
     Volume Take(Scan& scan, const IntensityWindow& window, float outsideValue,
                 const VolumeLimits& limits);
+    // The same at full precision: codes of the mapping's two bytes, values beyond its range
+    // clamped.
+    Volume Make(const Scan& scan, const ValueMapping& mapping, float outsideValue,
+                const VolumeLimits& limits);
+    Volume Take(Scan& scan, const ValueMapping& mapping, float outsideValue,
+                const VolumeLimits& limits);
     const std::string& ReductionText() const { return m_reductionText; }
 
 private:
-    Volume Reordered(const Scan& scan, const VolumeGeometry& grid, const IntensityWindow& window);
-    Volume Resampled(const Scan& scan, const VolumeGeometry& grid, const IntensityWindow& window,
-                     float outsideValue);
+    // Code is unsigned char or unsigned short; encode turns a value into one.
+    template <typename Code, typename Encode>
+    Volume MakeCoded(const Scan& scan, Encode encode, const ValueMapping& mapping,
+                     float outsideValue, const VolumeLimits& limits);
+    template <typename Code, typename Encode>
+    Volume Reordered(const Scan& scan, const VolumeGeometry& grid, Encode encode,
+                     const ValueMapping& mapping);
+    template <typename Code, typename Encode>
+    Volume Resampled(const Scan& scan, const VolumeGeometry& grid, Encode encode,
+                     const ValueMapping& mapping, float outsideValue);
 
     ProgressReporter& m_progress;
     std::string m_reductionText;

@@ -109,7 +109,7 @@ const std::vector<std::string>& KeyBindings::HelpLines() {
         "  q, Esc   quit",
         "Mouse",
         "  left drag          turn, or move a crop box face",
-        "  Shift + left drag  turn freely",
+        "  Shift + left drag  turn freely; Ctrl: window, level",
         "  middle drag        density window: sideways",
         "                     moves it, up widens, down narrows",
         "  wheel              zoom; with Ctrl: clip plane",

@@ -5,6 +5,7 @@
 #include "corvane/scene/StillTables.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -74,10 +75,17 @@ void RequireRegularVolumeFile(const std::filesystem::path& path) {
     }
 }
 
-// Table ranges are half-open index ranges; the density window may have left 0..255.
-int ClipToTable(int index) {
-    return std::clamp(index, 0, Scene::TransferFunctionEntries);
+// Table ranges are half-open index ranges; the density window may have left the table.
+int ClipToTable(int index, int entries) {
+    return std::clamp(index, 0, entries);
 }
+
+bool ControlDrag(const GlutWrapper::MouseState& mouseState) {
+    return mouseState.control;
+}
+
+// The narrowest window a Ctrl drag leaves: two entries of the table.
+const double NarrowestWindowEntries = 2.0;
 
 } // namespace
 
@@ -86,8 +94,9 @@ Scene::Scene()
       m_animationTime(15.0f), m_paused(false), m_table(TransferTable::Animated),
       m_startTable(TransferTable::Animated), m_cameraModelPosition(m_camera.Position()),
       m_densityWindowWidth(DefaultWindowWidth), m_densityWindowMin(DefaultWindowMin),
-      m_densityWindowMax(DefaultWindowMax), m_bboxMin(0.0f, 0.0f, 0.0f),
-      m_bboxMax(1.0f, 1.0f, 1.0f) {
+      m_densityWindowMax(DefaultWindowMax), m_startWindow{DefaultWindowMin, DefaultWindowMax,
+                                                          DefaultWindowWidth, std::nullopt},
+      m_bboxMin(0.0f, 0.0f, 0.0f), m_bboxMax(1.0f, 1.0f, 1.0f) {
     Matrix4 toCentre;
     toCentre.SetTranslation(Vector3(-0.5f, -0.5f, -0.5f));
     Matrix4 turnAboutY;
@@ -125,9 +134,65 @@ boost::shared_array<unsigned char> Scene::LoadVolume(std::size_t requiredBytes) 
     return volume;
 }
 
+const WindowLevel Scene::ProjectionWindow(500.0, 2000.0);
+
+void Scene::SetValueMapping(const ValueMapping& mapping) {
+    m_mapping = mapping;
+}
+
+void Scene::SetStartWindow(const ValueMapping& windowedBytes) {
+    // Within the table: a window the scan's range does not reach keeps to the entries there are.
+    const auto entry = [&](int density) {
+        const double position = m_mapping.EntryOf(windowedBytes.ValueOfCode(density));
+        return static_cast<int>(
+            std::lround(std::clamp(position, 0.0, static_cast<double>(m_mapping.Entries() - 1))));
+    };
+    const int min = entry(DefaultWindowMin);
+    const int max = std::max(min + 1, entry(DefaultWindowMax));
+    m_startWindow = {min, max, max - min + 1, std::nullopt};
+    m_startOtherWindow.reset();
+    if (m_mapping.Unit() == "HU") {
+        SetWindowFromLevel(ProjectionWindow);
+        m_startOtherWindow = CurrentWindow();
+    }
+    SetWindow(m_startWindow);
+    m_otherWindow = m_startOtherWindow;
+}
+
+Scene::EntryWindow Scene::CurrentWindow() const {
+    return {m_densityWindowMin, m_densityWindowMax, m_densityWindowWidth, m_exactWindow};
+}
+
+void Scene::SetWindow(const EntryWindow& window) {
+    m_densityWindowMin = window.min;
+    m_densityWindowMax = window.max;
+    m_densityWindowWidth = window.width;
+    m_exactWindow = window.exact;
+}
+
+WindowLevel Scene::GetWindowLevel() const {
+    if (m_exactWindow) {
+        return *m_exactWindow;
+    }
+    return WindowLevel::FromEnds(m_mapping.ValueOfEntry(m_densityWindowMin),
+                                 m_mapping.ValueOfEntry(m_densityWindowMax));
+}
+
+void Scene::SetWindowFromLevel(const WindowLevel& window) {
+    const int min = static_cast<int>(std::lround(m_mapping.EntryOf(window.Low())));
+    const int max =
+        std::max(min + 1, static_cast<int>(std::lround(m_mapping.EntryOf(window.High()))));
+    SetWindow({min, max, max - min + 1, window});
+}
+
+int Scene::EntriesPerDensity() const {
+    return m_mapping.Entries() / TransferFunctionEntries;
+}
+
 boost::shared_array<float> Scene::BuildTransferFunction() {
-    m_transferFunction.reset(new float[TransferFunctionFloats]);
-    std::fill_n(m_transferFunction.get(), TransferFunctionFloats, 0.0f);
+    const int floats = 4 * m_mapping.Entries();
+    m_transferFunction.reset(new float[floats]);
+    std::fill_n(m_transferFunction.get(), floats, 0.0f);
     if (!m_paused) {
         AdvanceClock(m_currentAnimationTime);
         WriteAnimatedTable();
@@ -148,6 +213,16 @@ void Scene::AnimateTransferFunction(float elapsedTime) {
 }
 
 void Scene::SelectTable(TransferTable table) {
+    const bool projecting = m_table == TransferTable::MaximumIntensity;
+    if (m_otherWindow && projecting != (table == TransferTable::MaximumIntensity)) {
+        const EntryWindow left = CurrentWindow();
+        SetWindow(*m_otherWindow);
+        m_otherWindow = left;
+    }
+    WriteSelectedTable(table);
+}
+
+void Scene::WriteSelectedTable(TransferTable table) {
     const bool wasStill = TableHoldsStill();
     m_table = table;
     if (!m_transferFunction) {
@@ -167,7 +242,7 @@ void Scene::SelectTable(TransferTable table) {
 // the window's width, say) is part of what it shows; it is kept while a still table is shown.
 void Scene::KeepAnimatedTable() {
     m_animatedTable.assign(m_transferFunction.get(),
-                           m_transferFunction.get() + TransferFunctionFloats);
+                           m_transferFunction.get() + 4 * m_mapping.Entries());
 }
 
 TransferTable Scene::GetTable() const {
@@ -188,7 +263,8 @@ TransferTable Scene::StartTableForScan(bool hounsfieldUnits) {
 }
 
 void Scene::WriteStillTable() {
-    StillTables::Write(m_table, m_densityWindowMin, m_densityWindowMax, m_transferFunction.get());
+    StillTables::Write(m_table, m_densityWindowMin, m_densityWindowMax, m_mapping.Entries(),
+                       m_transferFunction.get());
 }
 
 void Scene::WriteAnimatedColour() {
@@ -219,7 +295,7 @@ void Scene::AdvanceClock(float elapsedTime) {
 
 void Scene::WriteColour(const Vector3& colour) {
     float* entry = m_transferFunction.get();
-    for (int index = 0; index < TransferFunctionEntries; ++index, entry += 4) {
+    for (int index = 0; index < m_mapping.Entries(); ++index, entry += 4) {
         entry[0] = colour.x;
         entry[1] = colour.y;
         entry[2] = colour.z;
@@ -228,14 +304,19 @@ void Scene::WriteColour(const Vector3& colour) {
 
 void Scene::RampAlpha(int firstIndex, int endIndex) {
     float* table = m_transferFunction.get();
-    for (int index = ClipToTable(firstIndex); index < ClipToTable(endIndex); ++index) {
-        table[4 * index + 3] = static_cast<float>(index / 255.0);
+    const int entries = m_mapping.Entries();
+    const double highest = entries - 1;
+    for (int index = ClipToTable(firstIndex, entries); index < ClipToTable(endIndex, entries);
+         ++index) {
+        table[4 * index + 3] = static_cast<float>(index / highest);
     }
 }
 
 void Scene::ClearAlpha(int firstIndex, int endIndex) {
     float* table = m_transferFunction.get();
-    for (int index = ClipToTable(firstIndex); index < ClipToTable(endIndex); ++index) {
+    const int entries = m_mapping.Entries();
+    for (int index = ClipToTable(firstIndex, entries); index < ClipToTable(endIndex, entries);
+         ++index) {
         table[4 * index + 3] = 0.0f;
     }
 }
@@ -249,16 +330,39 @@ void Scene::HandleMouse(const GlutWrapper::MouseState& mouseState, float elapsed
     } else if (mouseState.button == MiddleButton) {
         const int dx = mouseState.x - mouseState.previousX;
         const int dy = mouseState.y - mouseState.previousY;
+        const EntryWindow before = CurrentWindow();
         ShiftDensityWindow(dx, dy);
         ResizeDensityWindow(dx, dy);
-        if (TableHoldsStill() && m_transferFunction) {
-            WriteStillTable();
+        if (m_densityWindowMin != before.min || m_densityWindowMax != before.max) {
+            m_exactWindow.reset();
+            // The default volume's middle drag keeps its picture as it always was: no status.
+            m_windowMoved = m_windowMoved || m_mapping.BytesPerVoxel() > 1;
         }
+        RewriteStillTable();
     }
 }
 
+void Scene::RewriteStillTable() {
+    if (TableHoldsStill() && m_transferFunction) {
+        WriteStillTable();
+    }
+}
+
+void Scene::DragWindowLevel(int dx, int dy) {
+    if (dx == 0 && dy == 0) {
+        return;
+    }
+    const double narrowest = m_mapping.ValueOfEntry(NarrowestWindowEntries) - m_mapping.Low();
+    SetWindowFromLevel(
+        GetWindowLevel().Dragged(dx, dy, m_mapping.Low(), m_mapping.High(), narrowest));
+    m_windowMoved = true;
+    RewriteStillTable();
+}
+
 void Scene::HandleLeftDrag(const GlutWrapper::MouseState& mouseState, float elapsedTime) {
-    if (TrackballDrag(mouseState)) {
+    if (ControlDrag(mouseState)) {
+        DragWindowLevel(mouseState.x - mouseState.previousX, mouseState.y - mouseState.previousY);
+    } else if (TrackballDrag(mouseState)) {
         m_camera.Trackball(mouseState.x - mouseState.previousX,
                            mouseState.y - mouseState.previousY);
         UpdateViewFromCamera();
@@ -285,10 +389,15 @@ void Scene::TurnVertically(float degrees) {
 void Scene::Reset() {
     m_camera.Reset();
     UpdateViewFromCamera();
-    m_densityWindowWidth = DefaultWindowWidth;
-    m_densityWindowMin = DefaultWindowMin;
-    m_densityWindowMax = DefaultWindowMax;
-    SelectTable(m_startTable);
+    // The start windows, each for its mode, whichever mode the table was left in.
+    SetWindow(m_startWindow);
+    m_otherWindow = m_startOtherWindow;
+    if (m_otherWindow && m_startTable == TransferTable::MaximumIntensity) {
+        SetWindow(*m_startOtherWindow);
+        m_otherWindow = m_startWindow;
+    }
+    m_windowMoved = false;
+    WriteSelectedTable(m_startTable);
 }
 
 ViewSettings Scene::CaptureView() const {
@@ -318,6 +427,7 @@ ViewSettings Scene::CaptureView() const {
 void Scene::ApplyView(const ViewSettings& view) {
     m_camera.Place(view.cameraPosition, view.cameraUp, view.cameraDistance);
     UpdateViewFromCamera();
+    m_exactWindow.reset();
     m_densityWindowMin = view.densityWindowMin;
     m_densityWindowMax = view.densityWindowMax;
     m_densityWindowWidth = view.densityWindowWidth;
@@ -374,16 +484,19 @@ void Scene::UpdateViewFromCamera() {
     m_cameraModelPosition = m_modelMatrix.InverseRigid().TransformPoint(m_camera.Position());
 }
 
+// The default volume's steps and bounds, scaled to a finer table.
 void Scene::ShiftDensityWindow(int dx, int dy) {
     if (dy < -4 || dy > 4) {
         return;
     }
-    if (dx > 3 && m_densityWindowMax < 253) {
-        m_densityWindowMin += 3;
-        m_densityWindowMax += 3;
-    } else if (dx < -3 && m_densityWindowMin > 2) {
-        m_densityWindowMin -= 3;
-        m_densityWindowMax -= 3;
+    const int scale = EntriesPerDensity();
+    const int top = m_mapping.Entries() - 1;
+    if (dx > 3 && m_densityWindowMax < top - 2 * scale) {
+        m_densityWindowMin += 3 * scale;
+        m_densityWindowMax += 3 * scale;
+    } else if (dx < -3 && m_densityWindowMin > 2 * scale) {
+        m_densityWindowMin -= 3 * scale;
+        m_densityWindowMax -= 3 * scale;
     }
 }
 
@@ -391,14 +504,17 @@ void Scene::ResizeDensityWindow(int dx, int dy) {
     if (dx < -4 || dx > 4) {
         return;
     }
-    if (dy < -3 && m_densityWindowWidth < 251) {
-        m_densityWindowWidth += 6;
-        m_densityWindowMin -= 3;
-        m_densityWindowMax += m_densityWindowMax > 252 ? 255 - m_densityWindowMax : 3;
-    } else if (dy > 3 && m_densityWindowWidth > 4) {
-        m_densityWindowWidth -= 6;
-        m_densityWindowMin += 3;
-        m_densityWindowMax -= 3;
+    const int scale = EntriesPerDensity();
+    const int top = m_mapping.Entries() - 1;
+    if (dy < -3 && m_densityWindowWidth < 251 * scale) {
+        m_densityWindowWidth += 6 * scale;
+        m_densityWindowMin -= 3 * scale;
+        m_densityWindowMax +=
+            m_densityWindowMax > top - 3 * scale ? top - m_densityWindowMax : 3 * scale;
+    } else if (dy > 3 && m_densityWindowWidth > 4 * scale) {
+        m_densityWindowWidth -= 6 * scale;
+        m_densityWindowMin += 3 * scale;
+        m_densityWindowMax -= 3 * scale;
     }
 }
 

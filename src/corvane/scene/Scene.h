@@ -5,11 +5,14 @@
 #include "corvane/scene/Camera.h"
 #include "corvane/scene/TransferTable.h"
 #include "corvane/scene/ViewSettings.h"
+#include "corvane/scene/WindowLevel.h"
+#include "corvane/volume/ValueMapping.h"
 #include "corvane/window/MouseState.h"
 
 #include <boost/shared_array.hpp>
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace Corvane {
@@ -23,10 +26,28 @@ extern const Vector3 TransferFunctionEndColor;
 // Knows nothing of how it is drawn.
 class Scene {
 public:
+    // The default volume file's table; a scan's has its mapping's entries.
     static constexpr int TransferFunctionEntries = 256;
     static constexpr int TransferFunctionFloats = 4 * TransferFunctionEntries;
 
     Scene();
+
+    // What the volume's codes stand for, before the table is built; the default volume file's
+    // unless set. The table has its entries and the density window counts them.
+    void SetValueMapping(const ValueMapping& mapping);
+    const ValueMapping& GetValueMapping() const { return m_mapping; }
+    int TableEntries() const { return m_mapping.Entries(); }
+    // A scan's start window: the default window's densities (50 to 255) as they read in
+    // windowedBytes, the bytes the scan would be windowed to, so that --window keeps its meaning.
+    // A CT's maximum-intensity projection keeps a window of its own, starting at
+    // ProjectionWindow; each mode comes back to its window as it was left.
+    void SetStartWindow(const ValueMapping& windowedBytes);
+    static const WindowLevel ProjectionWindow;
+    // The density window in the scan's units.
+    WindowLevel GetWindowLevel() const;
+    // Whether a drag has moved the window since the start or the last reset (for the default
+    // volume file only a Ctrl drag counts).
+    bool WindowMoved() const { return m_windowMoved; }
 
     // Reads the first requiredBytes of the volume file. A file shorter than that, or anything
     // but a regular file, is rejected; errors are thrown as pointers to narrow texts.
@@ -51,7 +72,8 @@ public:
     static TransferTable StartTableForScan(bool hounsfieldUnits);
 
     // Left drag orbits about the vertical axis by frame time (with Shift: the trackball, by
-    // distance); middle drag moves and resizes the density window.
+    // distance; with Ctrl: window and level, WindowLevel::Dragged); middle drag moves and resizes
+    // the density window.
     void HandleMouse(const GlutWrapper::MouseState& mouseState, float elapsedTime);
     // Wheel notches: positive ones zoom in.
     void HandleWheel(int notches);
@@ -116,6 +138,26 @@ private:
     void UpdateViewFromCamera();
     void ShiftDensityWindow(int dx, int dy);
     void ResizeDensityWindow(int dx, int dy);
+    void DragWindowLevel(int dx, int dy);
+    // The entries' window nearest to window in the scan's units.
+    void SetWindowFromLevel(const WindowLevel& window);
+    void RewriteStillTable();
+    // SelectTable but for the windows, which stay as they are.
+    void WriteSelectedTable(TransferTable table);
+    // How many times finer the table is than the default volume's: the middle drag's steps and
+    // bounds grow with it.
+    int EntriesPerDensity() const;
+
+    // The density window in table entries, and in the scan's units as the last Ctrl drag or the
+    // start left it, while the entries are the ones it made (empty once the middle drag moves it).
+    struct EntryWindow {
+        int min;
+        int max;
+        int width;
+        std::optional<WindowLevel> exact;
+    };
+    EntryWindow CurrentWindow() const;
+    void SetWindow(const EntryWindow& window);
 
     boost::shared_array<float> m_transferFunction;
     std::vector<float> m_animatedTable;
@@ -134,6 +176,13 @@ private:
     int m_densityWindowWidth;
     int m_densityWindowMin;
     int m_densityWindowMax;
+    ValueMapping m_mapping;
+    EntryWindow m_startWindow;
+    // A CT's projection's window while a table is shown, and the table's while the projection is.
+    std::optional<EntryWindow> m_otherWindow;
+    std::optional<EntryWindow> m_startOtherWindow;
+    std::optional<WindowLevel> m_exactWindow;
+    bool m_windowMoved = false;
     Vector3 m_bboxMin;
     Vector3 m_bboxMax;
 };

@@ -89,8 +89,13 @@ Material Evaluate(TransferTable table, float t) {
 } // namespace
 
 void StillTables::Write(TransferTable table, int windowMin, int windowMax, float* entries) {
+    Write(table, windowMin, windowMax, Entries, entries);
+}
+
+void StillTables::Write(TransferTable table, int windowMin, int windowMax, int count,
+                        float* entries) {
     const float width = static_cast<float>(std::max(windowMax - windowMin, 1));
-    for (int index = 0; index < Entries; ++index) {
+    for (int index = 0; index < count; ++index) {
         // Outside the window an entry takes the colour of the nearest end: the texture blends
         // neighbouring entries, and a colour of its own would tint the window's edges.
         const int inside = std::clamp(index, windowMin, windowMax);

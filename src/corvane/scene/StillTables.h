@@ -20,6 +20,8 @@ public:
     // windowMax]. The animated table is not one of these; the maximum-intensity mode gets an
     // all-transparent table, since its march reads none.
     static void Write(TransferTable table, int windowMin, int windowMax, float* entries);
+    // The same for a table of count entries (a scan's), the window counted in them.
+    static void Write(TransferTable table, int windowMin, int windowMax, int count, float* entries);
     // What the screen calls the table, for example "bone".
     static std::string Name(TransferTable table);
 };

@@ -10,16 +10,21 @@ std::size_t Volume::VoxelCount(const Size& size) {
            static_cast<std::size_t>(size[2]);
 }
 
-Volume::Volume(const Size& size, const Spacing& spacing, boost::shared_array<unsigned char> voxels)
-    : m_size(size), m_spacing(spacing), m_voxels(std::move(voxels)) {}
+Volume::Volume(const Size& size, const Spacing& spacing, boost::shared_array<unsigned char> voxels,
+               const ValueMapping& mapping)
+    : m_size(size), m_spacing(spacing), m_voxels(std::move(voxels)), m_mapping(mapping) {}
 
 Volume::Volume(boost::shared_array<unsigned char> voxels)
     : Volume(DefaultSize, DefaultSpacing, std::move(voxels)) {}
 
+std::size_t Volume::ByteCount() const {
+    return VoxelCount() * static_cast<std::size_t>(BytesPerVoxel());
+}
+
 Volume Volume::Copy() const {
-    boost::shared_array<unsigned char> voxels(new unsigned char[VoxelCount()]);
-    std::copy(m_voxels.get(), m_voxels.get() + VoxelCount(), voxels.get());
-    return Volume(m_size, m_spacing, voxels);
+    boost::shared_array<unsigned char> voxels(new unsigned char[ByteCount()]);
+    std::copy(m_voxels.get(), m_voxels.get() + ByteCount(), voxels.get());
+    return Volume(m_size, m_spacing, voxels, m_mapping);
 }
 
 Vector3 Volume::BoxSides() const {

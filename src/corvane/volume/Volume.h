@@ -1,6 +1,7 @@
 #pragma once
 
 #include "corvane/math/Vector3.h"
+#include "corvane/volume/ValueMapping.h"
 
 #include <boost/shared_array.hpp>
 
@@ -9,9 +10,10 @@
 
 namespace Corvane {
 
-// A volume of 8-bit densities as the viewer draws it: its voxels, x fastest, with their count and
-// size along each axis. x runs toward the patient's right, y toward the back and z toward the
-// feet. Copies share the voxels.
+// A volume as the viewer draws it: its voxels, x fastest, with their count and size along each
+// axis, and what their codes stand for. The default volume file's voxels are bytes; a scan's are
+// 16-bit words in the machine's byte order, over the scan's whole range of values. x runs toward
+// the patient's right, y toward the back and z toward the feet. Copies share the voxels.
 class Volume {
 public:
     using Size = std::array<int, 3>;
@@ -28,8 +30,9 @@ public:
 
     static std::size_t VoxelCount(const Size& size);
 
-    // voxels holds VoxelCount(size) bytes.
-    Volume(const Size& size, const Spacing& spacing, boost::shared_array<unsigned char> voxels);
+    // voxels holds VoxelCount(size) codes of mapping.BytesPerVoxel() bytes each.
+    Volume(const Size& size, const Spacing& spacing, boost::shared_array<unsigned char> voxels,
+           const ValueMapping& mapping = ValueMapping());
     // The default size and spacing.
     explicit Volume(boost::shared_array<unsigned char> voxels);
 
@@ -43,6 +46,9 @@ public:
     const Spacing& GetSpacing() const { return m_spacing; }
     std::size_t VoxelCount() const { return VoxelCount(m_size); }
     const boost::shared_array<unsigned char>& Voxels() const { return m_voxels; }
+    const ValueMapping& Mapping() const { return m_mapping; }
+    int BytesPerVoxel() const { return m_mapping.BytesPerVoxel(); }
+    std::size_t ByteCount() const;
 
     // The box in the unit cube that the volume's physical extent takes: its longest side 1,
     // centred, so that a round object stays round whatever the voxels' count and size. The whole
@@ -56,6 +62,7 @@ private:
     Size m_size;
     Spacing m_spacing;
     boost::shared_array<unsigned char> m_voxels;
+    ValueMapping m_mapping;
 };
 
 } // namespace Corvane

@@ -11,13 +11,13 @@ constexpr int InitialState = 1;
 MouseState::MouseState() : MouseState(InitialButton, InitialState, 0, 0, 0, 0) {}
 
 MouseState::MouseState(int buttonValue, int stateValue, int xValue, int yValue, int previousXValue,
-                       int previousYValue, bool shiftValue)
+                       int previousYValue, bool shiftValue, bool controlValue)
     : button(buttonValue), state(stateValue), x(xValue), y(yValue), previousX(previousXValue),
-      previousY(previousYValue), shift(shiftValue) {}
+      previousY(previousYValue), shift(shiftValue), control(controlValue) {}
 
 MouseState::MouseState(const MouseState& other)
     : button(other.button), state(other.state), x(other.x), y(other.y), previousX(other.previousX),
-      previousY(other.previousY), shift(other.shift) {}
+      previousY(other.previousY), shift(other.shift), control(other.control) {}
 
 MouseState& MouseState::operator=(const MouseState& other) {
     if (this != &other) {
@@ -28,6 +28,7 @@ MouseState& MouseState::operator=(const MouseState& other) {
         previousX = other.previousX;
         previousY = other.previousY;
         shift = other.shift;
+        control = other.control;
     }
     return *this;
 }

@@ -3,8 +3,8 @@
 namespace GlutWrapper {
 
 // Pointer and button state shared by every mouse event. The button values are GLUT's
-// (left 0, middle 1, right 2) and so are the states (down 0, up 1). shift tells whether Shift was
-// held when the button went down; it holds for the whole drag.
+// (left 0, middle 1, right 2) and so are the states (down 0, up 1). shift and control tell whether
+// Shift and Ctrl were held when the button went down; they hold for the whole drag.
 class MouseState {
 public:
     int button;
@@ -14,10 +14,11 @@ public:
     int previousX;
     int previousY;
     bool shift;
+    bool control;
 
     MouseState();
     MouseState(int buttonValue, int stateValue, int xValue, int yValue, int previousXValue,
-               int previousYValue, bool shiftValue = false);
+               int previousYValue, bool shiftValue = false, bool controlValue = false);
     MouseState(const MouseState& other);
     MouseState& operator=(const MouseState& other);
     ~MouseState();

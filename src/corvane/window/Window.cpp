@@ -187,6 +187,7 @@ void Window::MouseCallback(int button, int state, int x, int y) {
     // GLUT knows the modifiers only during button and key events, not during motion.
     if (state == GLUT_DOWN) {
         m_mouseState.shift = (glutGetModifiers() & GLUT_ACTIVE_SHIFT) != 0;
+        m_mouseState.control = (glutGetModifiers() & GLUT_ACTIVE_CTRL) != 0;
     }
     m_mouseListener->MouseEvent(m_mouseState);
     Wake();

@@ -1,0 +1,68 @@
+#include "corvane/volume/ValueMapping.h"
+
+#include <cmath>
+#include <stdexcept>
+#include <utility>
+
+namespace Corvane {
+
+namespace {
+
+const int ByteEntries = 256;
+
+int HighestCodeFor(int bytesPerVoxel) {
+    return bytesPerVoxel == 1 ? 255 : 65535;
+}
+
+} // namespace
+
+ValueMapping::ValueMapping() : ValueMapping(1, 0.0, 255.0, std::string()) {}
+
+ValueMapping::ValueMapping(int bytesPerVoxel, double low, double high, std::string unit)
+    : m_bytesPerVoxel(bytesPerVoxel), m_low(low), m_high(high), m_unit(std::move(unit)),
+      m_entries(bytesPerVoxel == 1 ? ByteEntries : WideEntries) {
+    if ((bytesPerVoxel != 1 && bytesPerVoxel != 2) || !(low < high)) {
+        throw std::invalid_argument("a value mapping needs 1 or 2 bytes and low below high");
+    }
+}
+
+int ValueMapping::HighestCode() const {
+    return HighestCodeFor(m_bytesPerVoxel);
+}
+
+int ValueMapping::CodesPerEntry() const {
+    return (HighestCode() + 1) / m_entries;
+}
+
+double ValueMapping::PositionScale() const {
+    return PositionScale(m_bytesPerVoxel, m_entries);
+}
+
+double ValueMapping::PositionScale(int bytesPerVoxel, int entries) {
+    const int highestCode = HighestCodeFor(bytesPerVoxel);
+    return static_cast<double>(highestCode) / ((highestCode + 1) / entries);
+}
+
+int ValueMapping::CodeOf(double value) const {
+    if (!(value > m_low)) {
+        return 0;
+    }
+    if (value >= m_high) {
+        return HighestCode();
+    }
+    return static_cast<int>(std::lround((value - m_low) / (m_high - m_low) * HighestCode()));
+}
+
+double ValueMapping::ValueOfCode(double code) const {
+    return m_low + code / HighestCode() * (m_high - m_low);
+}
+
+double ValueMapping::EntryOf(double value) const {
+    return (value - m_low) / (m_high - m_low) * HighestCode() / CodesPerEntry();
+}
+
+double ValueMapping::ValueOfEntry(double entry) const {
+    return ValueOfCode(entry * CodesPerEntry());
+}
+
+} // namespace Corvane

@@ -1,0 +1,187 @@
+// A scan kept at 16 bits: the maximum-intensity projection tells apart values that a squeeze into
+// the default CT window's bytes would make equal, and leaping over empty space still changes no
+// pixel.
+#include "DefaultView.h"
+
+#include "corvane/render/Render.h"
+#include "corvane/scene/Scene.h"
+#include "support/GlTestEnvironment.h"
+#include "support/Image.h"
+#include "support/ImageComparison.h"
+#include "support/TemporaryWorkingDirectory.h"
+
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <boost/shared_array.hpp>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace Corvane {
+namespace {
+
+using Testing::DefaultView;
+using Testing::GlTestEnvironment;
+using Testing::Image;
+using Testing::ImagesMatch;
+using Testing::TemporaryWorkingDirectory;
+
+const int ViewportWidth = 160;
+const int ViewportHeight = 120;
+const int Side = 48;
+const ValueMapping Hounsfield(2, -1024.0, 3071.0, "HU");
+// The default CT window, -1000 to 500 HU on the bytes 0 to 254.
+const ValueMapping DefaultCtBytes(1, -1000.0, -1000.0 + 255.0 / 254.0 * 1500.0, "HU");
+
+using Values = std::function<double(double x, double y, double z, double radius)>;
+
+// Air around a ball of soft tissue holding a shell of bone, in Hounsfield units.
+double Head(double radius, double bone) {
+    if (radius > 0.45) {
+        return -1000.0;
+    }
+    if (radius > 0.3 || radius < 0.2) {
+        return 40.0;
+    }
+    return bone;
+}
+
+boost::shared_array<unsigned char> Codes(const Values& values) {
+    boost::shared_array<unsigned char> bytes(new unsigned char[2 * Side * Side * Side]);
+    unsigned short* codes = reinterpret_cast<unsigned short*>(bytes.get());
+    for (int k = 0; k < Side; ++k) {
+        for (int j = 0; j < Side; ++j) {
+            for (int i = 0; i < Side; ++i) {
+                const double x = (i + 0.5) / Side - 0.5;
+                const double y = (j + 0.5) / Side - 0.5;
+                const double z = (k + 0.5) / Side - 0.5;
+                const double radius = std::sqrt(x * x + y * y + z * z);
+                *codes++ = static_cast<unsigned short>(Hounsfield.CodeOf(values(x, y, z, radius)));
+            }
+        }
+    }
+    return bytes;
+}
+
+// Two skulls whose bone differs everywhere, but only above 600 HU.
+double Pattern(double x, double y, double z) {
+    return 400.0 * std::sin(31.0 * x) * std::cos(23.0 * y + 17.0 * z);
+}
+
+boost::shared_array<unsigned char> BrightInside() {
+    return Codes([](double x, double y, double z, double radius) {
+        return Head(radius, 1000.0 + Pattern(x, y, z));
+    });
+}
+
+boost::shared_array<unsigned char> BrightOutside() {
+    return Codes([](double x, double y, double z, double radius) {
+        return Head(radius, 1000.0 - Pattern(x, y, z));
+    });
+}
+
+class RenderFullRangeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GlTestEnvironment::ResetState();
+        m_directory.CopyShaders();
+        m_scene.SetValueMapping(Hounsfield);
+        m_scene.SetStartWindow(DefaultCtBytes);
+        m_scene.SetStartTable(TransferTable::SkinOverBone);
+        m_table = m_scene.BuildTransferFunction();
+    }
+    void TearDown() override {
+        m_render.reset();
+        GlTestEnvironment::ResetState();
+    }
+
+    void Start(const boost::shared_array<unsigned char>& codes, float orbitDegrees) {
+        const DefaultView camera(orbitDegrees);
+        m_render = std::make_unique<Render>(GlTestEnvironment::WindowWidth,
+                                            GlTestEnvironment::WindowHeight);
+        m_render->SetVoxelBytes(2);
+        m_render->Init(codes, Side, Side, Side, m_table, m_scene.TableEntries(), 0.004f, 400,
+                       camera.CameraInModelSpace(), camera.View(), camera.Model(), Vector3(0, 0, 0),
+                       Vector3(1, 1, 1));
+        m_render->Reshape(ViewportWidth, ViewportHeight);
+    }
+
+    Image DrawFrame(TransferTable table, bool skipping) {
+        m_scene.SelectTable(table);
+        m_render->UpdateTransferFunction();
+        m_render->SetMaximumIntensity(table == TransferTable::MaximumIntensity);
+        m_render->SetDensityWindow(m_scene.GetDensityWindowMin(), m_scene.GetDensityWindowMax());
+        m_render->SetEmptySpaceSkipping(skipping);
+        m_render->Clear();
+        m_render->Draw();
+        glFinish();
+        return Image::FromBackBuffer(0, 0, ViewportWidth, ViewportHeight);
+    }
+
+    TemporaryWorkingDirectory m_directory;
+    Scene m_scene;
+    boost::shared_array<float> m_table;
+    std::unique_ptr<Render> m_render;
+};
+
+// Pixels that are not the background.
+int ShownPixels(const Image& image) {
+    const double level = 2.0 / 255.0;
+    int shown = 0;
+    for (int y = 0; y < image.Height(); ++y) {
+        for (int x = 0; x < image.Width(); ++x) {
+            const Image::Rgb& pixel = image.At(x, y);
+            shown += std::abs(pixel.red - 0.5) > level || std::abs(pixel.blue - 0.7) > level;
+        }
+    }
+    return shown;
+}
+
+int PixelsApart(const Image& first, const Image& second, double by) {
+    int apart = 0;
+    for (int y = 0; y < first.Height(); ++y) {
+        for (int x = 0; x < first.Width(); ++x) {
+            apart += std::abs(first.At(x, y).red - second.At(x, y).red) > by ? 1 : 0;
+        }
+    }
+    return apart;
+}
+
+TEST_F(RenderFullRangeTest, TheProjectionShowsWhatDiffersAboveTheDefaultWindow) {
+    // Squeezed into the default CT window's bytes the two skulls would be the same: all of
+    // their bone lies above 500 HU, on its top byte.
+    EXPECT_EQ(DefaultCtBytes.CodeOf(600.0), DefaultCtBytes.HighestCode());
+    EXPECT_EQ(DefaultCtBytes.CodeOf(1400.0), DefaultCtBytes.HighestCode());
+    Start(BrightInside(), 30.0f);
+    const Image inside = DrawFrame(TransferTable::MaximumIntensity, true);
+    EXPECT_EQ(m_scene.GetWindowLevel().Text("HU"), "W 2000 L 500 HU");
+    m_render.reset();
+    Start(BrightOutside(), 30.0f);
+    const Image outside = DrawFrame(TransferTable::MaximumIntensity, true);
+    const int apart = PixelsApart(inside, outside, 20.0 / 255.0);
+    EXPECT_GT(apart, 500) << "of " << ViewportWidth * ViewportHeight << " pixels";
+    // Where the rays meet no bone, in the soft tissue's rim, nothing differs.
+    EXPECT_LT(apart, 0.9 * ShownPixels(inside));
+}
+
+TEST_F(RenderFullRangeTest, LeapingKeepsThePictureExactly) {
+    for (const float orbit : {0.0f, 75.0f}) {
+        Start(BrightInside(), orbit);
+        for (const TransferTable table : {TransferTable::SkinOverBone, TransferTable::Bone,
+                                          TransferTable::Skin, TransferTable::MaximumIntensity}) {
+            const std::string what =
+                "orbit " + std::to_string(orbit) + ", table " + std::to_string(int(table) + 1);
+            const Image leaped = DrawFrame(table, true);
+            const Image marched = DrawFrame(table, false);
+            EXPECT_TRUE(ImagesMatch(leaped, marched, 0.0, 0.0)) << what;
+            EXPECT_GT(ShownPixels(marched), 300) << what << ": a picture of nothing proves nothing";
+        }
+        m_render.reset();
+    }
+}
+
+} // namespace
+} // namespace Corvane
