@@ -1,5 +1,6 @@
 #include "corvane/main/ScanVolumeSource.h"
 
+#include "corvane/main/StillTableFiles.h"
 #include "corvane/render/Render.h"
 #include "corvane/scan/LevelChoice.h"
 #include "corvane/scan/ScanReader.h"
@@ -101,6 +102,10 @@ Volume ScanVolumeSource::Load(const VolumeLimits& limits) {
 
 TransferTable ScanVolumeSource::StartTable() const {
     return Scene::StartTableForScan(m_scan.isCt);
+}
+
+EntryValues ScanVolumeSource::TableValues() const {
+    return StillTableFiles::ValuesOf(m_window->Window(), m_scan.isCt);
 }
 
 void ScanVolumeSource::BuildingTextures() {

@@ -35,6 +35,8 @@ public:
     Volume Load(const VolumeLimits& limits) override;
     // A still table, chosen by whether the values are Hounsfield units.
     TransferTable StartTable() const override;
+    // The window's values over its densities, in Hounsfield units for CT.
+    EntryValues TableValues() const override;
     void BuildingTextures() override;
     void Ready() override;
     std::size_t MemoryBudget() const override { return m_memoryBudget; }

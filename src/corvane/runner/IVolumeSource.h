@@ -1,5 +1,6 @@
 #pragma once
 
+#include "corvane/scene/EntryValues.h"
 #include "corvane/scene/TransferTable.h"
 #include "corvane/volume/Volume.h"
 #include "corvane/volume/VolumeLimits.h"
@@ -21,6 +22,8 @@ public:
     virtual Volume Load(const VolumeLimits& limits) = 0;
     // The table the volume is first shown with, and the one the reset key returns to.
     virtual TransferTable StartTable() const = 0;
+    // What the volume's densities stand for in the scan's values; entry d is value d unless said.
+    virtual EntryValues TableValues() const { return EntryValues(); }
     // Around the building of the renderer's textures from the volume.
     virtual void BuildingTextures() = 0;
     virtual void Ready() = 0;

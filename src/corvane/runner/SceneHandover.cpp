@@ -16,6 +16,7 @@ SceneHandover::VolumeShape SceneHandover::Start(IVolumeSource* source, Scene& sc
     const Volume volume = source == nullptr ? Volume(scene.LoadVolume(Volume::DefaultVoxelCount))
                                             : source->Load(Limits(source));
     scene.SetBoundingBox(volume.BoxMin(), volume.BoxMax());
+    scene.SetEntryValues(source == nullptr ? EntryValues() : source->TableValues());
     if (source != nullptr) {
         scene.SetStartTable(source->StartTable());
     }
@@ -36,7 +37,12 @@ SceneHandover::VolumeShape SceneHandover::Show(const Volume& volume, Scene& scen
                 scene.GetSteps(), scene.GetCameraModelPosition(), scene.GetViewMatrix(),
                 scene.GetModelMatrix(), scene.GetBboxMin(), scene.GetBboxMax());
     render.SetVolumeBox(volume.BoxMin(), volume.BoxMax());
-    return {volume.GetSize(), volume.GetSpacing(), volume.BoxMin(), volume.BoxMax()};
+    std::vector<std::size_t> counts(Scene::TransferFunctionEntries, 0);
+    const unsigned char* voxels = volume.Voxels().get();
+    for (std::size_t voxel = 0; voxel < volume.VoxelCount(); ++voxel) {
+        ++counts[voxels[voxel]];
+    }
+    return {volume.GetSize(), volume.GetSpacing(), volume.BoxMin(), volume.BoxMax(), counts};
 }
 
 void SceneHandover::Upload(const Scene& scene, Render& render) {
@@ -46,7 +52,7 @@ void SceneHandover::Upload(const Scene& scene, Render& render) {
     render.SetCamera(scene.GetCameraModelPosition(), scene.GetViewMatrix());
     render.SetModelMatrix(scene.GetModelMatrix());
     render.SetBoundingBox(scene.GetBboxMin(), scene.GetBboxMax());
-    render.SetMaximumIntensity(scene.GetTable() == TransferTable::MaximumIntensity);
+    render.SetMaximumIntensity(scene.MaximumIntensityShown());
     render.SetDensityWindow(scene.GetDensityWindowMin(), scene.GetDensityWindowMax());
 }
 

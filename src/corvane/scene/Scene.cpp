@@ -150,6 +150,7 @@ void Scene::AnimateTransferFunction(float elapsedTime) {
 void Scene::SelectTable(TransferTable table) {
     const bool wasStill = TableHoldsStill();
     m_table = table;
+    m_points.reset();
     if (!m_transferFunction) {
         return;
     }
@@ -175,12 +176,44 @@ TransferTable Scene::GetTable() const {
 }
 
 bool Scene::TableHoldsStill() const {
-    return m_table != TransferTable::Animated;
+    return m_points || m_table != TransferTable::Animated;
 }
 
 void Scene::SetStartTable(TransferTable table) {
     m_startTable = table;
+    m_startPoints.reset();
     SelectTable(table);
+}
+
+void Scene::SetEntryValues(const EntryValues& values) {
+    m_entryValues = values;
+}
+
+void Scene::ShowPoints(const PointTable& table) {
+    if (!TableHoldsStill() && m_transferFunction) {
+        KeepAnimatedTable();
+    }
+    m_points = table;
+    if (m_transferFunction) {
+        WriteStillTable();
+    }
+}
+
+void Scene::SetStartPoints(const PointTable& table) {
+    m_startPoints = table;
+    ShowPoints(table);
+}
+
+PointTable Scene::TableAsPoints() const {
+    if (m_points) {
+        return *m_points;
+    }
+    return PointTable::FromEntries(StillTables::Name(m_table), m_transferFunction.get(),
+                                   m_entryValues);
+}
+
+bool Scene::MaximumIntensityShown() const {
+    return !m_points && m_table == TransferTable::MaximumIntensity;
 }
 
 TransferTable Scene::StartTableForScan(bool hounsfieldUnits) {
@@ -188,6 +221,10 @@ TransferTable Scene::StartTableForScan(bool hounsfieldUnits) {
 }
 
 void Scene::WriteStillTable() {
+    if (m_points) {
+        m_points->WriteEntries(m_entryValues, m_transferFunction.get());
+        return;
+    }
     StillTables::Write(m_table, m_densityWindowMin, m_densityWindowMax, m_transferFunction.get());
 }
 
@@ -289,11 +326,15 @@ void Scene::Reset() {
     m_densityWindowMin = DefaultWindowMin;
     m_densityWindowMax = DefaultWindowMax;
     SelectTable(m_startTable);
+    if (m_startPoints) {
+        ShowPoints(*m_startPoints);
+    }
 }
 
 ViewSettings Scene::CaptureView() const {
     ViewSettings view;
     view.table = m_table;
+    view.points = m_points;
     view.densityWindowMin = m_densityWindowMin;
     view.densityWindowMax = m_densityWindowMax;
     view.densityWindowWidth = m_densityWindowWidth;
@@ -328,6 +369,7 @@ void Scene::ApplyView(const ViewSettings& view) {
     m_currentAnimationTime = view.clock;
     m_animationDirection = view.clockDirection;
     m_table = view.table;
+    m_points = view.points;
     if (!m_transferFunction) {
         return;
     }
@@ -344,6 +386,7 @@ void Scene::ApplyView(const ViewSettings& view) {
 void Scene::PlaySweepFor(float seconds) {
     const float frame = 1.0f / 60.0f;
     const TransferTable table = m_table;
+    const std::optional<PointTable> points = m_points;
     const bool paused = m_paused;
     SelectTable(TransferTable::Animated);
     m_paused = false;
@@ -352,6 +395,9 @@ void Scene::PlaySweepFor(float seconds) {
     }
     m_paused = paused;
     SelectTable(table);
+    if (points) {
+        ShowPoints(*points);
+    }
 }
 
 void Scene::SetZoom(float factor) {

@@ -3,6 +3,8 @@
 #include "corvane/math/Matrix4.h"
 #include "corvane/math/Vector3.h"
 #include "corvane/scene/Camera.h"
+#include "corvane/scene/EntryValues.h"
+#include "corvane/scene/PointTable.h"
 #include "corvane/scene/TransferTable.h"
 #include "corvane/scene/ViewSettings.h"
 #include "corvane/window/MouseState.h"
@@ -10,6 +12,7 @@
 #include <boost/shared_array.hpp>
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace Corvane {
@@ -49,6 +52,21 @@ public:
     // A scan opened by name starts still, so that nothing is drawn while nothing changes: skin
     // over bone for CT, the maximum-intensity projection otherwise.
     static TransferTable StartTableForScan(bool hounsfieldUnits);
+
+    // What the table's entries stand for in the scan's values (entry d is value d unless set).
+    void SetEntryValues(const EntryValues& values);
+    const EntryValues& GetEntryValues() const { return m_entryValues; }
+    // A table of points in the scan's values (a file's, or the editor's), shown until a table is
+    // selected; it holds still and the density window leaves it as it is.
+    void ShowPoints(const PointTable& table);
+    const std::optional<PointTable>& ShownPoints() const { return m_points; }
+    // The table the reset key returns to, shown at once.
+    void SetStartPoints(const PointTable& table);
+    // The table shown as points: the shown points, else the table's entries as points named
+    // after it. Needs the table built.
+    PointTable TableAsPoints() const;
+    // Whether the march shows the highest density rather than reading the table.
+    bool MaximumIntensityShown() const;
 
     // Left drag orbits about the vertical axis by frame time (with Shift: the trackball, by
     // distance); middle drag moves and resizes the density window.
@@ -127,6 +145,9 @@ private:
     bool m_paused;
     TransferTable m_table;
     TransferTable m_startTable;
+    EntryValues m_entryValues;
+    std::optional<PointTable> m_points;
+    std::optional<PointTable> m_startPoints;
     Camera m_camera;
     Vector3 m_cameraModelPosition;
     Matrix4 m_viewMatrix;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -138,19 +139,33 @@ PointTable FromObject(const Json& object, const std::string& fallbackName) {
     }
 }
 
-Json ToObject(const PointTable& table) {
-    Json colours = Json::array();
-    Json opacities = Json::array();
-    for (const PointTable::Point& point : table.Points()) {
-        colours.insert(colours.end(), {point.value, Shortest(point.colour.x),
-                                       Shortest(point.colour.y), Shortest(point.colour.z)});
-        opacities.insert(opacities.end(),
-                         {point.value, Shortest(point.opacity), LinearMidpoint, LinearSharpness});
+// A list with a point to a line, indented by indent.
+std::string PointList(const std::vector<std::array<double, Stride>>& points,
+                      const std::string& indent) {
+    std::string text = "[";
+    for (std::size_t point = 0; point < points.size(); ++point) {
+        text += (point == 0 ? "\n" : ",\n") + indent + "  ";
+        for (std::size_t number = 0; number < Stride; ++number) {
+            text += (number == 0 ? "" : ", ") + Json(points[point][number]).dump();
+        }
     }
-    return {{"Name", table.Name()},
-            {"ColorSpace", "RGB"},
-            {"RGBPoints", colours},
-            {"Points", opacities}};
+    return text + "\n" + indent + "]";
+}
+
+// The name first and a point to a line, as people read and edit these files.
+std::string ObjectWithIndent(const PointTable& table, const std::string& indent) {
+    std::vector<std::array<double, Stride>> colours;
+    std::vector<std::array<double, Stride>> opacities;
+    for (const PointTable::Point& point : table.Points()) {
+        colours.push_back({point.value, Shortest(point.colour.x), Shortest(point.colour.y),
+                           Shortest(point.colour.z)});
+        opacities.push_back(
+            {point.value, Shortest(point.opacity), LinearMidpoint, LinearSharpness});
+    }
+    const std::string inner = indent + "  ";
+    return "{\n" + inner + "\"Name\": " + Json(table.Name()).dump() + ",\n" + inner +
+           "\"ColorSpace\": \"RGB\",\n" + inner + "\"RGBPoints\": " + PointList(colours, inner) +
+           ",\n" + inner + "\"Points\": " + PointList(opacities, inner) + "\n" + indent + "}";
 }
 
 Json Parse(const std::string& text) {
@@ -170,11 +185,11 @@ std::string TableFile::NameFor(const std::tm& time) {
 }
 
 std::string TableFile::ObjectText(const PointTable& table) {
-    return ToObject(table).dump();
+    return ObjectWithIndent(table, "");
 }
 
 std::string TableFile::ToText(const PointTable& table) {
-    return Json::array({ToObject(table)}).dump(2) + "\n";
+    return "[\n  " + ObjectWithIndent(table, "  ") + "\n]\n";
 }
 
 PointTable TableFile::FromText(const std::string& text, const std::string& fallbackName) {

@@ -3,6 +3,7 @@
 #include "corvane/scene/Camera.h"
 #include "corvane/scene/CropBox.h"
 #include "corvane/scene/FreshFile.h"
+#include "corvane/scene/TableFile.h"
 #include "corvane/scene/ViewportLayout.h"
 
 #include <nlohmann/json.hpp>
@@ -220,6 +221,18 @@ void ReadCuts(const Json& root, ViewSettings& view) {
     }
 }
 
+// A table of points came with table files; files without one, and null, mean the numbered table.
+void ReadPoints(const Json& root, ViewSettings& view) {
+    if (!root.contains("points") || root.at("points").is_null()) {
+        return;
+    }
+    try {
+        view.points = TableFile::FromObjectText(root.at("points").dump(), "table");
+    } catch (const std::runtime_error& failure) {
+        Invalid(std::string("\"points\": ") + failure.what());
+    }
+}
+
 } // namespace
 
 std::string ViewFile::NameFor(const std::tm& time) {
@@ -233,34 +246,35 @@ std::string ViewFile::ToText(const ViewSettings& view) {
     for (const float value : view.animatedAlpha) {
         alpha.push_back(value);
     }
-    const Json root = {{"format", FormatName},
-                       {"version", FormatVersion},
-                       {"size", {view.width, view.height}},
-                       {"table", static_cast<int>(view.table) + 1},
-                       {"densityWindow",
-                        {{"min", view.densityWindowMin},
-                         {"max", view.densityWindowMax},
-                         {"width", view.densityWindowWidth}}},
-                       {"step", view.step},
-                       {"steps", view.steps},
-                       {"animation",
-                        {{"sweepSeconds", view.animationTime},
-                         {"paused", view.paused},
-                         {"clock", view.clock},
-                         {"direction", view.clockDirection},
-                         {"alpha", alpha}}},
-                       {"camera",
-                        {{"position", ToJson(view.cameraPosition)},
-                         {"up", ToJson(view.cameraUp)},
-                         {"distance", view.cameraDistance}}},
-                       {"layout", ViewportLayout::Name(view.layout)},
-                       {"crosshair", view.crosshair ? Json(*view.crosshair) : Json()},
-                       {"crop", view.crop ? Json(*view.crop) : Json()},
-                       {"clipPlane", view.clipPlane
-                                         ? Json{{"normal", ToJson(view.clipPlane->normal)},
-                                                {"offset", view.clipPlane->offset},
-                                                {"flipped", view.clipPlane->flipped}}
-                                         : Json()}};
+    const Json root = {
+        {"format", FormatName},
+        {"version", FormatVersion},
+        {"size", {view.width, view.height}},
+        {"table", static_cast<int>(view.table) + 1},
+        {"points", view.points ? Json::parse(TableFile::ObjectText(*view.points)) : Json()},
+        {"densityWindow",
+         {{"min", view.densityWindowMin},
+          {"max", view.densityWindowMax},
+          {"width", view.densityWindowWidth}}},
+        {"step", view.step},
+        {"steps", view.steps},
+        {"animation",
+         {{"sweepSeconds", view.animationTime},
+          {"paused", view.paused},
+          {"clock", view.clock},
+          {"direction", view.clockDirection},
+          {"alpha", alpha}}},
+        {"camera",
+         {{"position", ToJson(view.cameraPosition)},
+          {"up", ToJson(view.cameraUp)},
+          {"distance", view.cameraDistance}}},
+        {"layout", ViewportLayout::Name(view.layout)},
+        {"crosshair", view.crosshair ? Json(*view.crosshair) : Json()},
+        {"crop", view.crop ? Json(*view.crop) : Json()},
+        {"clipPlane", view.clipPlane ? Json{{"normal", ToJson(view.clipPlane->normal)},
+                                            {"offset", view.clipPlane->offset},
+                                            {"flipped", view.clipPlane->flipped}}
+                                     : Json()}};
     return root.dump(2) + "\n";
 }
 
@@ -278,6 +292,7 @@ ViewSettings ViewFile::FromText(const std::string& text) {
     ViewSettings view;
     ReadSize(root, view);
     view.table = static_cast<TransferTable>(Integer(root, "table", 1, TableCount) - 1);
+    ReadPoints(root, view);
     ReadDensityWindow(root, view);
     view.step = Float(root, "step");
     view.steps = Integer(root, "steps", 0, MostSteps);
