@@ -5,7 +5,9 @@
 #include "corvane/runner/PointPicker.h"
 #include "corvane/runner/SceneHandover.h"
 #include "corvane/runner/StatisticsText.h"
+#include "corvane/runner/TableEditorPainter.h"
 #include "corvane/scene/PictureFile.h"
+#include "corvane/scene/TableFile.h"
 #include "corvane/scene/ViewFile.h"
 #include "corvane/window/Window.h"
 
@@ -102,6 +104,7 @@ Runner::Runner(int width, int height, IVolumeSource* volumeSource, const ViewReq
         m_menuEntries.push_back(GlutWrapper::MenuEntry(std::string(label), id++));
     }
     m_views.Resize(width, height);
+    m_tableEditor.Resize(width, height);
 }
 
 const std::vector<GlutWrapper::MenuEntry>& Runner::GetMenuEntries() const {
@@ -161,6 +164,7 @@ void Runner::Reshape(int width, int height) {
     m_render.Reshape(width, height);
     m_layoutPainter.Reshape(width, height);
     m_views.Resize(width, height);
+    m_tableEditor.Resize(width, height);
     m_width = width;
     m_height = height;
     m_changed = true;
@@ -227,6 +231,11 @@ void Runner::MouseEvent(const GlutWrapper::MouseState& mouseState) {
             ViewMoved();
         }
     }
+    if (m_tableEditor.HandleMouse(mouseState)) {
+        ShowEdits(m_tableEditor.Changed());
+        m_changed = true;
+        return;
+    }
     if (m_views.HandleMouse(mouseState)) {
         return;
     }
@@ -274,21 +283,27 @@ void Runner::Perform(KeyBindings::Command command) {
     switch (command) {
     case Command::AnimatedTable:
         m_scene.SelectTable(TransferTable::Animated);
+        TableChosen();
         break;
     case Command::SkinTable:
         m_scene.SelectTable(TransferTable::Skin);
+        TableChosen();
         break;
     case Command::BoneTable:
         m_scene.SelectTable(TransferTable::Bone);
+        TableChosen();
         break;
     case Command::SkinOverBoneTable:
         m_scene.SelectTable(TransferTable::SkinOverBone);
+        TableChosen();
         break;
     case Command::SoftTissueTable:
         m_scene.SelectTable(TransferTable::SoftTissue);
+        TableChosen();
         break;
     case Command::MaximumIntensity:
         m_scene.SelectTable(TransferTable::MaximumIntensity);
+        TableChosen();
         break;
     case Command::TurnLeft:
         ViewMoved();
@@ -308,6 +323,7 @@ void Runner::Perform(KeyBindings::Command command) {
         break;
     case Command::Reset:
         m_scene.Reset();
+        TableChosen();
         break;
     case Command::Save:
         m_saveRequested = true;
@@ -353,8 +369,42 @@ void Runner::Perform(KeyBindings::Command command) {
     case Command::FlipClipPlane:
         m_cuts.FlipPlane();
         break;
+    case Command::ToggleTableEditor:
+        ToggleTableEditor();
+        break;
+    case Command::RemoveTablePoint:
+        ShowEdits(m_tableEditor.RemoveAtPointer());
+        break;
+    case Command::CycleTableColour:
+        ShowEdits(m_tableEditor.CycleColourAtPointer());
+        break;
+    case Command::WriteTable:
+        SaveTable();
+        break;
     case Command::None:
         break;
+    }
+}
+
+void Runner::ToggleTableEditor() {
+    if (m_tableEditor.IsOpen()) {
+        m_tableEditor.Close();
+    } else {
+        m_tableEditor.Open(m_scene.TableAsPoints(), m_scene.GetEntryValues(),
+                           m_volumeShape.densityCounts);
+    }
+}
+
+void Runner::TableChosen() {
+    if (m_tableEditor.IsOpen()) {
+        m_tableEditor.Open(m_scene.TableAsPoints(), m_scene.GetEntryValues(),
+                           m_volumeShape.densityCounts);
+    }
+}
+
+void Runner::ShowEdits(bool changed) {
+    if (changed) {
+        m_scene.ShowPoints(m_tableEditor.Table());
     }
 }
 
@@ -380,6 +430,9 @@ void Runner::Draw(float elapsedTime) {
     }
     if (m_cuts.BoxShown() && m_views.GetLayout() == ViewLayout::Single) {
         DrawCropBox();
+    }
+    if (m_tableEditor.IsOpen()) {
+        TableEditorPainter::Draw(m_render, m_tableEditor);
     }
     if (m_overlayVisible) {
         DrawStatistics(elapsedTime);
@@ -486,10 +539,22 @@ void Runner::SaveView() {
                            });
 }
 
+// The editor's table while it is open, else the table shown, as points.
+void Runner::SaveTable() {
+    const PointTable table =
+        m_tableEditor.IsOpen() ? m_tableEditor.Table() : m_scene.TableAsPoints();
+    SaveInWorkingDirectory("the table",
+                           [&table](const std::filesystem::path& directory, const std::tm& time) {
+                               return TableFile::Save(directory, time, table);
+                           });
+}
+
 void Runner::DrawStatistics(float elapsedTime) {
     const ViewportLayout::Rectangle area = m_views.OverlayArea();
-    OverlayPainter::DrawStatistics(m_render, m_scene, elapsedTime, area.left + area.width,
-                                   area.bottom);
+    const TableEditor::Rectangle panel = m_tableEditor.Panel();
+    const int bottom =
+        m_tableEditor.IsOpen() ? std::max(area.bottom, panel.bottom + panel.height) : area.bottom;
+    OverlayPainter::DrawStatistics(m_render, m_scene, elapsedTime, area.left + area.width, bottom);
 }
 
 void Runner::PickPoint() {

@@ -10,6 +10,7 @@
 #include "corvane/scene/KeyBindings.h"
 #include "corvane/scene/LinkedViews.h"
 #include "corvane/scene/Scene.h"
+#include "corvane/scene/TableEditor.h"
 #include "corvane/scene/ViewRequest.h"
 #include "corvane/scene/VolumeCuts.h"
 #include "corvane/window/IKeyboardListener.h"
@@ -34,7 +35,8 @@ namespace Corvane {
 // from the cost of the frames before, and a full one follows as soon as they rest. The crop box and
 // the clip plane cut the volume (VolumeCuts); the box, when shown, is drawn over the picture, and
 // both are named at the top left while they cut anything. Dragging a face, Ctrl + wheel and Page
-// Up / Page Down move them at reduced resolution too.
+// Up / Page Down move them at reduced resolution too. The table editor, while open, lies along the
+// bottom (the statistics lines above it) and takes the mouse over it; each edit shows at once.
 class Runner : public GlutWrapper::IRunner,
                public GlutWrapper::IMenuListener,
                public GlutWrapper::IMouseListener,
@@ -74,6 +76,7 @@ public:
 
     bool HelpVisible() const { return m_helpVisible; }
     bool OverlayVisible() const { return m_overlayVisible; }
+    const TableEditor& GetTableEditor() const { return m_tableEditor; }
     float HintOpacity() const { return m_hint.Opacity(); }
 
 private:
@@ -89,6 +92,12 @@ private:
     void DrawHelp(int top);
     void SavePicture();
     void SaveView();
+    void SaveTable();
+    // Opens or closes the editor; a table chosen while it is open is edited from then on.
+    void ToggleTableEditor();
+    void TableChosen();
+    // The editor's table to the scene, when an edit changed it.
+    void ShowEdits(bool changed);
     void Perform(KeyBindings::Command command);
     CropBoxHandles CropHandles() const;
     void DrawCropBox();
@@ -105,6 +114,7 @@ private:
     LayoutPainter m_layoutPainter;
     SceneHandover::VolumeShape m_volumeShape;
     VolumeCuts m_cuts;
+    TableEditor m_tableEditor;
     int m_width;
     int m_height;
     float m_elapsedTime;

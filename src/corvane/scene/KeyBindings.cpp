@@ -15,6 +15,7 @@ constexpr int SpecialPageDown = 105;
 
 constexpr unsigned char Backspace = 8;
 constexpr unsigned char Escape = 27;
+constexpr unsigned char Delete = 127;
 
 } // namespace
 
@@ -56,6 +57,14 @@ KeyBindings::Command KeyBindings::ForKey(unsigned char key) {
         return Command::ToggleClipPlane;
     case 'P':
         return Command::FlipClipPlane;
+    case 't':
+        return Command::ToggleTableEditor;
+    case Delete:
+        return Command::RemoveTablePoint;
+    case 'k':
+        return Command::CycleTableColour;
+    case 'w':
+        return Command::WriteTable;
     case 'q':
     case Escape:
         return Command::Quit;
@@ -102,6 +111,8 @@ const std::vector<std::string>& KeyBindings::HelpLines() {
         "  l        layout: 3D, four-up, axial, coronal, sagittal",
         "  x        crosshair to the first visible point (3D)",
         "  Backsp   clear the ruler",
+        "  t        table editor: click adds a point, drag moves it,",
+        "           Delete removes, k colours; w saves the table",
         "  h, F1    show or hide this help",
         "  q, Esc   quit",
         "Mouse",
