@@ -174,13 +174,20 @@ TEST(TableEditor, TheHistogramRisesWithTheLogOfTheCounts) {
     EXPECT_EQ(editor.HighestText(), "255");
 }
 
+// Air outside a CT is its lowest density, at the plot's left edge, and the tallest bar.
 TEST(TableEditor, TheValuesTextsCarryTheScansUnit) {
     TableEditor editor;
     editor.Resize(Width, Height);
-    editor.Open(TwoPoints(), EntryValues::ForWindow(-1000.0, 500.0, 254, 256, "HU"),
-                std::vector<std::size_t>(256, 1));
+    std::vector<std::size_t> counts(256, 1);
+    counts[0] = 600000;
+    editor.Open(TwoPoints(), EntryValues::ForWindow(-1000.0, 500.0, 254, 256, "HU"), counts);
     EXPECT_EQ(editor.LowestText(), "-1000 HU");
     EXPECT_EQ(editor.HighestText(), "505.906 HU");
+    const std::array<float, 3> air = editor.HistogramBars()[0];
+    const TableEditor::Rectangle plot = editor.Plot();
+    EXPECT_EQ(air[0], static_cast<float>(plot.left));
+    EXPECT_GT(air[1], air[0] + 1.0f);
+    EXPECT_EQ(air[2], static_cast<float>(plot.bottom + plot.height));
 }
 
 } // namespace

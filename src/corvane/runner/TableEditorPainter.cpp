@@ -14,6 +14,7 @@ const Vector3 TableEditorPainter::PanelColour(0.05f, 0.05f, 0.08f);
 namespace {
 
 const Vector3 TextColour(1.0f, 1.0f, 1.0f);
+const Vector3 HintColour(0.7f, 0.7f, 0.75f);
 const float BarColour[3] = {0.38f, 0.38f, 0.42f};
 const float FrameColour[3] = {0.55f, 0.55f, 0.6f};
 const float CurveColour[3] = {1.0f, 0.85f, 0.2f};
@@ -128,8 +129,9 @@ void DrawGeometry(const TableEditor& editor, int width, int height) {
     glLoadIdentity();
 
     const std::vector<TableEditor::Place> places = editor.PointPlaces();
-    DrawHistogram(editor);
+    // The frame first: the lowest density's bar may be a pixel wide at the plot's edge.
     DrawFrame(editor.Plot());
+    DrawHistogram(editor);
     DrawBand(editor);
     DrawFrame(editor.Band());
     DrawCurve(editor, places);
@@ -153,8 +155,15 @@ void TableEditorPainter::Draw(Render& render, const TableEditor& editor) {
     DrawGeometry(editor, render.Width(), render.Height());
     const TableEditor::Rectangle plot = editor.Plot();
     const TableEditor::Rectangle band = editor.Band();
-    render.DrawText(editor.TitleText(), plot.left, plot.bottom + plot.height + TextRaise + 2,
-                    TextColour);
+    const int titleBaseline = plot.bottom + plot.height + TextRaise + 2;
+    const std::string title = editor.TitleText();
+    render.DrawText(title, plot.left, titleBaseline, TextColour);
+    // The hint at the right, where the title leaves room for it.
+    const std::string hint = TableEditor::HintText();
+    const int hintLeft = plot.left + plot.width - static_cast<int>(hint.size()) * GlyphWidth;
+    if (hintLeft >= plot.left + static_cast<int>(title.size() + 2) * GlyphWidth) {
+        render.DrawText(hint, hintLeft, titleBaseline, HintColour);
+    }
     render.DrawText(editor.LowestText(), band.left, panel.bottom + TextRaise, TextColour);
     const std::string highest = editor.HighestText();
     render.DrawText(highest, band.left + band.width - static_cast<int>(highest.size()) * GlyphWidth,

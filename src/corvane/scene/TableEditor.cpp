@@ -233,8 +233,11 @@ std::string TableEditor::HighestText() const {
 }
 
 std::string TableEditor::TitleText() const {
-    return "Table: " + m_table->Name() +
-           "   click adds a point, drag moves it, Delete removes it, k colour, w writes";
+    return "Table: " + m_table->Name();
+}
+
+std::string TableEditor::HintText() {
+    return "click add, drag move, Delete remove, k colour, w save";
 }
 
 } // namespace Corvane

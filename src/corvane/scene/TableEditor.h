@@ -76,12 +76,13 @@ public:
     // What the painter draws: the points' places, the histogram's bars as the x of each
     // density's left edge, its right edge and its top (log counts, the highest at the plot's
     // top), and the texts under the band (lowest and highest value with the unit) and above the
-    // plot (the table's name and how to edit).
+    // plot (the table's name, and how to edit).
     std::vector<Place> PointPlaces() const;
     std::vector<std::array<float, 3>> HistogramBars() const;
     std::string LowestText() const;
     std::string HighestText() const;
     std::string TitleText() const;
+    static std::string HintText();
 
 private:
     Place PointerPlace(const GlutWrapper::MouseState& mouseState) const;
