@@ -152,6 +152,13 @@ TEST(TableEditor, DeleteAndKActOnThePointUnderThePointer) {
 }
 
 TEST(TableEditor, TheHistogramRisesWithTheLogOfTheCounts) {
+    const std::vector<std::size_t> counted = TableEditor::CountDensities({0, 7, 7, 255, 7});
+    ASSERT_EQ(counted.size(), 256u);
+    EXPECT_EQ(counted[0], 1u);
+    EXPECT_EQ(counted[7], 3u);
+    EXPECT_EQ(counted[255], 1u);
+    EXPECT_EQ(counted[8], 0u);
+
     std::vector<std::size_t> counts(256, 0);
     counts[10] = 1000000;
     counts[100] = 999;

@@ -1,6 +1,7 @@
 #include "corvane/runner/Runner.h"
 
 #include "corvane/render/CropBoxOverlay.h"
+#include "corvane/render/VolumeReadBack.h"
 #include "corvane/runner/OverlayPainter.h"
 #include "corvane/runner/PointPicker.h"
 #include "corvane/runner/SceneHandover.h"
@@ -134,6 +135,10 @@ void Runner::SwapInFinerVolume() {
         m_volumeShape = SceneHandover::Show(*finer, m_scene, m_render);
         m_views.SetVolume(m_volumeShape.size, m_volumeShape.spacing);
         m_cuts.SetVolume(m_scene.GetBboxMin(), m_scene.GetBboxMax(), m_volumeShape.size);
+        m_densityCounts.clear();
+        if (m_tableEditor.IsOpen()) {
+            OpenTableEditor(m_tableEditor.Table());
+        }
         m_changed = true;
     }
 }
@@ -390,15 +395,21 @@ void Runner::ToggleTableEditor() {
     if (m_tableEditor.IsOpen()) {
         m_tableEditor.Close();
     } else {
-        m_tableEditor.Open(m_scene.TableAsPoints(), m_scene.GetEntryValues(),
-                           m_volumeShape.densityCounts);
+        OpenTableEditor(m_scene.TableAsPoints());
     }
+}
+
+void Runner::OpenTableEditor(const PointTable& table) {
+    if (m_densityCounts.empty()) {
+        m_densityCounts =
+            TableEditor::CountDensities(VolumeReadBack::Densities(m_volumeShape.size));
+    }
+    m_tableEditor.Open(table, m_scene.GetEntryValues(), m_densityCounts);
 }
 
 void Runner::TableChosen() {
     if (m_tableEditor.IsOpen()) {
-        m_tableEditor.Open(m_scene.TableAsPoints(), m_scene.GetEntryValues(),
-                           m_volumeShape.densityCounts);
+        OpenTableEditor(m_scene.TableAsPoints());
     }
 }
 

@@ -95,6 +95,9 @@ private:
     void SaveTable();
     // Opens or closes the editor; a table chosen while it is open is edited from then on.
     void ToggleTableEditor();
+    // Opens the editor on table; the histogram is counted from the renderer's volume the first
+    // time, since the CPU keeps no copy of it.
+    void OpenTableEditor(const PointTable& table);
     void TableChosen();
     // The editor's table to the scene, when an edit changed it.
     void ShowEdits(bool changed);
@@ -115,6 +118,8 @@ private:
     SceneHandover::VolumeShape m_volumeShape;
     VolumeCuts m_cuts;
     TableEditor m_tableEditor;
+    // How many voxels hold each density; empty until the editor first opens on this volume.
+    std::vector<std::size_t> m_densityCounts;
     int m_width;
     int m_height;
     float m_elapsedTime;

@@ -37,12 +37,7 @@ SceneHandover::VolumeShape SceneHandover::Show(const Volume& volume, Scene& scen
                 scene.GetSteps(), scene.GetCameraModelPosition(), scene.GetViewMatrix(),
                 scene.GetModelMatrix(), scene.GetBboxMin(), scene.GetBboxMax());
     render.SetVolumeBox(volume.BoxMin(), volume.BoxMax());
-    std::vector<std::size_t> counts(Scene::TransferFunctionEntries, 0);
-    const unsigned char* voxels = volume.Voxels().get();
-    for (std::size_t voxel = 0; voxel < volume.VoxelCount(); ++voxel) {
-        ++counts[voxels[voxel]];
-    }
-    return {volume.GetSize(), volume.GetSpacing(), volume.BoxMin(), volume.BoxMax(), counts};
+    return {volume.GetSize(), volume.GetSpacing(), volume.BoxMin(), volume.BoxMax()};
 }
 
 void SceneHandover::Upload(const Scene& scene, Render& render) {

@@ -6,7 +6,6 @@
 #include "corvane/volume/Volume.h"
 
 #include <cstddef>
-#include <vector>
 
 namespace Corvane {
 
@@ -24,8 +23,6 @@ public:
         // Where the volume lies in model space.
         Vector3 boxMin;
         Vector3 boxMax;
-        // How many voxels hold each density, for the table editor's histogram.
-        std::vector<std::size_t> densityCounts;
     };
 
     // Needs a current context. source may be null for the default volume file.

@@ -24,6 +24,8 @@ const int BandHeight = 14;
 const int BandGap = 6;
 // The panel takes at most this fraction of a short window's height.
 const int LeastShareOfHeight = 2;
+// Every value a byte can hold.
+const std::size_t DensityCount = 256;
 
 bool SameColour(const Vector3& a, const Vector3& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z;
@@ -45,6 +47,14 @@ bool TableEditor::Rectangle::Contains(float x, float y) const {
 TableEditor::TableEditor()
     : m_open(false), m_width(1), m_height(1), m_lowest(0.0), m_highest(1.0),
       m_leftDown(false), m_pointer{-1.0f, -1.0f}, m_changed(false) {}
+
+std::vector<std::size_t> TableEditor::CountDensities(const std::vector<unsigned char>& densities) {
+    std::vector<std::size_t> counts(DensityCount, 0);
+    for (const unsigned char density : densities) {
+        ++counts[density];
+    }
+    return counts;
+}
 
 void TableEditor::Open(const PointTable& table, const EntryValues& values,
                        const std::vector<std::size_t>& densityCounts) {

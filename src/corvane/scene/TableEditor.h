@@ -41,6 +41,8 @@ public:
 
     TableEditor();
 
+    // How many of the densities are each density, for Open.
+    static std::vector<std::size_t> CountDensities(const std::vector<unsigned char>& densities);
     // Opens on table, for the values the entries stand for and how many voxels hold each density.
     void Open(const PointTable& table, const EntryValues& values,
               const std::vector<std::size_t>& densityCounts);
