@@ -8,7 +8,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -33,9 +32,10 @@ const double LinearSharpness = 0.0;
 // A float as the shortest decimal that reads back to it, so that 0.93f is written 0.93.
 double Shortest(float number) {
     char text[32];
-    const std::to_chars_result end = std::to_chars(text, text + sizeof text - 1, number);
-    *end.ptr = '\0';
-    return std::strtod(text, nullptr);
+    const std::to_chars_result end = std::to_chars(text, text + sizeof text, number);
+    double shortest = number;
+    std::from_chars(text, end.ptr, shortest);
+    return shortest;
 }
 
 std::vector<double> Numbers(const Json& object, const char* name) {

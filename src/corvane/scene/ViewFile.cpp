@@ -246,36 +246,38 @@ std::string ViewFile::ToText(const ViewSettings& view) {
     for (const float value : view.animatedAlpha) {
         alpha.push_back(value);
     }
-    const Json root = {
-        {"format", FormatName},
-        {"version", FormatVersion},
-        {"size", {view.width, view.height}},
-        {"table", static_cast<int>(view.table) + 1},
-        {"points", view.points ? Json::parse(TableFile::ObjectText(*view.points)) : Json()},
-        {"densityWindow",
-         {{"min", view.densityWindowMin},
-          {"max", view.densityWindowMax},
-          {"width", view.densityWindowWidth}}},
-        {"step", view.step},
-        {"steps", view.steps},
-        {"animation",
-         {{"sweepSeconds", view.animationTime},
-          {"paused", view.paused},
-          {"clock", view.clock},
-          {"direction", view.clockDirection},
-          {"alpha", alpha}}},
-        {"camera",
-         {{"position", ToJson(view.cameraPosition)},
-          {"up", ToJson(view.cameraUp)},
-          {"distance", view.cameraDistance}}},
-        {"layout", ViewportLayout::Name(view.layout)},
-        {"crosshair", view.crosshair ? Json(*view.crosshair) : Json()},
-        {"crop", view.crop ? Json(*view.crop) : Json()},
-        {"clipPlane", view.clipPlane ? Json{{"normal", ToJson(view.clipPlane->normal)},
-                                            {"offset", view.clipPlane->offset},
-                                            {"flipped", view.clipPlane->flipped}}
-                                     : Json()}};
-    return root.dump(2) + "\n";
+    const Json root = {{"format", FormatName},
+                       {"version", FormatVersion},
+                       {"size", {view.width, view.height}},
+                       {"table", static_cast<int>(view.table) + 1},
+                       {"densityWindow",
+                        {{"min", view.densityWindowMin},
+                         {"max", view.densityWindowMax},
+                         {"width", view.densityWindowWidth}}},
+                       {"step", view.step},
+                       {"steps", view.steps},
+                       {"animation",
+                        {{"sweepSeconds", view.animationTime},
+                         {"paused", view.paused},
+                         {"clock", view.clock},
+                         {"direction", view.clockDirection},
+                         {"alpha", alpha}}},
+                       {"camera",
+                        {{"position", ToJson(view.cameraPosition)},
+                         {"up", ToJson(view.cameraUp)},
+                         {"distance", view.cameraDistance}}},
+                       {"layout", ViewportLayout::Name(view.layout)},
+                       {"crosshair", view.crosshair ? Json(*view.crosshair) : Json()},
+                       {"crop", view.crop ? Json(*view.crop) : Json()},
+                       {"clipPlane", view.clipPlane
+                                         ? Json{{"normal", ToJson(view.clipPlane->normal)},
+                                                {"offset", view.clipPlane->offset},
+                                                {"flipped", view.clipPlane->flipped}}
+                                         : Json()}};
+    // A table of points when one is shown, else null.
+    Json saved = root;
+    saved["points"] = view.points ? Json::parse(TableFile::ObjectText(*view.points)) : Json();
+    return saved.dump(2) + "\n";
 }
 
 ViewSettings ViewFile::FromText(const std::string& text) {
