@@ -5,6 +5,9 @@
 #   tools/setup.sh            what building and running the viewer needs
 #   tools/setup.sh --tests    that, and what the tests need: GoogleTest, a virtual display and
 #                             its tools, and the Windows cross-build
+#   tools/setup.sh --comparison  that, and VTK with a virtual display, for comparing pictures
+#                             with VTK's ray caster (docs/quality.md); neither the build nor the
+#                             tests need it
 set -euo pipefail
 
 viewer_packages=(
@@ -23,12 +26,14 @@ test_packages=(
     xvfb xauth xdotool imagemagick x11-apps gzip
     g++-mingw-w64-x86-64-posix wine64
 )
+comparison_packages=(libvtk9-dev xvfb xauth)
 
 packages=("${viewer_packages[@]}")
 case "${1:-}" in
     "") ;;
     --tests) packages+=("${test_packages[@]}") ;;
-    *) echo "usage: tools/setup.sh [--tests]" >&2; exit 2 ;;
+    --comparison) packages+=("${comparison_packages[@]}") ;;
+    *) echo "usage: tools/setup.sh [--tests|--comparison]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -9,6 +9,8 @@
 #include "OmeZarrStore.h"
 #include "ProgressReporter.h"
 #include "PyramidLoader.h"
+#include "RegionLoader.h"
+#include "ScanVolume.h"
 #include "SyntheticScan.h"
 #include "SyntheticScanWriter.h"
 #include "support/TemporaryWorkingDirectory.h"
@@ -201,6 +203,60 @@ TEST_F(RawPyramidTest, ALevelLoadsBehindTheViewAsTheViewersVolume) {
     EXPECT_EQ(volume->Depth(), 11);
     // The raw axes run along the viewer's: voxel for voxel.
     EXPECT_EQ(volume->Voxels()[(4 * 20 + 3) * 300 + 17], window.Map(RawValue(17, 3, 4)));
+    EXPECT_FALSE(loader.Take());
+}
+
+// A crop box of the coarse level's volume comes in at level 0, holding the scan's own values, and
+// lies where the box was drawn to within a level-0 voxel.
+TEST_F(RawPyramidTest, ACropBoxLoadsAtLevel0WithTheScansOwnValues) {
+    const auto store = std::make_shared<const OmeZarrStore>(OmeZarrStore::Open(output));
+    ASSERT_EQ(store->Levels().size(), 2u);
+    const VolumeGeometry shownGrid = ScanVolume::NativeGrid(store->Levels()[1].geometry, 1);
+    const RegionChoice::Fractions low = {0.2, 0.25, 0.3};
+    const RegionChoice::Fractions high = {0.5, 0.75, 0.8};
+    std::vector<VolumeGeometry> levels;
+    for (const OmeZarrStore::Level& level : store->Levels()) {
+        levels.push_back(level.geometry);
+    }
+    const VolumeLimits limits{2048, std::size_t{1} << 30};
+    const std::optional<RegionChoice> choice =
+        RegionChoice::For(levels, shownGrid, low, high, std::size_t{1} << 30, limits, 6);
+    ASSERT_TRUE(choice);
+    ASSERT_EQ(choice->Level(), 0u);
+    const IntensityWindow window(0.0, 60000.0);
+    RegionLoader loader(store, *choice, shownGrid, window, 0.0f, limits);
+    std::optional<RegionLoader::Region> region;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!region && loader.Failure().empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        region = loader.Take();
+    }
+    ASSERT_TRUE(region) << loader.Failure();
+    const ZarrArray::Box& box = choice->Box();
+    const Volume& volume = region->volume;
+    ASSERT_EQ(volume.Width(), static_cast<int>(box.size[0]));
+    ASSERT_EQ(volume.Height(), static_cast<int>(box.size[1]));
+    ASSERT_EQ(volume.Depth(), static_cast<int>(box.size[2]));
+    const unsigned char* voxel = volume.Voxels().get();
+    for (std::size_t z = 0; z < box.size[2]; ++z) {
+        for (std::size_t y = 0; y < box.size[1]; ++y) {
+            for (std::size_t x = 0; x < box.size[0]; ++x) {
+                ASSERT_EQ(*voxel++, window.Map(RawValue(box.start[0] + x, box.start[1] + y,
+                                                        box.start[2] + z)))
+                    << x << ", " << y << ", " << z;
+            }
+        }
+    }
+    const Index3& finest = RawSize;
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        const double voxel0 = store->Levels()[0].geometry.spacing[axis] /
+                              (shownGrid.spacing[axis] * static_cast<double>(shownGrid.size[axis]));
+        EXPECT_LE(region->placement[0][axis], low[axis] + 1e-9) << axis;
+        EXPECT_GT(region->placement[0][axis], low[axis] - voxel0) << axis;
+        EXPECT_GE(region->placement[1][axis], high[axis] - 1e-9) << axis;
+        EXPECT_LT(region->placement[1][axis], high[axis] + voxel0) << axis;
+        EXPECT_LT(box.size[axis], finest[axis]) << axis;
+    }
     EXPECT_FALSE(loader.Take());
 }
 

@@ -4,10 +4,10 @@
 #include "SyntheticScan.h"
 #include "SyntheticScanWriter.h"
 #include "support/ChildProcess.h"
+#include "support/PngPicture.h"
 #include "support/TemporaryWorkingDirectory.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sys/stat.h>
 
 extern "C" {
@@ -28,26 +28,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgb;
-};
+using Picture = PngPicture;
 
 Picture ReadPng(const std::filesystem::path& path) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    Picture picture;
-    if (!png_image_begin_read_from_file(&png, path.string().c_str())) {
-        ADD_FAILURE() << "not a PNG file: " << path;
-        return picture;
-    }
-    png.format = PNG_FORMAT_RGB;
-    picture.rgb.resize(PNG_IMAGE_SIZE(png));
-    EXPECT_TRUE(png_image_finish_read(&png, nullptr, picture.rgb.data(), 0, nullptr));
-    picture.width = static_cast<int>(png.width);
-    picture.height = static_cast<int>(png.height);
-    return picture;
+    return PngPicture::Read(path);
 }
 
 struct Outcome {
@@ -105,17 +89,19 @@ TEST_F(RenderProgramTest, DrawsWithoutADisplayAndATurntableStartsWithTheStillPic
     EXPECT_EQ(picture.width, 200);
     EXPECT_EQ(picture.height, 150);
     const Picture first = ReadPng("spin-0001.png");
-    EXPECT_TRUE(first.rgb == picture.rgb) << "the turntable's first frame is not the still";
-    EXPECT_FALSE(ReadPng("spin-0002.png").rgb == picture.rgb) << "the turntable does not turn";
+    EXPECT_TRUE(first.topDownRgb == picture.topDownRgb)
+        << "the turntable's first frame is not the still";
+    EXPECT_FALSE(ReadPng("spin-0002.png").topDownRgb == picture.topDownRgb)
+        << "the turntable does not turn";
     EXPECT_TRUE(std::filesystem::exists("spin-0003.png"));
     EXPECT_FALSE(std::filesystem::exists("spin-0004.png"));
 
     // The overlay only when asked for: the statistics' blue text at the bottom right.
     const auto blueText = [](const Picture& shown) {
         int count = 0;
-        for (std::size_t pixel = 0; pixel + 2 < shown.rgb.size(); pixel += 3) {
-            count +=
-                shown.rgb[pixel] < 40 && shown.rgb[pixel + 1] < 40 && shown.rgb[pixel + 2] > 200;
+        for (std::size_t pixel = 0; pixel + 2 < shown.topDownRgb.size(); pixel += 3) {
+            count += shown.topDownRgb[pixel] < 40 && shown.topDownRgb[pixel + 1] < 40 &&
+                     shown.topDownRgb[pixel + 2] > 200;
         }
         return count;
     };
@@ -146,9 +132,9 @@ TEST_F(RenderProgramTest, ALayoutDrawsItsViewsAndThe3DViewAsAlone) {
     for (int row = 0; row < 75; ++row) {
         for (int x = 0; x < 100; ++x) {
             const unsigned char* shown =
-                &four.rgb[3 * (static_cast<std::size_t>(row) * 202 + 102 + x)];
+                &four.topDownRgb[3 * (static_cast<std::size_t>(row) * 202 + 102 + x)];
             const unsigned char* expected =
-                &alone.rgb[3 * (static_cast<std::size_t>(row) * 100 + x)];
+                &alone.topDownRgb[3 * (static_cast<std::size_t>(row) * 100 + x)];
             const bool letter = shown[0] == 255 && shown[1] > 200 && shown[1] < 230 &&
                                 shown[2] > 100 && shown[2] < 130;
             if (!letter) {
@@ -166,7 +152,8 @@ TEST_F(RenderProgramTest, ALayoutDrawsItsViewsAndThe3DViewAsAlone) {
     int grey = 0;
     for (int row = 0; row < 75; ++row) {
         for (int x = 0; x < 100; ++x) {
-            const unsigned char* pixel = &four.rgb[3 * (static_cast<std::size_t>(row) * 202 + x)];
+            const unsigned char* pixel =
+                &four.topDownRgb[3 * (static_cast<std::size_t>(row) * 202 + x)];
             grey += pixel[0] > 40 && pixel[0] == pixel[1] && pixel[1] == pixel[2] ? 1 : 0;
         }
     }

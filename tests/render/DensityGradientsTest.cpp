@@ -96,38 +96,34 @@ TEST(DensityGradientsTest, StoredDifferencesComeBackWithinOne) {
     }
 }
 
-// The difference spans 1/128 of the cube to each side, at least one voxel: two voxels along the
-// viewer's 256-voxel axes, where it then equals the shading's change over 1/64 of the cube as is.
-TEST(DensityGradientsTest, ReachIsAHundredAndTwentyEighthOfTheAxis) {
+// A difference spans two voxels, 2 / voxels of the cube; the shading wants the change over 1/64.
+TEST(DensityGradientsTest, ScaleTurnsTwoVoxelsIntoASixtyFourthOfTheCube) {
     const struct {
-        int voxels, reach;
+        int voxels;
         float scale;
-    } cases[] = {{1, 1, 1.0f / 128.0f}, {32, 1, 0.25f}, {128, 1, 1.0f}, {191, 1, 191.0f / 128.0f},
-                 {192, 2, 0.75f},       {256, 2, 1.0f}, {384, 3, 1.0f}};
+    } cases[] = {{1, 1.0f / 128.0f}, {128, 1.0f}, {256, 2.0f}, {512, 4.0f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.voxels);
-        EXPECT_EQ(DensityGradients::Reach(c.voxels), c.reach);
         EXPECT_FLOAT_EQ(DensityGradients::Scale(c.voxels), c.scale);
     }
 }
 
-TEST(DensityGradientsTest, LongAxesDifferOverTwoVoxels) {
+// Long axes difference their neighbours too: a wider stencil blurs fine relief.
+TEST(DensityGradientsTest, LongAxesDifferTheirNeighbours) {
     std::vector<unsigned char> voxels = Volume(2, 256, 1);
     voxels[2 * 100] = 200;
     const DensityGradients gradients(voxels.data(), 2, 256, 1);
     const struct {
         int y, difference;
-    } cases[] = {{97, 0}, {98, 200}, {99, 0}, {100, 0}, {101, 0}, {102, -200}, {103, 0}};
+    } cases[] = {{98, 0}, {99, 200}, {100, 0}, {101, -200}, {102, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.y);
         EXPECT_EQ(Decoded(gradients, 2, 0, c.y, 0).y, c.difference);
     }
-    EXPECT_EQ(Decoded(gradients, 2, 0, 0, 0).y, 0) << "the zero border two voxels out";
 }
 
 // A scan's gradients go to the texture a slab at a time; slabs of any thickness, the last one
-// short, give what one pass over the whole volume gives, across an axis that differences over two
-// slices.
+// short, give what one pass over the whole volume gives, across the slices each difference spans.
 TEST(DensityGradientsTest, SlabsOfAnyThicknessMatchTheWholeVolume) {
     const int width = 5;
     const int height = 3;
@@ -137,7 +133,6 @@ TEST(DensityGradientsTest, SlabsOfAnyThicknessMatchTheWholeVolume) {
         voxels[index] = static_cast<unsigned char>(index * 37 % 251);
     }
     const DensityGradients gradients(voxels.data(), width, height, depth);
-    ASSERT_EQ(DensityGradients::Reach(depth), 2);
     const std::vector<unsigned char> whole = SliceTexels(gradients, 0, depth);
     for (const int thickness : {1, 2, 7, 64}) {
         std::vector<unsigned char> slabs;

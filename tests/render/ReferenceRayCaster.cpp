@@ -3,7 +3,10 @@
 #include "corvane/render/Render.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
+#include <optional>
 #include <stdexcept>
 
 namespace Corvane::Testing {
@@ -185,7 +188,21 @@ Image ReferenceRayCaster::Render(const Settings& settings, int width, int height
                     corners += HitsProxy(settings, corner.origin, corner.direction) ? 1 : 0;
                 }
             }
-            if ((corners != 0 && corners != 4) ||
+            // Where a plane's edge or the line where two planes meet crosses the pixel, coverage
+            // depends on rasterisation rules too.
+            std::array<int, 4> cornerPlanes{};
+            std::size_t cornerIndex = 0;
+            for (const double dx : {-0.5, 0.5}) {
+                for (const double dy : {-0.5, 0.5}) {
+                    const std::optional<PlaneCrossing> crossing =
+                        SlicePlaneCrossing(settings, PixelRay(settings, inverseMvp, x + 0.5 + dx,
+                                                              y + 0.5 + dy, width, height));
+                    cornerPlanes[cornerIndex++] = crossing ? crossing->axis : -1;
+                }
+            }
+            const bool planeEdge =
+                std::count(cornerPlanes.begin(), cornerPlanes.end(), cornerPlanes[0]) != 4;
+            if ((corners != 0 && corners != 4) || planeEdge ||
                 (settings.maximumIntensity && WindowEndDecides(settings, ray, PixelOffset(x, y)))) {
                 image.Ignore(x, y);
             }
@@ -265,7 +282,13 @@ Image::Rgb ReferenceRayCaster::Shade(const Settings& settings, const Ray& ray, f
         gathered = settings.maximumIntensity ? MarchMaximum(settings, ray, samples)
                                              : March(settings, ray, samples);
     }
-    const double background[3] = {BackgroundRed, BackgroundGreen, BackgroundBlue};
+    double background[3] = {BackgroundRed, BackgroundGreen, BackgroundBlue};
+    if (const std::optional<PlaneCrossing> crossing = SlicePlaneCrossing(settings, ray)) {
+        const double grey = SlicePlaneGrey(settings, ray, crossing->distance);
+        background[0] = grey;
+        background[1] = grey;
+        background[2] = grey;
+    }
     double colour[3];
     for (int channel = 0; channel < 3; ++channel) {
         colour[channel] =
@@ -311,6 +334,9 @@ ReferenceRayCaster::Samples ReferenceRayCaster::ShownSamples(const Settings& set
     Interval shown = SlabTest(ray.origin, ray.direction, ProxyMin(settings), ProxyMax(settings));
     shown.enter = std::max(shown.enter, 0.0);
     shown = KeptByClipPlane(settings, ray.origin, ray.direction, shown);
+    if (const std::optional<PlaneCrossing> crossing = SlicePlaneCrossing(settings, ray)) {
+        shown.leave = crossing->distance;
+    }
     const double step = settings.step;
     Samples samples{std::max(box.enter, 0.0) + offset * step, 0, 0};
     if (shown.leave < samples.firstDistance) {
@@ -333,7 +359,7 @@ ReferenceRayCaster::Rgba ReferenceRayCaster::March(const Settings& settings, con
         const Rgba material = Lookup(Density(point));
         if (material[3] > 0.0) {
             const std::array<double, 3> colour =
-                Lit({material[0], material[1], material[2]}, point, Scale(ray.direction, -1.0));
+                Lit({material[0], material[1], material[2]}, point, TowardsLight(settings));
             const double alpha =
                 1.0 - std::pow(1.0 - std::min(material[3], 1.0), step / Render::ReferenceStep);
             const double weight = (1.0 - gathered[3]) * alpha;
@@ -420,28 +446,27 @@ double ReferenceRayCaster::Density(const Vec& point) const {
            255.0;
 }
 
-// Per voxel the difference between the voxels r ahead and behind (r: 1/128 of the cube, at least
-// one voxel), kept in a byte as floor((d + 256) / 2) and read back as 2b - 256; outside the grid no
-// difference. Interpolated, then scaled to the change over 1/64 of the cube.
+// Per voxel the difference between the voxels ahead and behind, kept in a byte as floor((d + 256) /
+// 2) and read back as 2b - 256; outside the grid no difference. Interpolated, then scaled to the
+// change over 1/64 of the cube.
 ReferenceRayCaster::Vec ReferenceRayCaster::Gradient(const Vec& point) const {
     const int sizes[3] = {m_volume.Width(), m_volume.Height(), m_volume.Depth()};
     Vec gradient{};
     for (int axis = 0; axis < 3; ++axis) {
-        const int reach = std::max(1, (sizes[axis] + 64) / 128);
-        const auto storedDifference = [this, axis, reach, &sizes](int i, int j, int k) {
+        const auto storedDifference = [this, axis, &sizes](int i, int j, int k) {
             if (i < 0 || j < 0 || k < 0 || i >= sizes[0] || j >= sizes[1] || k >= sizes[2]) {
                 return 0.0;
             }
             int ahead[3] = {i, j, k};
             int behind[3] = {i, j, k};
-            ahead[axis] += reach;
-            behind[axis] -= reach;
+            ++ahead[axis];
+            --behind[axis];
             const int difference = m_volume.Voxel(ahead[0], ahead[1], ahead[2]) -
                                    m_volume.Voxel(behind[0], behind[1], behind[2]);
             const int stored = (difference + 256) / 2;
             return static_cast<double>(2 * stored - 256);
         };
-        gradient[axis] = Trilinear(point, storedDifference) / 255.0 * sizes[axis] / (128.0 * reach);
+        gradient[axis] = Trilinear(point, storedDifference) / 255.0 * sizes[axis] / 128.0;
     }
     return gradient;
 }
@@ -464,14 +489,22 @@ ReferenceRayCaster::Rgba ReferenceRayCaster::Lookup(double density) const {
     return result;
 }
 
+// The view axis out of the screen in model space: one directional headlight for the picture.
+ReferenceRayCaster::Vec ReferenceRayCaster::TowardsLight(const Settings& settings) {
+    const std::array<double, 16> viewToModel =
+        Inverse(Product(ToDoubles(settings.view), ToDoubles(settings.model)));
+    const Vec axis{viewToModel[2], viewToModel[6], viewToModel[10]};
+    return Scale(axis, 1.0 / std::sqrt(Dot(axis, axis)));
+}
+
 std::array<double, 3> ReferenceRayCaster::Lit(const std::array<double, 3>& colour, const Vec& point,
-                                              const Vec& toEye) const {
+                                              const Vec& towardsLight) const {
     const Vec gradient = Gradient(point);
     const double strength = std::sqrt(Dot(gradient, gradient));
     if (strength <= 0.0) {
         return colour;
     }
-    const double facing = std::fabs(Dot(Scale(gradient, 1.0 / strength), toEye));
+    const double facing = std::fabs(Dot(Scale(gradient, 1.0 / strength), towardsLight));
     const double weight = std::min(strength / FullShadingGradient, 1.0);
     std::array<double, 3> result{};
     for (int channel = 0; channel < 3; ++channel) {
@@ -480,6 +513,54 @@ std::array<double, 3> ReferenceRayCaster::Lit(const std::array<double, 3>& colou
         result[channel] = colour[channel] + (lit - colour[channel]) * weight;
     }
     return result;
+}
+
+std::optional<ReferenceRayCaster::PlaneCrossing>
+ReferenceRayCaster::SlicePlaneCrossing(const Settings& settings, const Ray& ray) const {
+    if (!settings.slicePlanesPoint || !HitsProxy(settings, ray.origin, ray.direction)) {
+        return std::nullopt;
+    }
+    Interval shown = SlabTest(ray.origin, ray.direction, ProxyMin(settings), ProxyMax(settings));
+    shown.enter = std::max(shown.enter, 0.0);
+    shown = KeptByClipPlane(settings, ray.origin, ray.direction, shown);
+    const Vec point = ToVec(*settings.slicePlanesPoint);
+    std::optional<PlaneCrossing> nearest;
+    for (int axis = 0; axis < 3; ++axis) {
+        const double distance = (point[axis] - ray.origin[axis]) / ray.direction[axis];
+        if (distance >= shown.enter && distance <= shown.leave &&
+            (!nearest || distance < nearest->distance)) {
+            nearest = PlaneCrossing{distance, axis};
+        }
+    }
+    return nearest;
+}
+
+// Trilinear within the edge voxels' centres, as the slice program samples.
+double ReferenceRayCaster::SlicePlaneGrey(const Settings& settings, const Ray& ray,
+                                          double distance) const {
+    const std::array<int, 3> voxels = {m_volume.Width(), m_volume.Height(), m_volume.Depth()};
+    Vec point{};
+    for (std::size_t axis = 0; axis < point.size(); ++axis) {
+        const double firstCentre = 0.5 / voxels[axis];
+        point[axis] = std::clamp(ray.origin[axis] + distance * ray.direction[axis], firstCentre,
+                                 1.0 - firstCentre);
+    }
+    const double density = Density(point) * 255.0;
+    const double windowWidth =
+        std::max(static_cast<double>(settings.densityWindowMax - settings.densityWindowMin), 1.0);
+    return std::clamp((density - settings.densityWindowMin) / windowWidth, 0.0, 1.0);
+}
+
+std::optional<double> ReferenceRayCaster::OpacityAtSlicePlane(const Settings& settings, int x,
+                                                              int y, int width, int height) const {
+    const std::array<double, 16> inverseMvp =
+        Inverse(Product(Product(ToDoubles(settings.projection), ToDoubles(settings.view)),
+                        ToDoubles(settings.model)));
+    const Ray ray = PixelRay(settings, inverseMvp, x + 0.5, y + 0.5, width, height);
+    if (!SlicePlaneCrossing(settings, ray)) {
+        return std::nullopt;
+    }
+    return March(settings, ray, ShownSamples(settings, ray, PixelOffset(x, y)))[3];
 }
 
 } // namespace Corvane::Testing

@@ -39,6 +39,9 @@ public:
         bool maximumIntensity = false;
         int densityWindowMin = 0;
         int densityWindowMax = 255;
+        // Slice planes through this point (texture space) drawn in the picture, as
+        // SlicePlanesPainter draws them: opaque, grey through the density window.
+        std::optional<Vector3> slicePlanesPoint = std::nullopt;
     };
 
     // table: 256 RGBA entries, as handed to the renderer.
@@ -57,6 +60,11 @@ public:
     // opacity passes opacity; none where it never does.
     std::optional<std::array<double, 3>> FirstPassing(const Settings& settings, int x, int y,
                                                       int width, int height, double opacity) const;
+
+    // The opacity pixel (x, y)'s march has gathered where its ray reaches a slice plane; none
+    // where it reaches none.
+    std::optional<double> OpacityAtSlicePlane(const Settings& settings, int x, int y, int width,
+                                              int height) const;
 
     static constexpr double BackgroundRed = 0.5;
     static constexpr double BackgroundGreen = 0.5;
@@ -81,6 +89,14 @@ private:
         int end;
     };
     Samples ShownSamples(const Settings& settings, const Ray& ray, double offset) const;
+    struct PlaneCrossing {
+        double distance;
+        int axis;
+    };
+    // Where the ray first crosses a slice plane within what shows.
+    std::optional<PlaneCrossing> SlicePlaneCrossing(const Settings& settings, const Ray& ray) const;
+    // The plane's grey where the ray crosses it.
+    double SlicePlaneGrey(const Settings& settings, const Ray& ray, double distance) const;
     Rgba March(const Settings& settings, const Ray& ray, const Samples& samples) const;
     Rgba MarchMaximum(const Settings& settings, const Ray& ray, const Samples& samples) const;
     // Whether a sample within half a density of the window's ends could decide the pixel: the
@@ -92,8 +108,9 @@ private:
     double Density(const Vec& point) const;
     Vec Gradient(const Vec& point) const;
     Rgba Lookup(double density) const;
+    static Vec TowardsLight(const Settings& settings);
     std::array<double, 3> Lit(const std::array<double, 3>& colour, const Vec& point,
-                              const Vec& toEye) const;
+                              const Vec& towardsLight) const;
 
     const SyntheticVolume& m_volume;
     std::array<Rgba, 256> m_table;

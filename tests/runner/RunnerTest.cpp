@@ -1,4 +1,5 @@
 #include "corvane/runner/Runner.h"
+#include "corvane/render/VolumeReadBack.h"
 #include "corvane/runner/SceneHandover.h"
 
 #include "corvane/scene/Scene.h"
@@ -27,6 +28,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -133,6 +135,37 @@ public:
 
 private:
     TransferTable m_startTable;
+};
+
+// A solid volume whose crop box comes in, when asked for, as 8 x 8 x 8 voxels of density 100
+// lying exactly in the box.
+class DetailVolumeSource : public SolidVolumeSource {
+public:
+    using Fractions = std::array<double, 3>;
+
+    DetailVolumeSource() : SolidVolumeSource(TransferTable::MaximumIntensity) {}
+
+    void RequestDetail(const Fractions& low, const Fractions& high) override {
+        requests.push_back({low, high});
+        const bool whole = low == Fractions{0, 0, 0} && high == Fractions{1, 1, 1};
+        m_waiting = !whole;
+    }
+    std::optional<Detail> TakeDetail() override {
+        if (!m_waiting) {
+            return std::nullopt;
+        }
+        m_waiting = false;
+        const Volume::Size size = {8, 8, 8};
+        boost::shared_array<unsigned char> voxels(new unsigned char[Volume::VoxelCount(size)]);
+        std::fill_n(voxels.get(), Volume::VoxelCount(size), static_cast<unsigned char>(100));
+        return Detail{Volume(size, {1.0f, 1.0f, 1.0f}, voxels), requests.back()[0],
+                      requests.back()[1]};
+    }
+
+    std::vector<std::array<Fractions, 2>> requests;
+
+private:
+    bool m_waiting = false;
 };
 
 class RunnerTest : public ::testing::Test {
@@ -565,6 +598,44 @@ TEST_F(RunnerTest, TheCutsReachTheShaderOnTheNextFrame) {
     EXPECT_EQ(GlReadBack::UniformFloats("clipPlane", 4),
               (std::vector<float>{kept[0], kept[1], kept[2], kept[3]}));
     EXPECT_NEAR(kept[3], -(0.5f + 1.0f / 256), 1e-6f) << "a voxel beyond the middle";
+}
+
+// The crop box is asked for in the volume's own fractions; its detail replaces the volume, placed
+// in the box, until the slice planes show (or the box changes), and the volume comes back whole.
+TEST_F(RunnerTest, TheCropBoxComesInDetailAndTheWholeVolumeComesBack) {
+    DetailVolumeSource source;
+    Runner runner(Width, Height, &source);
+    runner.Init();
+    runner.Reshape(8, 6);
+    runner.Frame(0.1f);
+    runner.GetCuts().SetBox(CropBox::Parse("0:0.5,0.25:1,0:1"));
+    runner.Frame(0.1f);
+    ASSERT_FALSE(source.requests.empty());
+    EXPECT_EQ(source.requests.back()[0], (DetailVolumeSource::Fractions{0.5, 0.25, 0.0}));
+    EXPECT_EQ(source.requests.back()[1], (DetailVolumeSource::Fractions{1.0, 1.0, 1.0}));
+    runner.Frame(0.1f);
+    EXPECT_EQ(UniformVector("volumeSize"), (std::array<float, 3>{8.0f, 8.0f, 8.0f}));
+    EXPECT_EQ(UniformVector("volumeBoxMin"), (std::array<float, 3>{0.5f, 0.25f, 0.0f}));
+    EXPECT_EQ(VolumeReadBack::Densities({8, 8, 8}),
+              std::vector<unsigned char>(8 * 8 * 8, static_cast<unsigned char>(100)));
+
+    const std::size_t asked = source.requests.size();
+    runner.KeyPressed('g');
+    runner.Frame(0.1f);
+    EXPECT_EQ(UniformVector("volumeSize"), (std::array<float, 3>{16.0f, 16.0f, 16.0f}));
+    EXPECT_EQ(UniformVector("volumeBoxMin"), (std::array<float, 3>{0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(VolumeReadBack::Densities({16, 16, 16}),
+              std::vector<unsigned char>(16 * 16 * 16, static_cast<unsigned char>(240)));
+    ASSERT_EQ(source.requests.size(), asked + 1) << "the detail in flight is called off";
+    EXPECT_EQ(source.requests.back()[1], (DetailVolumeSource::Fractions{1.0, 1.0, 1.0}));
+
+    runner.KeyPressed('g');
+    runner.Frame(0.1f);
+    runner.Frame(0.1f);
+    EXPECT_EQ(UniformVector("volumeSize"), (std::array<float, 3>{8.0f, 8.0f, 8.0f}));
+    runner.KeyPressed('C');
+    runner.Frame(0.1f);
+    EXPECT_EQ(UniformVector("volumeSize"), (std::array<float, 3>{16.0f, 16.0f, 16.0f}));
 }
 
 // A scan opened by name starts with its source's still table, draws nothing more once nothing

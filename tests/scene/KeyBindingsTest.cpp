@@ -36,6 +36,8 @@ TEST(KeyBindings, EveryKeyOfTheControls) {
         {27, Command::Quit},
         {'l', Command::CycleLayout},
         {'x', Command::PickPoint},
+        {'g', Command::ToggleSlicePlanes},
+        {'G', Command::None},
         {8, Command::ClearRuler},
         {'L', Command::None},
         {'0', Command::None},

@@ -1,9 +1,8 @@
 #include "corvane/scene/PictureFile.h"
+#include "support/PngPicture.h"
 #include "support/TemporaryWorkingDirectory.h"
 
 #include <gtest/gtest.h>
-
-#include <png.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -42,29 +41,6 @@ const std::vector<unsigned char> BottomUp = {
     255, 0,  0,  0,  255, 0,  0,  0,  255, // top row
 };
 
-struct Png {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> topDownRgb;
-};
-
-Png ReadPng(const std::filesystem::path& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    Png png;
-    if (!png_image_begin_read_from_file(&image, path.string().c_str())) {
-        ADD_FAILURE() << "not a PNG file: " << path << ": " << image.message;
-        return png;
-    }
-    image.format = PNG_FORMAT_RGB;
-    png.width = static_cast<int>(image.width);
-    png.height = static_cast<int>(image.height);
-    png.topDownRgb.resize(PNG_IMAGE_SIZE(image));
-    EXPECT_TRUE(png_image_finish_read(&image, nullptr, png.topDownRgb.data(), 0, nullptr))
-        << image.message;
-    return png;
-}
-
 std::string Contents(const std::filesystem::path& path) {
     std::string text(std::filesystem::file_size(path), '\0');
     std::ifstream(path, std::ios::binary)
@@ -81,7 +57,7 @@ TEST_F(PictureFileTest, NameCarriesDateAndTime) {
 TEST_F(PictureFileTest, WritesThePixelsTopRowFirst) {
     const std::filesystem::path path = PictureFile::Save(".", Noon, Width, Height, BottomUp);
     EXPECT_EQ(path.filename(), "corvane-20260307-120409.png");
-    const Png png = ReadPng(path);
+    const Testing::PngPicture png = Testing::PngPicture::Read(path);
     EXPECT_EQ(png.width, Width);
     EXPECT_EQ(png.height, Height);
     const std::vector<unsigned char> topDown = {255, 0,  0,  0,  255, 0,  0,  0,  255,
@@ -98,7 +74,7 @@ TEST_F(PictureFileTest, NeverOverwritesAndNumbersPicturesOfTheSameSecond) {
                                                "corvane-20260307-120409-4.png"};
     for (const std::string& name : expected) {
         EXPECT_EQ(PictureFile::Save(".", Noon, Width, Height, BottomUp).filename(), name);
-        EXPECT_EQ(ReadPng(name).width, Width);
+        EXPECT_EQ(Testing::PngPicture::Read(name).width, Width);
     }
     EXPECT_EQ(Contents("corvane-20260307-120409.png"), "the user's own file");
     EXPECT_TRUE(std::filesystem::is_directory("corvane-20260307-120409-3.png"));

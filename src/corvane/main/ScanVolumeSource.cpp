@@ -75,6 +75,7 @@ void ScanVolumeSource::PrintWarnings() const {
 }
 
 Volume ScanVolumeSource::Load(const VolumeLimits& limits) {
+    m_limits = limits;
     ScanVolume scanVolume(m_progress);
     const Volume volume =
         scanVolume.Take(m_scan, m_window->Window(), m_window->OutsideValue(), limits);
@@ -117,7 +118,67 @@ void ScanVolumeSource::Ready() {
 }
 
 bool ScanVolumeSource::Loading() const {
-    return m_loader != nullptr && m_loader->Failure().empty();
+    return (m_loader != nullptr && m_loader->Failure().empty()) ||
+           (m_detailLoader != nullptr && m_detailLoader->Failure().empty());
+}
+
+VolumeGeometry ScanVolumeSource::ShownGrid() const {
+    const VolumeGeometry& shown = m_store->Levels()[m_shownLevel].geometry;
+    return ScanVolume::NativeGrid(shown, ScanVolume::ReductionFactor(shown, m_limits));
+}
+
+void ScanVolumeSource::RequestDetail(const std::array<double, 3>& low,
+                                     const std::array<double, 3>& high) {
+    m_detailLoader.reset();
+    m_detailShown.reset();
+    const bool whole =
+        low == std::array<double, 3>{0.0, 0.0, 0.0} && high == std::array<double, 3>{1.0, 1.0, 1.0};
+    if (!m_store || whole) {
+        return;
+    }
+    std::vector<VolumeGeometry> levels;
+    for (const OmeZarrStore::Level& level : m_store->Levels()) {
+        levels.push_back(level.geometry);
+    }
+    const VolumeGeometry shownGrid = ShownGrid();
+    const std::optional<RegionChoice> choice = RegionChoice::For(
+        levels, shownGrid, low, high, m_memoryBudget, m_limits, Render::TextureBytesPerVoxel);
+    if (choice && choice->Level() < m_shownLevel) {
+        m_detailLoader = std::make_unique<RegionLoader>(
+            m_store, *choice, shownGrid, m_window->Window(), m_window->OutsideValue(), m_limits);
+    }
+}
+
+std::optional<IVolumeSource::Detail> ScanVolumeSource::TakeDetail() {
+    if (!m_detailLoader) {
+        return std::nullopt;
+    }
+    std::optional<RegionLoader::Region> region = m_detailLoader->Take();
+    if (!region) {
+        return std::nullopt;
+    }
+    m_detailShown = m_detailLoader->Choice();
+    m_detailLoader.reset();
+    return Detail{region->volume, region->placement[0], region->placement[1]};
+}
+
+// The crop box's detail, loading or shown.
+std::string ScanVolumeSource::DetailText() const {
+    if (m_detailShown) {
+        const ZarrArray::Box& box = m_detailShown->Box();
+        return "; box at level " + std::to_string(m_detailShown->Level()) + " (" +
+               SizeText(box.size) + ")";
+    }
+    if (!m_detailLoader) {
+        return std::string();
+    }
+    const std::string level = "level " + std::to_string(m_detailLoader->Choice().Level());
+    const std::string failure = m_detailLoader->Failure();
+    if (!failure.empty()) {
+        return "; box at " + level + " failed: " + failure;
+    }
+    const int percent = static_cast<int>(m_detailLoader->Fraction() * 100.0);
+    return "; loading the box at " + level + ": " + std::to_string(percent) + " %";
 }
 
 std::optional<Volume> ScanVolumeSource::TakeFinerVolume() {
@@ -146,9 +207,10 @@ std::string ScanVolumeSource::StatusText() const {
     std::string text = "Shown: " + LevelText(m_shownLevel) + " of " +
                        std::to_string(m_store->Levels().size()) + " levels";
     if (!m_loader) {
-        return text + (m_shownLevel == 0
-                           ? ", full resolution"
-                           : ", the finest within " + MemorySize::Text(m_memoryBudget));
+        return text +
+               (m_shownLevel == 0 ? ", full resolution"
+                                  : ", the finest within " + MemorySize::Text(m_memoryBudget)) +
+               DetailText();
     }
     const std::string failure = m_loader->Failure();
     if (!failure.empty()) {
@@ -156,7 +218,7 @@ std::string ScanVolumeSource::StatusText() const {
     }
     const int percent = static_cast<int>(m_loader->Fraction() * 100.0);
     return text + "; loading " + LevelText(m_loader->Level()) + ": " + std::to_string(percent) +
-           " %";
+           " %" + DetailText();
 }
 
 } // namespace Corvane

@@ -5,6 +5,7 @@
 #include "corvane/scan/OmeZarrStore.h"
 #include "corvane/scan/ProgressReporter.h"
 #include "corvane/scan/PyramidLoader.h"
+#include "corvane/scan/RegionLoader.h"
 #include "corvane/scan/Scan.h"
 #include "corvane/scan/ScanWindow.h"
 
@@ -43,10 +44,18 @@ public:
     bool Loading() const override;
     std::optional<Volume> TakeFinerVolume() override;
     std::string StatusText() const override;
+    // The crop box's part at the finest level whose part fits the memory budget, when that level
+    // is finer than the one shown.
+    void RequestDetail(const std::array<double, 3>& low,
+                       const std::array<double, 3>& high) override;
+    std::optional<Detail> TakeDetail() override;
 
 private:
     // A level's number and size, for the status line.
     std::string LevelText(std::size_t level) const;
+    // The grid the shown level's volume was made on.
+    VolumeGeometry ShownGrid() const;
+    std::string DetailText() const;
     void PrintWarnings() const;
     // At exit the loading thread stops before the libraries it uses are torn down.
     static void StopLoadingAtExit();
@@ -59,6 +68,10 @@ private:
     Scan m_scan;
     std::optional<ScanWindow> m_window;
     std::unique_ptr<PyramidLoader> m_loader;
+    VolumeLimits m_limits;
+    std::unique_ptr<RegionLoader> m_detailLoader;
+    // The level and the voxels of the detail handed over, until the next request.
+    std::optional<RegionChoice> m_detailShown;
 };
 
 } // namespace Corvane

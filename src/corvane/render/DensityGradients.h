@@ -5,10 +5,11 @@
 namespace Corvane {
 
 // The density gradient at every voxel, for shading with one texture fetch. Along each axis the
-// central difference v[+r] - v[-r] over Reach(voxels along that axis) voxels to each side (1/128 of
-// the cube, at least one voxel); voxels outside the volume count as 0, as the volume texture's zero
-// border gives. Since r is whole voxels, interpolating these differences trilinearly gives exactly
-// the difference of the trilinearly interpolated densities r voxels ahead and behind. Stored
+// central difference v[+1] - v[-1] between the neighbouring voxels; voxels outside the volume count
+// as 0, as the volume texture's zero border gives. Since the neighbours are whole voxels away,
+// interpolating these differences trilinearly gives exactly the difference of the trilinearly
+// interpolated densities one voxel ahead and behind. A wider stencil would blur fine relief and,
+// across a boundary only a few voxels thick, bend the normals towards the axes. Stored
 // biased in a byte: b = (d + 256) / 2 rounded down, so that d = 2b - 256 within one and a
 // difference of 0 stays exactly 0. The density goes along in alpha, so that one fetch gives both.
 class DensityGradients {
@@ -16,8 +17,6 @@ public:
     // The byte that stands for a difference of 0.
     static constexpr int NoDifference = 128;
 
-    // Voxels to each side that a difference spans along an axis of the given length.
-    static int Reach(int voxels);
     // Turns a decoded difference (0..1 for 0..255) along an axis of the given length into the
     // change of density over 1/64 of the cube, the scale the shading is tuned for.
     static float Scale(int voxels);

@@ -139,6 +139,7 @@ void Render::Init(boost::shared_array<unsigned char> volume, int width, int heig
     m_viewMatrix = viewMatrix;
     m_occupancy->SetMatrices(m_modelMatrix, m_viewMatrix, ProjectionMatrix());
     glUseProgram(m_program->GetId());
+    UpdateHeadlight();
     SetVolumeBox(Vector3(0.0f, 0.0f, 0.0f), Vector3(1.0f, 1.0f, 1.0f));
     SetCropBox(Vector3(0.0f, 0.0f, 0.0f), Vector3(1.0f, 1.0f, 1.0f));
     SetClipPlane(KeepEverything);
@@ -418,6 +419,7 @@ void Render::SetCamera(const Vector3& cameraPosition, const Matrix4& viewMatrix)
     }
     m_program->SetUniform("xCameraPosition", cameraPosition);
     m_program->SetUniform("viewMatrix", viewMatrix);
+    UpdateHeadlight();
 }
 
 void Render::SetModelMatrix(const Matrix4& modelMatrix) {
@@ -426,6 +428,16 @@ void Render::SetModelMatrix(const Matrix4& modelMatrix) {
         m_occupancy->SetMatrices(m_modelMatrix, m_viewMatrix, ProjectionMatrix());
     }
     m_program->SetUniform("modelMatrix", modelMatrix);
+    UpdateHeadlight();
+}
+
+// The view axis, out of the screen, in model space, where the shader shades.
+void Render::UpdateHeadlight() {
+    const Matrix4 viewToModel = (m_viewMatrix * m_modelMatrix).InverseRigid();
+    Vector3 towardsLight = viewToModel.TransformPoint(Vector3(0.0f, 0.0f, 1.0f)) -
+                           viewToModel.TransformPoint(Vector3(0.0f, 0.0f, 0.0f));
+    towardsLight.Normalize();
+    m_program->SetUniform("towardsLight", towardsLight);
 }
 
 void Render::SetBoundingBox(const Vector3& bboxMin, const Vector3& bboxMax) {

@@ -124,6 +124,7 @@ private:
     void CreateGradientTexture(const unsigned char* voxels, int width, int height, int depth);
     void UpdateVisibleRuns();
     void UpdateProxy();
+    void UpdateHeadlight();
     void MarkOccupiedPixels();
     void ScaleUpToWindow(int width, int height);
     void BeginOverlay();

@@ -5,6 +5,7 @@
 #include "corvane/volume/Volume.h"
 #include "corvane/volume/VolumeLimits.h"
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -33,6 +34,20 @@ public:
     virtual bool Loading() const { return false; }
     // A finer volume of the same scan that has come in since Load, once; empty otherwise.
     virtual std::optional<Volume> TakeFinerVolume() { return std::nullopt; }
+    // A part of the scan in more detail than the volume shown: its voxels, and where its outer
+    // faces lie in the volume as fractions 0 to 1 along the volume's axes.
+    struct Detail {
+        Volume volume;
+        std::array<double, 3> low;
+        std::array<double, 3> high;
+    };
+    // Asks for the part within low to high (fractions of the volume along its axes) in more
+    // detail than the volume shows, where the source has more; the whole volume asks for nothing.
+    // A request replaces the one before, and whatever came of it.
+    virtual void RequestDetail(const std::array<double, 3>& /*low*/,
+                               const std::array<double, 3>& /*high*/) {}
+    // The detail last asked for, once, when it has come in; empty otherwise.
+    virtual std::optional<Detail> TakeDetail() { return std::nullopt; }
     // One line about what is shown and what is coming in; empty when there is nothing to say.
     // Called from the drawing thread while volumes come in on others.
     virtual std::string StatusText() const { return std::string(); }

@@ -8,6 +8,7 @@
 #include "corvane/runner/StatisticsText.h"
 #include "corvane/runner/TableEditorPainter.h"
 #include "corvane/scene/PictureFile.h"
+#include "corvane/scene/SlicePlanes.h"
 #include "corvane/scene/TableFile.h"
 #include "corvane/scene/ViewFile.h"
 #include "corvane/window/Window.h"
@@ -119,6 +120,7 @@ void Runner::Init() {
     }
     m_volumeShape = SceneHandover::Start(m_volumeSource, m_scene, m_render);
     m_layoutPainter.Init();
+    m_planesPainter.Init();
     m_views.SetVolume(m_volumeShape.size, m_volumeShape.spacing);
     m_request.ApplyTo(m_scene);
     m_request.ApplyTo(m_views);
@@ -132,6 +134,7 @@ void Runner::SwapInFinerVolume() {
     }
     const std::optional<Volume> finer = m_volumeSource->TakeFinerVolume();
     if (finer) {
+        m_detail.Forget();
         m_volumeShape = SceneHandover::Show(*finer, m_scene, m_render);
         m_views.SetVolume(m_volumeShape.size, m_volumeShape.spacing);
         m_cuts.SetVolume(m_scene.GetBboxMin(), m_scene.GetBboxMax(), m_volumeShape.size);
@@ -139,6 +142,18 @@ void Runner::SwapInFinerVolume() {
         if (m_tableEditor.IsOpen()) {
             OpenTableEditor(m_tableEditor.Table());
         }
+        m_changed = true;
+    }
+}
+
+void Runner::UpdateDetail() {
+    if (m_volumeSource == nullptr) {
+        return;
+    }
+    const bool allowed =
+        m_views.GetLayout() == ViewLayout::Single && !m_planesShown && m_cuts.DraggedFace() < 0;
+    if (m_detail.Update(*m_volumeSource, m_scene, m_render, m_volumeShape, m_cuts.BoxModelMin(),
+                        m_cuts.BoxModelMax(), allowed)) {
         m_changed = true;
     }
 }
@@ -161,6 +176,7 @@ void Runner::Frame(float elapsedTime) {
     }
     m_clock += elapsedTime;
     SwapInFinerVolume();
+    UpdateDetail();
     Update(elapsedTime);
     Draw(elapsedTime);
 }
@@ -356,6 +372,9 @@ void Runner::Perform(KeyBindings::Command command) {
     case Command::PickPoint:
         PickPoint();
         break;
+    case Command::ToggleSlicePlanes:
+        m_planesShown = !m_planesShown;
+        break;
     case Command::ClearRuler:
         m_views.ClearRuler();
         break;
@@ -401,6 +420,7 @@ void Runner::ToggleTableEditor() {
 
 void Runner::OpenTableEditor(const PointTable& table) {
     if (m_densityCounts.empty()) {
+        m_detail.Restore(m_scene, m_render);
         m_densityCounts =
             TableEditor::CountDensities(VolumeReadBack::Densities(m_volumeShape.size));
     }
@@ -459,15 +479,48 @@ void Runner::Draw(float elapsedTime) {
 
 // While moving, at the size the frame budget chooses for the view's pixels.
 void Runner::DrawVolume() {
-    if (m_reducedShown) {
-        const double scale = m_budget.Scale(m_render.Width(), m_render.Height());
-        const int width = std::max(1, static_cast<int>(std::lround(m_render.Width() * scale)));
-        const int height = std::max(1, static_cast<int>(std::lround(m_render.Height() * scale)));
-        m_reducedPixels = static_cast<long>(width) * height;
-        m_render.DrawReducedTo(width, height);
-    } else {
-        m_render.Draw();
+    if (!m_reducedShown) {
+        DrawVolumeAt(m_render.Width(), m_render.Height());
+        return;
     }
+    const double scale = m_budget.Scale(m_render.Width(), m_render.Height());
+    const int width = std::max(1, static_cast<int>(std::lround(m_render.Width() * scale)));
+    const int height = std::max(1, static_cast<int>(std::lround(m_render.Height() * scale)));
+    m_reducedPixels = static_cast<long>(width) * height;
+    DrawVolumeAt(width, height);
+}
+
+void Runner::DrawVolumeAt(int width, int height) {
+    // At the window's own size this is Draw.
+    const auto draw = [this, width, height] { m_render.DrawReducedTo(width, height); };
+    if (m_planesShown) {
+        m_planesPainter.Draw(ShownSlicePlanes(), width, height, draw);
+    } else {
+        draw();
+    }
+}
+
+SlicePlanesPainter::Planes Runner::ShownSlicePlanes() const {
+    const Volume::Size& size = m_views.VolumeSize();
+    const SlicePlanes planes(m_volumeShape.boxMin, m_volumeShape.boxMax, size,
+                             m_views.GetCrosshair().Point());
+    SlicePlanesPainter::Planes shown{
+        {},
+        planes.TexturePoint(),
+        Render::ProjectionMatrix() * m_scene.GetViewMatrix() * m_scene.GetModelMatrix(),
+        Vector3(static_cast<float>(size[0]), static_cast<float>(size[1]),
+                static_cast<float>(size[2])),
+        m_scene.GetDensityWindowMin(),
+        m_scene.GetDensityWindowMax()};
+    for (const SlicePlanes::Polygon& polygon :
+         planes.Shown(m_cuts.BoxModelMin(), m_cuts.BoxModelMax(), m_cuts.Plane().Kept())) {
+        SlicePlanesPainter::Polygon corners;
+        for (const SlicePlanes::Corner& corner : polygon) {
+            corners.push_back({corner.position, corner.textureCoordinate});
+        }
+        shown.polygons.push_back(corners);
+    }
+    return shown;
 }
 
 void Runner::DrawCropBox() {
@@ -568,7 +621,9 @@ void Runner::DrawStatistics(float elapsedTime) {
     OverlayPainter::DrawStatistics(m_render, m_scene, elapsedTime, area.left + area.width, bottom);
 }
 
+// Picking reads the whole volume back from the renderer.
 void Runner::PickPoint() {
+    m_detail.Restore(m_scene, m_render);
     const std::optional<ScanPoint> point =
         PointPicker::Pick(m_scene, m_views, m_volumeShape, m_height);
     if (point) {

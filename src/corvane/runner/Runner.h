@@ -1,6 +1,8 @@
 #pragma once
 
 #include "corvane/render/Render.h"
+#include "corvane/render/SlicePlanesPainter.h"
+#include "corvane/runner/DetailInBox.h"
 #include "corvane/runner/IVolumeSource.h"
 #include "corvane/runner/LayoutPainter.h"
 #include "corvane/runner/SceneHandover.h"
@@ -82,10 +84,15 @@ public:
 private:
     // The scene's box, table and view stay as they are: only the renderer's textures change.
     void SwapInFinerVolume();
+    // The crop box in more detail, in the single 3D view without slice planes, once no face is
+    // being dragged.
+    void UpdateDetail();
     std::string StatusText() const;
     void Update(float elapsedTime);
     void Draw(float elapsedTime);
     void DrawVolume();
+    void DrawVolumeAt(int width, int height);
+    SlicePlanesPainter::Planes ShownSlicePlanes() const;
     void DrawStatistics(float elapsedTime);
     void DrawTopLeft();
     void PickPoint();
@@ -115,7 +122,12 @@ private:
     Scene m_scene;
     LinkedViews m_views;
     LayoutPainter m_layoutPainter;
+    SlicePlanesPainter m_planesPainter;
+    // The three slice planes in the 3D view, off by default.
+    bool m_planesShown = false;
+    // The whole volume's, whatever the detail in the crop box.
     SceneHandover::VolumeShape m_volumeShape;
+    DetailInBox m_detail;
     VolumeCuts m_cuts;
     TableEditor m_tableEditor;
     // How many voxels hold each density; empty until the editor first opens on this volume.

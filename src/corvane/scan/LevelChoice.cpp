@@ -10,13 +10,13 @@ std::size_t VoxelCount(const LevelChoice::Size& size) {
     return size[0] * size[1] * size[2];
 }
 
-bool WithinRenderer(const LevelChoice::Size& size, const VolumeLimits& limits) {
+} // namespace
+
+bool LevelChoice::WithinRenderer(const Size& size, const VolumeLimits& limits) {
     const auto side = static_cast<std::size_t>(limits.largestSide);
     return std::max({size[0], size[1], size[2]}) <= side &&
            VoxelCount(size) <= limits.largestVoxelCount;
 }
-
-} // namespace
 
 std::size_t LevelChoice::BytesWhileLoading(const Size& level, const Size& first,
                                            std::size_t textureBytesPerVoxel) {

@@ -26,6 +26,8 @@ public:
     std::size_t FirstLevel() const { return m_first; }
     // The level loaded behind the first, when one finer than it fits.
     std::optional<std::size_t> FinerLevel() const { return m_finer; }
+    // Whether a volume of this size fits the renderer's limits.
+    static bool WithinRenderer(const Size& size, const VolumeLimits& limits);
     // The most memory the level takes while it comes in with the first level shown.
     static std::size_t BytesWhileLoading(const Size& level, const Size& first,
                                          std::size_t textureBytesPerVoxel);

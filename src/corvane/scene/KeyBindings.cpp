@@ -47,6 +47,8 @@ KeyBindings::Command KeyBindings::ForKey(unsigned char key) {
         return Command::CycleLayout;
     case 'x':
         return Command::PickPoint;
+    case 'g':
+        return Command::ToggleSlicePlanes;
     case Backspace:
         return Command::ClearRuler;
     case 'c':
@@ -110,9 +112,9 @@ const std::vector<std::string>& KeyBindings::HelpLines() {
         "           clip plane a voxel nearer or farther",
         "  l        layout: 3D, four-up, axial, coronal, sagittal",
         "  x        crosshair to the first visible point (3D)",
+        "  g        slice planes in the 3D view",
         "  Backsp   clear the ruler",
-        "  t        table editor: click adds a point, drag moves it,",
-        "           Delete removes, k colours; w saves the table",
+        "  t        table editor; Delete, k colour, w save in it",
         "  h, F1    show or hide this help",
         "  q, Esc   quit",
         "Mouse",

@@ -32,6 +32,7 @@ public:
         PageUp,
         PageDown,
         PickPoint,
+        ToggleSlicePlanes,
         ClearRuler,
         ToggleCropBox,
         ResetCropBox,
