@@ -40,7 +40,7 @@ TEST(PointTable, EntriesTakeTheTableAtTheirValues) {
     EXPECT_NEAR(entries[4 * 127 + 3], 127.0f / 254.0f, 1e-6f);
     EXPECT_FLOAT_EQ(entries[4 * 254 + 3], 1.0f);
     EXPECT_FLOAT_EQ(entries[4 * 255 + 3], 1.0f);
-    EXPECT_NEAR(values.Entry(values.Value(97.5)), 97.5, 1e-9);
+    EXPECT_DOUBLE_EQ(values.Value(127.0), -250.0);
 }
 
 TEST(PointTable, TheStillTablesComeBackFromTheirPointsAtEveryEntry) {

@@ -22,8 +22,4 @@ double EntryValues::Value(double entry) const {
     return m_first + entry * m_step;
 }
 
-double EntryValues::Entry(double value) const {
-    return (value - m_first) / m_step;
-}
-
 } // namespace Corvane

@@ -16,8 +16,6 @@ public:
                                  const std::string& unit);
 
     double Value(double entry) const;
-    // The entry, fractional, that value falls on.
-    double Entry(double value) const;
     int Entries() const { return m_entries; }
     // The values of the first and the last entry.
     double First() const { return m_first; }
