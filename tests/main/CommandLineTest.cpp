@@ -2,6 +2,8 @@
 // refusals of what makes no sense.
 #include "corvane/main/CommandLine.h"
 
+#include "support/TemporaryWorkingDirectory.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -88,6 +90,23 @@ TEST(CommandLine, RenderTakesScansOutputsAndItsFlags) {
               (std::vector<std::string>{"--ct", "--", "-x.nii"}));
 }
 
+// A table file is read as the options are, in both programs; the last --table given counts.
+TEST(CommandLine, TableTakesAKeyOrAFileInBothPrograms) {
+    Testing::TemporaryWorkingDirectory directory;
+    directory.WriteFile("mine.json", "[{\"Name\": \"mine\", \"RGBPoints\": [0, 1, 1, 1], "
+                                     "\"Points\": [0, 0, 0.5, 0, 100, 1, 0.5, 0]}]");
+    const CommandLine viewer = Parse({"--table", "3", "--table", "mine.json"});
+    ASSERT_TRUE(viewer.view.points);
+    EXPECT_EQ(viewer.view.points->Name(), "mine");
+    EXPECT_EQ(viewer.view.points->Points().size(), 2u);
+    EXPECT_FALSE(viewer.view.table);
+    const CommandLine render = Parse({"render", "--table", "mine.json", "--output", "a.png"});
+    EXPECT_TRUE(render.view.points);
+    const CommandLine key = Parse({"--table", "mine.json", "--table", "3"});
+    EXPECT_FALSE(key.view.points);
+    EXPECT_EQ(key.view.table, TransferTable::Bone);
+}
+
 TEST(CommandLine, WhatMakesNoSenseIsOneLine) {
     const struct {
         std::vector<const char*> arguments;
@@ -103,6 +122,9 @@ TEST(CommandLine, WhatMakesNoSenseIsOneLine) {
         {{"--size", "800x600x3"}, "--size 800x600x3"},
         {{"--table", "7"}, "--table 7: not a whole number from 1 to 6"},
         {{"--table", "2.5"}, "--table 2.5"},
+        {{"--table", "/nonexistent/t.json"}, "table file /nonexistent/t.json: no such file"},
+        {{"render", "--table", "/nonexistent/t.json", "--output", "a.png"},
+         "table file /nonexistent/t.json: no such file"},
         {{"--clock", "-1"}, "--clock -1"},
         {{"--azimuth", "nan"}, "--azimuth nan: not a number"},
         {{"--elevation", "12deg"}, "--elevation 12deg: not a number"},

@@ -452,6 +452,49 @@ TEST_F(RunnerTest, TableKeysReachTheShaderOnTheNextFrame) {
     EXPECT_FALSE(runner->GetScene().TableHoldsStill());
 }
 
+// t opens the editor on the table shown; a click on its plot adds a point and the next frame's
+// texture holds the edited table; Delete removes the point again, w writes the table, and once t
+// closes the editor a press at the bottom of the window turns the view as before.
+TEST_F(RunnerTest, TheTableEditorEditsTheTableTheShaderReads) {
+    const std::unique_ptr<Runner> runner = StartedRunner(Width, Width, Height);
+    runner->KeyPressed('3');
+    runner->KeyPressed('t');
+    const TableEditor& editor = runner->GetTableEditor();
+    ASSERT_TRUE(editor.IsOpen());
+    EXPECT_EQ(editor.Table().Name(), "bone");
+    const std::size_t pointCount = editor.Table().Points().size();
+
+    const int x = static_cast<int>(editor.XOf(100.0));
+    const int y = Height - static_cast<int>(editor.YOf(0.5f));
+    runner->MouseEvent(GlutWrapper::MouseState(LeftButton, ButtonDown, x, y, x, y));
+    runner->MouseEvent(GlutWrapper::MouseState(LeftButton, 1, x, y, x, y));
+    ASSERT_EQ(editor.Table().Points().size(), pointCount + 1);
+    ASSERT_TRUE(runner->GetScene().ShownPoints());
+    EXPECT_EQ(*runner->GetScene().ShownPoints(), editor.Table());
+    EXPECT_NEAR(runner->GetScene().TransferFunction()[4 * 100 + 3], 0.5f, 0.02f);
+    runner->Frame(0.1f);
+    glActiveTexture(GL_TEXTURE1);
+    EXPECT_TRUE(
+        TablesMatch(TransferFunctionTexture(), runner->GetScene().TransferFunction().get()));
+
+    runner->KeyPressed(127);
+    EXPECT_EQ(editor.Table().Points().size(), pointCount);
+    EXPECT_EQ(runner->GetScene().ShownPoints()->Points().size(), pointCount);
+    runner->KeyPressed('w');
+    std::size_t written = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+        written += entry.path().filename().string().rfind("corvane-table-", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(written, 1u);
+
+    runner->KeyPressed('t');
+    EXPECT_FALSE(editor.IsOpen());
+    const Vector3 eye = runner->GetScene().GetCamera().Position();
+    runner->MouseEvent(GlutWrapper::MouseState(LeftButton, ButtonDown, x, y, x, y));
+    runner->MouseEvent(GlutWrapper::MouseState(LeftButton, ButtonDown, x + 20, y, x, y));
+    EXPECT_NE(runner->GetScene().GetCamera().Position().x, eye.x);
+}
+
 // The animated table needs every frame; a still one only a frame after something that may
 // change the picture. A pointer moving with no button down changes nothing.
 // Draws a frame with the window shown and reads it back from the screen after the swap; the

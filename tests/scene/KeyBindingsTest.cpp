@@ -25,6 +25,10 @@ TEST(KeyBindings, EveryKeyOfTheControls) {
         {'s', Command::Save},
         {'h', Command::ToggleHelp},
         {'q', Command::Quit},
+        {'t', Command::ToggleTableEditor},
+        {127, Command::RemoveTablePoint},
+        {'k', Command::CycleTableColour},
+        {'w', Command::WriteTable},
         {'c', Command::ToggleCropBox},
         {'C', Command::ResetCropBox},
         {'p', Command::ToggleClipPlane},
@@ -99,7 +103,8 @@ TEST(KeyBindings, HelpListsEveryKeyTheMouseAndTheMenuAndFitsTheWindow) {
                              "with Ctrl"}) {
         EXPECT_NE(help.find(item), std::string::npos) << item;
     }
-    for (const char* item : {"  l ", "  x ", "PgUp", "Backsp", "left drag measures"}) {
+    for (const char* item :
+         {"  l ", "  x ", "PgUp", "Backsp", "left drag measures", "  t ", "Delete", " k ", " w "}) {
         EXPECT_NE(help.find(item), std::string::npos) << item;
     }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -176,6 +177,52 @@ TEST(SceneAdjusters, PauseAndPlaySetAndClearAFlagWithoutCounting) {
     EXPECT_FALSE(scene.IsPaused());
     scene.Play();
     EXPECT_FALSE(scene.IsPaused());
+}
+
+} // namespace
+} // namespace Corvane
+
+namespace Corvane {
+namespace {
+
+float AlphaAt(const Scene& scene, int entry) {
+    return scene.TransferFunction()[4 * entry + 3];
+}
+
+// A table of points is written through what the entries stand for, holds still, ignores the
+// density window, and gives way to a key; the reset key returns to it when it was the start.
+TEST(ScenePoints, APointTableShowsThroughTheEntriesValuesUntilAKeyIsPressed) {
+    Scene scene;
+    scene.SetValueMapping(ValueMapping::WindowedBytes(-1000.0, 500.0, 254, "HU"));
+    scene.BuildTransferFunction();
+    const PointTable ramp("ramp", {{-1000.0, 0.0f, Vector3(1.0f, 1.0f, 1.0f)},
+                                   {500.0, 1.0f, Vector3(1.0f, 1.0f, 1.0f)}});
+    scene.SetStartPoints(ramp);
+    EXPECT_TRUE(scene.TableHoldsStill());
+    EXPECT_NEAR(AlphaAt(scene, 127), 0.5f, 1e-6f);
+    EXPECT_EQ(scene.TableAsPoints(), ramp);
+
+    scene.SelectTable(TransferTable::MaximumIntensity);
+    EXPECT_FALSE(scene.ShownPoints());
+    EXPECT_TRUE(scene.MaximumIntensityShown());
+    scene.ShowPoints(ramp);
+    EXPECT_FALSE(scene.MaximumIntensityShown());
+
+    // The middle drag moves the density window; the points' entries stay.
+    const std::vector<float> before(scene.TransferFunction().get(),
+                                    scene.TransferFunction().get() + Scene::TransferFunctionFloats);
+    scene.HandleMouse(GlutWrapper::MouseState(1, 0, 100, 110, 100, 100), 0.0f);
+    EXPECT_NE(scene.GetDensityWindowMin(), 50);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), scene.TransferFunction().get()));
+
+    scene.SelectTable(TransferTable::Bone);
+    scene.Reset();
+    ASSERT_TRUE(scene.ShownPoints());
+    EXPECT_EQ(*scene.ShownPoints(), ramp);
+    scene.SetStartTable(TransferTable::Skin);
+    scene.Reset();
+    EXPECT_FALSE(scene.ShownPoints());
+    EXPECT_EQ(scene.TableAsPoints().Name(), "skin");
 }
 
 } // namespace

@@ -110,6 +110,29 @@ TEST(ViewFile, AViewComesBackBitForBitThroughTheFileAndTheScene) {
               0);
 }
 
+// A table of points a file or the editor brought is part of the view, and shows again when it is
+// applied; views without one keep their numbered table.
+TEST(ViewFile, KeepsATableOfPointsAndShowsItAgain) {
+    Scene scene;
+    scene.BuildTransferFunction();
+    const PointTable table("mine", {{60.0, 0.0f, Vector3(1.0f, 0.5f, 0.0f)},
+                                    {200.25, 0.75f, Vector3(0.0f, 0.5f, 1.0f)}});
+    scene.ShowPoints(table);
+    const ViewSettings read = ViewFile::FromText(ViewFile::ToText(scene.CaptureView()));
+    ASSERT_TRUE(read.points);
+    EXPECT_EQ(*read.points, table);
+
+    Scene restored;
+    restored.BuildTransferFunction();
+    restored.ApplyView(read);
+    ASSERT_TRUE(restored.ShownPoints());
+    EXPECT_TRUE(restored.TableHoldsStill());
+    EXPECT_EQ(std::memcmp(restored.TransferFunction().get(), scene.TransferFunction().get(),
+                          Scene::TransferFunctionFloats * sizeof(float)),
+              0);
+    EXPECT_FALSE(ViewFile::FromText(ViewFile::ToText(MovedScene().CaptureView())).points);
+}
+
 // Views saved before the slice views have neither field: they read as the single view with the
 // crosshair at the volume's centre.
 TEST(ViewFile, KeepsTheLayoutAndTheCrosshairAndOlderViewsMeanTheDefaults) {
@@ -187,6 +210,8 @@ TEST(ViewFile, TextsThatMakeNoViewAreRefusedWithOneLine) {
         {replaced("\"version\": 1", "\"version\": 2"), "newer"},
         {replaced("\"size\": [", "\"size\": [0, "), "\"size\""},
         {replaced("\"table\": 4", "\"table\": 7"), "\"table\""},
+        {replaced("\"points\": null", "\"points\": {\"RGBPoints\": [0, 1, 1, 1]}"),
+         "\"points\": no \"Points\""},
         {replaced("\"steps\": 975", "\"steps\": 1001"), "\"steps\""},
         {replaced("\"steps\": 975", "\"steps\": 2.5"), "\"steps\""},
         {replaced("\"paused\": true", "\"paused\": 1"), "\"paused\""},

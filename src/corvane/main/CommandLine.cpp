@@ -4,6 +4,7 @@
 #include "corvane/scene/Camera.h"
 #include "corvane/scene/CropBox.h"
 #include "corvane/scene/KeyBindings.h"
+#include "corvane/scene/TableFile.h"
 #include "corvane/scene/ViewFile.h"
 #include "corvane/scene/ViewportLayout.h"
 #include "corvane/volume/MemorySize.h"
@@ -97,13 +98,31 @@ std::pair<int, int> ParseSize(const std::string& option, const std::string& valu
     }
 }
 
+// A number is a key; anything else names a table file, read now so that a bad one ends the
+// program before a window opens.
+void ParseTable(const std::string& value, ViewRequest& view) {
+    char* end = nullptr;
+    static_cast<void>(std::strtod(value.c_str(), &end));
+    if (!value.empty() && *end == '\0') {
+        view.table = static_cast<TransferTable>(ParseWhole("--table", value, 1, TableCount) - 1);
+        view.points.reset();
+        return;
+    }
+    try {
+        view.points = TableFile::Read(value);
+        view.table.reset();
+    } catch (const std::runtime_error& failure) {
+        throw std::invalid_argument(failure.what());
+    }
+}
+
 void ParseViewOption(const std::string& option, const std::string& value, ViewRequest& view) {
     if (option == "--size") {
         const std::pair<int, int> size = ParseSize(option, value, nullptr);
         view.width = size.first;
         view.height = size.second;
     } else if (option == "--table") {
-        view.table = static_cast<TransferTable>(ParseWhole(option, value, 1, TableCount) - 1);
+        ParseTable(value, view);
     } else if (option == "--clock") {
         const double seconds = ParseNumber(option, value);
         if (seconds < 0.0 || seconds > 3600.0) {
@@ -211,6 +230,10 @@ std::string CommandLine::ViewerUsage() {
         "View options (the same for corvane render):\n"
         "  --size WxH        the window's size (default 800x600)\n"
         "  --table 1..6      the table to start with, as its key\n"
+        "  --table FILE.json a table in ParaView's colour-map JSON, values in the scan's units\n"
+        "                    (Hounsfield units for CT); straight lines between points only\n"
+        "                    (midpoint 0.5, sharpness 0), colours mixed in RGB. data/ holds\n"
+        "                    tables 2 to 5 for CT as files\n"
         "  --clock SECONDS   the animated sweep as it is this long after the start\n"
         "  --azimuth DEG     turn from the start view about the screen's vertical axis\n"
         "  --elevation DEG   and about its horizontal axis\n"

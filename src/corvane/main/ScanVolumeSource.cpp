@@ -1,5 +1,6 @@
 #include "corvane/main/ScanVolumeSource.h"
 
+#include "corvane/main/StillTableFiles.h"
 #include "corvane/render/Render.h"
 #include "corvane/scan/LevelChoice.h"
 #include "corvane/scan/ScanReader.h"
@@ -112,9 +113,8 @@ Volume ScanVolumeSource::Load(const VolumeLimits& limits) {
 
 std::optional<ValueMapping> ScanVolumeSource::WindowedBytes() const {
     const IntensityWindow& window = m_window->Window();
-    const double byteTop = ValueMapping().HighestCode();
-    const double high = window.Low() + byteTop / window.Top() * (window.High() - window.Low());
-    return ValueMapping(1, window.Low(), high, m_mapping->Unit());
+    return ValueMapping::WindowedBytes(window.Low(), window.High(), window.Top(),
+                                       m_mapping->Unit());
 }
 
 TransferTable ScanVolumeSource::StartTable() const {

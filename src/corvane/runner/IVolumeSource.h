@@ -1,6 +1,7 @@
 #pragma once
 
 #include "corvane/scene/TransferTable.h"
+#include "corvane/volume/ValueMapping.h"
 #include "corvane/volume/Volume.h"
 #include "corvane/volume/VolumeLimits.h"
 

@@ -20,7 +20,11 @@ void OverlayPainter::DrawStatistics(Render& render, const Scene& scene, float el
 
 int OverlayPainter::DrawStatus(Render& render, const Scene& scene, int top, int left) {
     int baseline = top - LabelTopMargin;
-    if (scene.TableHoldsStill()) {
+    if (scene.ShownPoints()) {
+        render.DrawText("Table: " + scene.ShownPoints()->Name(), left + LabelLeft, baseline,
+                        LabelColour);
+        baseline -= LabelSpacing;
+    } else if (scene.TableHoldsStill()) {
         const int key = static_cast<int>(scene.GetTable()) + 1;
         render.DrawText("Table " + std::to_string(key) + ": " + StillTables::Name(scene.GetTable()),
                         left + LabelLeft, baseline, LabelColour);

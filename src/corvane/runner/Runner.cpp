@@ -1,12 +1,15 @@
 #include "corvane/runner/Runner.h"
 
 #include "corvane/render/CropBoxOverlay.h"
+#include "corvane/render/VolumeReadBack.h"
 #include "corvane/runner/OverlayPainter.h"
 #include "corvane/runner/PointPicker.h"
 #include "corvane/runner/SceneHandover.h"
 #include "corvane/runner/StatisticsText.h"
+#include "corvane/runner/TableEditorPainter.h"
 #include "corvane/scene/PictureFile.h"
 #include "corvane/scene/SlicePlanes.h"
+#include "corvane/scene/TableFile.h"
 #include "corvane/scene/ViewFile.h"
 #include "corvane/window/Window.h"
 
@@ -103,6 +106,7 @@ Runner::Runner(int width, int height, IVolumeSource* volumeSource, const ViewReq
         m_menuEntries.push_back(GlutWrapper::MenuEntry(std::string(label), id++));
     }
     m_views.Resize(width, height);
+    m_tableEditor.Resize(width, height);
 }
 
 const std::vector<GlutWrapper::MenuEntry>& Runner::GetMenuEntries() const {
@@ -134,6 +138,10 @@ void Runner::SwapInFinerVolume() {
         m_volumeShape = SceneHandover::Show(*finer, m_scene, m_render);
         m_views.SetVolume(m_volumeShape.size, m_volumeShape.spacing);
         m_cuts.SetVolume(m_scene.GetBboxMin(), m_scene.GetBboxMax(), m_volumeShape.size);
+        m_densityCounts.clear();
+        if (m_tableEditor.IsOpen()) {
+            OpenTableEditor(m_tableEditor.Table());
+        }
         m_changed = true;
     }
 }
@@ -177,6 +185,7 @@ void Runner::Reshape(int width, int height) {
     m_render.Reshape(width, height);
     m_layoutPainter.Reshape(width, height);
     m_views.Resize(width, height);
+    m_tableEditor.Resize(width, height);
     m_width = width;
     m_height = height;
     m_changed = true;
@@ -243,6 +252,11 @@ void Runner::MouseEvent(const GlutWrapper::MouseState& mouseState) {
             ViewMoved();
         }
     }
+    if (m_tableEditor.HandleMouse(mouseState)) {
+        ShowEdits(m_tableEditor.Changed());
+        m_changed = true;
+        return;
+    }
     if (m_views.HandleMouse(mouseState)) {
         return;
     }
@@ -290,21 +304,27 @@ void Runner::Perform(KeyBindings::Command command) {
     switch (command) {
     case Command::AnimatedTable:
         m_scene.SelectTable(TransferTable::Animated);
+        TableChosen();
         break;
     case Command::SkinTable:
         m_scene.SelectTable(TransferTable::Skin);
+        TableChosen();
         break;
     case Command::BoneTable:
         m_scene.SelectTable(TransferTable::Bone);
+        TableChosen();
         break;
     case Command::SkinOverBoneTable:
         m_scene.SelectTable(TransferTable::SkinOverBone);
+        TableChosen();
         break;
     case Command::SoftTissueTable:
         m_scene.SelectTable(TransferTable::SoftTissue);
+        TableChosen();
         break;
     case Command::MaximumIntensity:
         m_scene.SelectTable(TransferTable::MaximumIntensity);
+        TableChosen();
         break;
     case Command::TurnLeft:
         ViewMoved();
@@ -324,6 +344,7 @@ void Runner::Perform(KeyBindings::Command command) {
         break;
     case Command::Reset:
         m_scene.Reset();
+        TableChosen();
         break;
     case Command::Save:
         m_saveRequested = true;
@@ -372,8 +393,49 @@ void Runner::Perform(KeyBindings::Command command) {
     case Command::FlipClipPlane:
         m_cuts.FlipPlane();
         break;
+    case Command::ToggleTableEditor:
+        ToggleTableEditor();
+        break;
+    case Command::RemoveTablePoint:
+        ShowEdits(m_tableEditor.RemoveAtPointer());
+        break;
+    case Command::CycleTableColour:
+        ShowEdits(m_tableEditor.CycleColourAtPointer());
+        break;
+    case Command::WriteTable:
+        SaveTable();
+        break;
     case Command::None:
         break;
+    }
+}
+
+void Runner::ToggleTableEditor() {
+    if (m_tableEditor.IsOpen()) {
+        m_tableEditor.Close();
+    } else {
+        OpenTableEditor(m_scene.TableAsPoints());
+    }
+}
+
+void Runner::OpenTableEditor(const PointTable& table) {
+    if (m_densityCounts.empty()) {
+        m_detail.Restore(m_scene, m_render);
+        m_densityCounts =
+            TableEditor::CountDensities(VolumeReadBack::Densities(m_volumeShape.size));
+    }
+    m_tableEditor.Open(table, m_scene.GetValueMapping(), m_densityCounts);
+}
+
+void Runner::TableChosen() {
+    if (m_tableEditor.IsOpen()) {
+        OpenTableEditor(m_scene.TableAsPoints());
+    }
+}
+
+void Runner::ShowEdits(bool changed) {
+    if (changed) {
+        m_scene.ShowPoints(m_tableEditor.Table());
     }
 }
 
@@ -399,6 +461,9 @@ void Runner::Draw(float elapsedTime) {
     }
     if (m_cuts.BoxShown() && m_views.GetLayout() == ViewLayout::Single) {
         DrawCropBox();
+    }
+    if (m_tableEditor.IsOpen()) {
+        TableEditorPainter::Draw(m_render, m_tableEditor);
     }
     if (m_overlayVisible) {
         DrawStatistics(elapsedTime);
@@ -538,10 +603,22 @@ void Runner::SaveView() {
                            });
 }
 
+// The editor's table while it is open, else the table shown, as points.
+void Runner::SaveTable() {
+    const PointTable table =
+        m_tableEditor.IsOpen() ? m_tableEditor.Table() : m_scene.TableAsPoints();
+    SaveInWorkingDirectory("the table",
+                           [&table](const std::filesystem::path& directory, const std::tm& time) {
+                               return TableFile::Save(directory, time, table);
+                           });
+}
+
 void Runner::DrawStatistics(float elapsedTime) {
     const ViewportLayout::Rectangle area = m_views.OverlayArea();
-    OverlayPainter::DrawStatistics(m_render, m_scene, elapsedTime, area.left + area.width,
-                                   area.bottom);
+    const TableEditor::Rectangle panel = m_tableEditor.Panel();
+    const int bottom =
+        m_tableEditor.IsOpen() ? std::max(area.bottom, panel.bottom + panel.height) : area.bottom;
+    OverlayPainter::DrawStatistics(m_render, m_scene, elapsedTime, area.left + area.width, bottom);
 }
 
 // Picking reads the whole volume back from the renderer.

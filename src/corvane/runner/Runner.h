@@ -12,6 +12,7 @@
 #include "corvane/scene/KeyBindings.h"
 #include "corvane/scene/LinkedViews.h"
 #include "corvane/scene/Scene.h"
+#include "corvane/scene/TableEditor.h"
 #include "corvane/scene/ViewRequest.h"
 #include "corvane/scene/VolumeCuts.h"
 #include "corvane/window/IKeyboardListener.h"
@@ -36,7 +37,8 @@ namespace Corvane {
 // from the cost of the frames before, and a full one follows as soon as they rest. The crop box and
 // the clip plane cut the volume (VolumeCuts); the box, when shown, is drawn over the picture, and
 // both are named at the top left while they cut anything. Dragging a face, Ctrl + wheel and Page
-// Up / Page Down move them at reduced resolution too.
+// Up / Page Down move them at reduced resolution too. The table editor, while open, lies along the
+// bottom (the statistics lines above it) and takes the mouse over it; each edit shows at once.
 class Runner : public GlutWrapper::IRunner,
                public GlutWrapper::IMenuListener,
                public GlutWrapper::IMouseListener,
@@ -76,6 +78,7 @@ public:
 
     bool HelpVisible() const { return m_helpVisible; }
     bool OverlayVisible() const { return m_overlayVisible; }
+    const TableEditor& GetTableEditor() const { return m_tableEditor; }
     float HintOpacity() const { return m_hint.Opacity(); }
 
 private:
@@ -96,6 +99,15 @@ private:
     void DrawHelp(int top);
     void SavePicture();
     void SaveView();
+    void SaveTable();
+    // Opens or closes the editor; a table chosen while it is open is edited from then on.
+    void ToggleTableEditor();
+    // Opens the editor on table; the histogram is counted from the renderer's volume the first
+    // time, since the CPU keeps no copy of it.
+    void OpenTableEditor(const PointTable& table);
+    void TableChosen();
+    // The editor's table to the scene, when an edit changed it.
+    void ShowEdits(bool changed);
     void Perform(KeyBindings::Command command);
     CropBoxHandles CropHandles() const;
     void DrawCropBox();
@@ -117,6 +129,9 @@ private:
     SceneHandover::VolumeShape m_volumeShape;
     DetailInBox m_detail;
     VolumeCuts m_cuts;
+    TableEditor m_tableEditor;
+    // How many voxels hold each density; empty until the editor first opens on this volume.
+    std::vector<std::size_t> m_densityCounts;
     int m_width;
     int m_height;
     float m_elapsedTime;

@@ -54,7 +54,7 @@ void SceneHandover::Upload(const Scene& scene, Render& render) {
     render.SetCamera(scene.GetCameraModelPosition(), scene.GetViewMatrix());
     render.SetModelMatrix(scene.GetModelMatrix());
     render.SetBoundingBox(scene.GetBboxMin(), scene.GetBboxMax());
-    render.SetMaximumIntensity(scene.GetTable() == TransferTable::MaximumIntensity);
+    render.SetMaximumIntensity(scene.MaximumIntensityShown());
     render.SetDensityWindow(scene.GetDensityWindowMin(), scene.GetDensityWindowMax());
 }
 

@@ -15,6 +15,7 @@ constexpr int SpecialPageDown = 105;
 
 constexpr unsigned char Backspace = 8;
 constexpr unsigned char Escape = 27;
+constexpr unsigned char Delete = 127;
 
 } // namespace
 
@@ -58,6 +59,14 @@ KeyBindings::Command KeyBindings::ForKey(unsigned char key) {
         return Command::ToggleClipPlane;
     case 'P':
         return Command::FlipClipPlane;
+    case 't':
+        return Command::ToggleTableEditor;
+    case Delete:
+        return Command::RemoveTablePoint;
+    case 'k':
+        return Command::CycleTableColour;
+    case 'w':
+        return Command::WriteTable;
     case 'q':
     case Escape:
         return Command::Quit;
@@ -105,6 +114,7 @@ const std::vector<std::string>& KeyBindings::HelpLines() {
         "  x        crosshair to the first visible point (3D)",
         "  g        slice planes in the 3D view",
         "  Backsp   clear the ruler",
+        "  t        table editor; Delete, k colour, w save in it",
         "  h, F1    show or hide this help",
         "  q, Esc   quit",
         "Mouse",

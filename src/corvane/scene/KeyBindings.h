@@ -38,6 +38,12 @@ public:
         ResetCropBox,
         ToggleClipPlane,
         FlipClipPlane,
+        // The table editor: open or close; under the pointer, remove a point or step its colour;
+        // write the table shown to a file.
+        ToggleTableEditor,
+        RemoveTablePoint,
+        CycleTableColour,
+        WriteTable,
         Quit
     };
 

@@ -225,6 +225,7 @@ void Scene::SelectTable(TransferTable table) {
 void Scene::WriteSelectedTable(TransferTable table) {
     const bool wasStill = TableHoldsStill();
     m_table = table;
+    m_points.reset();
     if (!m_transferFunction) {
         return;
     }
@@ -250,12 +251,39 @@ TransferTable Scene::GetTable() const {
 }
 
 bool Scene::TableHoldsStill() const {
-    return m_table != TransferTable::Animated;
+    return m_points || m_table != TransferTable::Animated;
 }
 
 void Scene::SetStartTable(TransferTable table) {
     m_startTable = table;
+    m_startPoints.reset();
     SelectTable(table);
+}
+
+void Scene::ShowPoints(const PointTable& table) {
+    if (!TableHoldsStill() && m_transferFunction) {
+        KeepAnimatedTable();
+    }
+    m_points = table;
+    if (m_transferFunction) {
+        WriteStillTable();
+    }
+}
+
+void Scene::SetStartPoints(const PointTable& table) {
+    m_startPoints = table;
+    ShowPoints(table);
+}
+
+PointTable Scene::TableAsPoints() const {
+    if (m_points) {
+        return *m_points;
+    }
+    return PointTable::FromEntries(StillTables::Name(m_table), m_transferFunction.get(), m_mapping);
+}
+
+bool Scene::MaximumIntensityShown() const {
+    return !m_points && m_table == TransferTable::MaximumIntensity;
 }
 
 TransferTable Scene::StartTableForScan(bool hounsfieldUnits) {
@@ -263,6 +291,10 @@ TransferTable Scene::StartTableForScan(bool hounsfieldUnits) {
 }
 
 void Scene::WriteStillTable() {
+    if (m_points) {
+        m_points->WriteEntries(m_mapping, m_transferFunction.get());
+        return;
+    }
     StillTables::Write(m_table, m_densityWindowMin, m_densityWindowMax, m_mapping.Entries(),
                        m_transferFunction.get());
 }
@@ -398,11 +430,15 @@ void Scene::Reset() {
     }
     m_windowMoved = false;
     WriteSelectedTable(m_startTable);
+    if (m_startPoints) {
+        ShowPoints(*m_startPoints);
+    }
 }
 
 ViewSettings Scene::CaptureView() const {
     ViewSettings view;
     view.table = m_table;
+    view.points = m_points;
     view.densityWindowMin = m_densityWindowMin;
     view.densityWindowMax = m_densityWindowMax;
     view.densityWindowWidth = m_densityWindowWidth;
@@ -438,6 +474,7 @@ void Scene::ApplyView(const ViewSettings& view) {
     m_currentAnimationTime = view.clock;
     m_animationDirection = view.clockDirection;
     m_table = view.table;
+    m_points = view.points;
     if (!m_transferFunction) {
         return;
     }
@@ -454,6 +491,7 @@ void Scene::ApplyView(const ViewSettings& view) {
 void Scene::PlaySweepFor(float seconds) {
     const float frame = 1.0f / 60.0f;
     const TransferTable table = m_table;
+    const std::optional<PointTable> points = m_points;
     const bool paused = m_paused;
     SelectTable(TransferTable::Animated);
     m_paused = false;
@@ -462,6 +500,9 @@ void Scene::PlaySweepFor(float seconds) {
     }
     m_paused = paused;
     SelectTable(table);
+    if (points) {
+        ShowPoints(*points);
+    }
 }
 
 void Scene::SetZoom(float factor) {

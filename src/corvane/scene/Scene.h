@@ -3,6 +3,7 @@
 #include "corvane/math/Matrix4.h"
 #include "corvane/math/Vector3.h"
 #include "corvane/scene/Camera.h"
+#include "corvane/scene/PointTable.h"
 #include "corvane/scene/TransferTable.h"
 #include "corvane/scene/ViewSettings.h"
 #include "corvane/scene/WindowLevel.h"
@@ -70,6 +71,18 @@ public:
     // A scan opened by name starts still, so that nothing is drawn while nothing changes: skin
     // over bone for CT, the maximum-intensity projection otherwise.
     static TransferTable StartTableForScan(bool hounsfieldUnits);
+
+    // A table of points in the scan's values (a file's, or the editor's), shown until a table is
+    // selected; it holds still and the density window leaves it as it is.
+    void ShowPoints(const PointTable& table);
+    const std::optional<PointTable>& ShownPoints() const { return m_points; }
+    // The table the reset key returns to, shown at once.
+    void SetStartPoints(const PointTable& table);
+    // The table shown as points: the shown points, else the table's entries as points named
+    // after it. Needs the table built.
+    PointTable TableAsPoints() const;
+    // Whether the march shows the highest density rather than reading the table.
+    bool MaximumIntensityShown() const;
 
     // Left drag orbits about the vertical axis by frame time (with Shift: the trackball, by
     // distance; with Ctrl: window and level, WindowLevel::Dragged); middle drag moves and resizes
@@ -169,6 +182,8 @@ private:
     bool m_paused;
     TransferTable m_table;
     TransferTable m_startTable;
+    std::optional<PointTable> m_points;
+    std::optional<PointTable> m_startPoints;
     Camera m_camera;
     Vector3 m_cameraModelPosition;
     Matrix4 m_viewMatrix;

@@ -3,6 +3,7 @@
 #include "corvane/scene/Camera.h"
 #include "corvane/scene/CropBox.h"
 #include "corvane/scene/FreshFile.h"
+#include "corvane/scene/TableFile.h"
 #include "corvane/scene/ViewportLayout.h"
 
 #include <nlohmann/json.hpp>
@@ -220,6 +221,18 @@ void ReadCuts(const Json& root, ViewSettings& view) {
     }
 }
 
+// A table of points came with table files; files without one, and null, mean the numbered table.
+void ReadPoints(const Json& root, ViewSettings& view) {
+    if (!root.contains("points") || root.at("points").is_null()) {
+        return;
+    }
+    try {
+        view.points = TableFile::FromObjectText(root.at("points").dump(), "table");
+    } catch (const std::runtime_error& failure) {
+        Invalid(std::string("\"points\": ") + failure.what());
+    }
+}
+
 } // namespace
 
 std::string ViewFile::NameFor(const std::tm& time) {
@@ -261,7 +274,10 @@ std::string ViewFile::ToText(const ViewSettings& view) {
                                                 {"offset", view.clipPlane->offset},
                                                 {"flipped", view.clipPlane->flipped}}
                                          : Json()}};
-    return root.dump(2) + "\n";
+    // A table of points when one is shown, else null.
+    Json saved = root;
+    saved["points"] = view.points ? Json::parse(TableFile::ObjectText(*view.points)) : Json();
+    return saved.dump(2) + "\n";
 }
 
 ViewSettings ViewFile::FromText(const std::string& text) {
@@ -278,6 +294,7 @@ ViewSettings ViewFile::FromText(const std::string& text) {
     ViewSettings view;
     ReadSize(root, view);
     view.table = static_cast<TransferTable>(Integer(root, "table", 1, TableCount) - 1);
+    ReadPoints(root, view);
     ReadDensityWindow(root, view);
     view.step = Float(root, "step");
     view.steps = Integer(root, "steps", 0, MostSteps);

@@ -20,6 +20,9 @@ void ViewRequest::ApplyTo(Scene& scene) const {
     if (table) {
         scene.SetStartTable(*table);
     }
+    if (points) {
+        scene.SetStartPoints(*points);
+    }
     if (zoom) {
         scene.SetZoom(*zoom);
     }

@@ -2,6 +2,7 @@
 
 #include "corvane/scene/CropBox.h"
 #include "corvane/scene/LinkedViews.h"
+#include "corvane/scene/PointTable.h"
 #include "corvane/scene/Scene.h"
 #include "corvane/scene/TransferTable.h"
 #include "corvane/scene/ViewLayout.h"
@@ -22,6 +23,8 @@ struct ViewRequest {
     std::optional<int> width;
     std::optional<int> height;
     std::optional<TransferTable> table;
+    // --table FILE.json; at most one of table and points is set.
+    std::optional<PointTable> points;
     std::optional<float> clock;
     float azimuth = 0.0f;
     float elevation = 0.0f;

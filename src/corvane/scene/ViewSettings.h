@@ -1,6 +1,7 @@
 #pragma once
 
 #include "corvane/math/Vector3.h"
+#include "corvane/scene/PointTable.h"
 #include "corvane/scene/TransferTable.h"
 #include "corvane/scene/ViewLayout.h"
 
@@ -18,6 +19,8 @@ struct ViewSettings {
     int width = 800;
     int height = 600;
     TransferTable table = TransferTable::Animated;
+    // A table of points shown instead of table (a file's or the editor's); none for table.
+    std::optional<PointTable> points;
     int densityWindowMin = 0;
     int densityWindowMax = 0;
     int densityWindowWidth = 0;

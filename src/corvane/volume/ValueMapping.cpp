@@ -26,6 +26,11 @@ ValueMapping::ValueMapping(int bytesPerVoxel, double low, double high, std::stri
     }
 }
 
+ValueMapping ValueMapping::WindowedBytes(double low, double high, int top, std::string unit) {
+    const double highestByte = HighestCodeFor(1);
+    return ValueMapping(1, low, low + highestByte / top * (high - low), std::move(unit));
+}
+
 int ValueMapping::HighestCode() const {
     return HighestCodeFor(m_bytesPerVoxel);
 }

@@ -20,6 +20,9 @@ public:
     // for most CTs and no more than a texture of a table may hold anywhere.
     static constexpr int WideEntries = 4096;
 
+    // Bytes onto which low to high were windowed as 0 to top: what the bytes stand for.
+    static ValueMapping WindowedBytes(double low, double high, int top, std::string unit);
+
     int BytesPerVoxel() const { return m_bytesPerVoxel; }
     double Low() const { return m_low; }
     double High() const { return m_high; }

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "corvane/scan/IntensityWindow.h"
+#include "corvane/scene/PointTable.h"
+#include "corvane/scene/TransferTable.h"
+#include "corvane/volume/ValueMapping.h"
+
+#include <array>
+#include <string>
+
+namespace Corvane {
+
+// Tables 2 to 5 as the files data/ ships (tools/tables writes them): each still table at the
+// start's density window, as points over the values of a CT opened by name with the default
+// window, in Hounsfield units. Loaded for such a CT, a file gives the picture its key gives.
+class StillTableFiles {
+public:
+    static const std::array<TransferTable, 4> Tables;
+
+    // What a scan's densities stand for once it is windowed this way.
+    static ValueMapping ValuesOf(const IntensityWindow& window, bool hounsfieldUnits);
+    static PointTable For(TransferTable table);
+    // "data/table-3-bone.json" and the like, relative to the program's own files.
+    static std::string FileName(TransferTable table);
+};
+
+} // namespace Corvane

@@ -1,0 +1,112 @@
+// A table file that data/ ships gives the picture its key gives, for a CT opened by name with the
+// default window: against the key's picture on the GPU and against the CPU reference.
+#include "DefaultView.h"
+#include "ReferenceRayCaster.h"
+#include "SyntheticVolume.h"
+
+#include "corvane/main/StillTableFiles.h"
+#include "corvane/scene/Scene.h"
+#include "corvane/scene/StillTables.h"
+#include "corvane/scene/TableFile.h"
+#include "support/Image.h"
+#include "support/ImageComparison.h"
+#include "support/RenderFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace Corvane {
+namespace {
+
+using Testing::DefaultView;
+using Testing::Image;
+using Testing::ImagesMatch;
+using Testing::ReferenceRayCaster;
+using Testing::RenderFixture;
+using Testing::SyntheticVolume;
+
+const int ViewportWidth = 160;
+const int ViewportHeight = 120;
+const double Level = 1.0 / 255.0;
+const float Step = 0.004f;
+const int Steps = 500;
+
+// The renderer's entries of a scene showing a CT opened by name, with its key or a file.
+boost::shared_array<float> KeyEntries(TransferTable table) {
+    Scene scene;
+    scene.SetValueMapping(StillTableFiles::ValuesOf(IntensityWindow::DefaultCt(), true));
+    scene.BuildTransferFunction();
+    scene.SelectTable(table);
+    return scene.TransferFunction();
+}
+
+boost::shared_array<float> FileEntries(TransferTable table) {
+    Scene scene;
+    scene.SetValueMapping(StillTableFiles::ValuesOf(IntensityWindow::DefaultCt(), true));
+    scene.BuildTransferFunction();
+    scene.ShowPoints(TableFile::Read(Testing::TemporaryWorkingDirectory::SourceDirectory() /
+                                     StillTableFiles::FileName(table)));
+    return scene.TransferFunction();
+}
+
+ReferenceRayCaster::Settings Settings() {
+    const DefaultView view(30.0f);
+    return ReferenceRayCaster::Settings{view.Projection(),
+                                        view.View(),
+                                        view.Model(),
+                                        view.CameraInModelSpace(),
+                                        Vector3(0.0f, 0.0f, 0.0f),
+                                        Vector3(1.0f, 1.0f, 1.0f),
+                                        Step,
+                                        Steps};
+}
+
+class RenderTableFileTest : public RenderFixture {
+protected:
+    Image Draw(const SyntheticVolume& volume, const boost::shared_array<float>& table) {
+        const ReferenceRayCaster::Settings settings = Settings();
+        NewRender().Init(volume.Voxels(), volume.Width(), volume.Height(), volume.Depth(), table,
+                         Scene::TransferFunctionEntries, settings.step, settings.steps,
+                         settings.camera, settings.view, settings.model, settings.bboxMin,
+                         settings.bboxMax);
+        m_render->Reshape(ViewportWidth, ViewportHeight);
+        return DrawFrame(ViewportWidth, ViewportHeight);
+    }
+};
+
+// Pixels that differ from the background: the picture must show the table, or matching proves
+// nothing.
+int ShownPixels(const Image& image) {
+    int shown = 0;
+    for (int y = 0; y < image.Height(); ++y) {
+        for (int x = 0; x < image.Width(); ++x) {
+            const Image::Rgb& pixel = image.At(x, y);
+            shown +=
+                std::fabs(pixel.red - ReferenceRayCaster::BackgroundRed) > 4.0 * Level ||
+                        std::fabs(pixel.green - ReferenceRayCaster::BackgroundGreen) > 4.0 * Level
+                    ? 1
+                    : 0;
+        }
+    }
+    return shown;
+}
+
+TEST_F(RenderTableFileTest, EachShippedFileGivesThePictureOfItsKey) {
+    // Densities from 0 at the rim to 255 within, so that every table finds what it shows.
+    const SyntheticVolume ball = SyntheticVolume::Ball(48, 0.15, 0.48);
+    for (const TransferTable table : StillTableFiles::Tables) {
+        SCOPED_TRACE(StillTables::Name(table));
+        const boost::shared_array<float> keyEntries = KeyEntries(table);
+        const Image key = Draw(ball, keyEntries);
+        const Image file = Draw(ball, FileEntries(table));
+        EXPECT_GT(ShownPixels(file), 500);
+        EXPECT_TRUE(ImagesMatch(file, key, 1.0 * Level, 0.25 * Level));
+        const Image reference =
+            ReferenceRayCaster(ball, keyEntries).Render(Settings(), ViewportWidth, ViewportHeight);
+        EXPECT_TRUE(ImagesMatch(file, reference, 4.0 * Level, 1.0 * Level));
+    }
+}
+
+} // namespace
+} // namespace Corvane
