@@ -8,6 +8,7 @@
 #include "corvane/render/Render.h"
 #include "corvane/render/SlicePlanesPainter.h"
 #include "corvane/scene/SlicePlanes.h"
+#include "corvane/volume/ValueMapping.h"
 #include "support/Image.h"
 #include "support/ImageComparison.h"
 #include "support/RenderFixture.h"
@@ -126,7 +127,8 @@ protected:
                                                    static_cast<float>(Size[1]),
                                                    static_cast<float>(Size[2])),
                                            settings.densityWindowMin,
-                                           settings.densityWindowMax};
+                                           settings.densityWindowMax,
+                                           static_cast<float>(ValueMapping().PositionScale())};
         for (const SlicePlanes::Polygon& polygon :
              planes.Shown(settings.cropMin, settings.cropMax, settings.clipPlane)) {
             SlicePlanesPainter::Polygon corners;

@@ -48,6 +48,7 @@ void SlicePlanesPainter::DrawPolygons(const Planes& planes, int width, int heigh
     m_program->SetUniform("modelToClip", planes.modelToClip);
     m_program->SetUniform("densityWindowMin", static_cast<float>(planes.densityWindowMin));
     m_program->SetUniform("densityWindowMax", static_cast<float>(planes.densityWindowMax));
+    m_program->SetUniform("densityScale", planes.densityScale);
     m_program->SetUniform("firstCentre", Vector3(0.5f / size.x, 0.5f / size.y, 0.5f / size.z));
     m_program->SetUniform(
         "lastCentre", Vector3(1.0f - 0.5f / size.x, 1.0f - 0.5f / size.y, 1.0f - 0.5f / size.z));

@@ -35,6 +35,9 @@ public:
         Vector3 volumeSize;
         int densityWindowMin;
         int densityWindowMax;
+        // Turns a density read back into the window's table positions
+        // (ValueMapping::PositionScale).
+        float densityScale;
     };
 
     SlicePlanesPainter() = default;

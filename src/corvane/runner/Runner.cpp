@@ -511,7 +511,8 @@ SlicePlanesPainter::Planes Runner::ShownSlicePlanes() const {
         Vector3(static_cast<float>(size[0]), static_cast<float>(size[1]),
                 static_cast<float>(size[2])),
         m_scene.GetDensityWindowMin(),
-        m_scene.GetDensityWindowMax()};
+        m_scene.GetDensityWindowMax(),
+        static_cast<float>(m_scene.GetValueMapping().PositionScale())};
     for (const SlicePlanes::Polygon& polygon :
          planes.Shown(m_cuts.BoxModelMin(), m_cuts.BoxModelMax(), m_cuts.Plane().Kept())) {
         SlicePlanesPainter::Polygon corners;
