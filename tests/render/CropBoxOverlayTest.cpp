@@ -1,4 +1,5 @@
 #include "DefaultView.h"
+#include "SmallPicture.h"
 #include "SyntheticVolume.h"
 
 #include "corvane/render/CropBoxOverlay.h"
@@ -17,6 +18,8 @@
 namespace Corvane {
 namespace {
 
+using namespace Testing::SmallPicture;
+
 using Testing::DefaultView;
 using Testing::GlReadBack;
 using Testing::Image;
@@ -25,7 +28,6 @@ using Testing::SyntheticVolume;
 
 const int Width = 200;
 const int Height = 150;
-const double Level = 1.0 / 255.0;
 
 class CropBoxOverlayTest : public RenderFixture {
 protected:

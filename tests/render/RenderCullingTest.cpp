@@ -2,6 +2,7 @@
 // of bricks that may show, every pixel that shows something is among them, and the picture is the
 // full march's.
 #include "DefaultView.h"
+#include "SmallPicture.h"
 #include "SyntheticVolume.h"
 
 #include "corvane/render/Render.h"
@@ -19,6 +20,8 @@
 namespace Corvane {
 namespace {
 
+using namespace Testing::SmallPicture;
+
 using Testing::DefaultView;
 using Testing::Image;
 using Testing::ImagesMatch;
@@ -27,7 +30,6 @@ using Testing::SyntheticVolume;
 
 const int Width = 160;
 const int Height = 120;
-const double Level = 1.0 / 255.0;
 
 class RenderCullingTest : public RenderFixture {
 protected:

@@ -2,6 +2,7 @@
 // the maximum-intensity projection; pixels whose rays miss the cuts unchanged; skipping exact.
 #include "DefaultView.h"
 #include "ReferenceRayCaster.h"
+#include "SmallPicture.h"
 #include "SyntheticVolume.h"
 
 #include "corvane/render/Render.h"
@@ -18,6 +19,8 @@
 namespace Corvane {
 namespace {
 
+using namespace Testing::SmallPicture;
+
 using Testing::DefaultView;
 using Testing::Image;
 using Testing::ImagesMatch;
@@ -25,10 +28,6 @@ using Testing::ReferenceRayCaster;
 using Testing::RenderFixture;
 using Testing::SyntheticVolume;
 
-const int ViewportWidth = 160;
-const int ViewportHeight = 120;
-const double Level = 1.0 / 255.0;
-const float Step = 0.004f;
 const int Steps = 400;
 
 // A ball, a block beside it and faint noise, so that every cut takes something away.

@@ -1,6 +1,7 @@
 // The maximum-intensity march: grey by the density window, nothing outside the window, and the
 // same picture whether it leaps over cells or not.
 #include "DefaultView.h"
+#include "SmallPicture.h"
 #include "SyntheticVolume.h"
 
 #include "corvane/render/Render.h"
@@ -20,16 +21,14 @@
 namespace Corvane {
 namespace {
 
+using namespace Testing::SmallPicture;
+
 using Testing::DefaultView;
 using Testing::GlTestEnvironment;
 using Testing::Image;
 using Testing::ImagesMatch;
 using Testing::SyntheticVolume;
 using Testing::TemporaryWorkingDirectory;
-
-const int ViewportWidth = 160;
-const int ViewportHeight = 120;
-const double Level = 1.0 / 255.0;
 
 // A bright ball, a dimmer block and noisy air, so that windows can take in or leave out each.
 SyntheticVolume MixedVolume() {

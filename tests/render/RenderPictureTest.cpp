@@ -1,5 +1,6 @@
 #include "DefaultView.h"
 #include "ReferenceRayCaster.h"
+#include "SmallPicture.h"
 #include "SyntheticVolume.h"
 
 #include "corvane/render/Render.h"
@@ -16,6 +17,8 @@
 namespace Corvane {
 namespace {
 
+using namespace Testing::SmallPicture;
+
 using Testing::DefaultView;
 using Testing::Image;
 using Testing::ImageComparison;
@@ -25,9 +28,6 @@ using Testing::RenderFixture;
 using Testing::SyntheticVolume;
 
 // Small, 4:3 like the fixed projection, so the CPU reference stays quick.
-const int ViewportWidth = 160;
-const int ViewportHeight = 120;
-const double Level = 1.0 / 255.0;
 
 boost::shared_array<float> MakeTable(const std::function<void(int entry, float* rgba)>& fill) {
     boost::shared_array<float> table(new float[1024]);

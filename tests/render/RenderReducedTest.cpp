@@ -1,4 +1,5 @@
 #include "DefaultView.h"
+#include "SmallPicture.h"
 #include "SyntheticVolume.h"
 
 #include "corvane/render/Render.h"
@@ -18,14 +19,14 @@
 namespace Corvane {
 namespace {
 
+using namespace Testing::SmallPicture;
+
 using Testing::DefaultView;
 using Testing::GlReadBack;
 using Testing::Image;
 using Testing::ImagesMatch;
 using Testing::SyntheticVolume;
 
-const double Level = 1.0 / 255.0;
-const float Step = 0.004f;
 const int Steps = 400;
 
 // A ball with a soft edge in faint noise, off centre so that a flipped or shifted picture shows.

@@ -1,5 +1,6 @@
 #include "DefaultView.h"
 #include "RangeLayouts.h"
+#include "SmallPicture.h"
 #include "SyntheticVolume.h"
 
 #include "corvane/render/DensityGradients.h"
@@ -23,6 +24,8 @@
 namespace Corvane {
 namespace {
 
+using namespace Testing::SmallPicture;
+
 using Testing::DefaultView;
 using Testing::GlReadBack;
 using Testing::Image;
@@ -32,10 +35,6 @@ using Testing::RangeLayouts;
 using Testing::RenderFixture;
 using Testing::SyntheticVolume;
 
-const int ViewportWidth = 160;
-const int ViewportHeight = 120;
-const double Level = 1.0 / 255.0;
-const float Step = 0.004f;
 const int Steps = 400;
 const int ReducedDivisor = 3;
 

@@ -3,6 +3,7 @@
 // without them unchanged afterwards.
 #include "DefaultView.h"
 #include "ReferenceRayCaster.h"
+#include "SmallPicture.h"
 #include "SyntheticVolume.h"
 
 #include "corvane/render/Render.h"
@@ -22,6 +23,8 @@
 namespace Corvane {
 namespace {
 
+using namespace Testing::SmallPicture;
+
 using Testing::DefaultView;
 using Testing::Image;
 using Testing::ImagesMatch;
@@ -29,10 +32,6 @@ using Testing::ReferenceRayCaster;
 using Testing::RenderFixture;
 using Testing::SyntheticVolume;
 
-const int ViewportWidth = 160;
-const int ViewportHeight = 120;
-const double Level = 1.0 / 255.0;
-const float Step = 0.004f;
 const int Steps = 400;
 const Volume::Size Size = {36, 40, 32};
 const Crosshair::Voxel Point = {21, 17, 14};

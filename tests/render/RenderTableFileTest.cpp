@@ -2,6 +2,7 @@
 // default window: against the key's picture on the GPU and against the CPU reference.
 #include "DefaultView.h"
 #include "ReferenceRayCaster.h"
+#include "SmallPicture.h"
 #include "SyntheticVolume.h"
 
 #include "corvane/main/StillTableFiles.h"
@@ -19,6 +20,8 @@
 namespace Corvane {
 namespace {
 
+using namespace Testing::SmallPicture;
+
 using Testing::DefaultView;
 using Testing::Image;
 using Testing::ImagesMatch;
@@ -26,10 +29,6 @@ using Testing::ReferenceRayCaster;
 using Testing::RenderFixture;
 using Testing::SyntheticVolume;
 
-const int ViewportWidth = 160;
-const int ViewportHeight = 120;
-const double Level = 1.0 / 255.0;
-const float Step = 0.004f;
 const int Steps = 500;
 
 // The renderer's entries of a scene showing a CT opened by name, with its key or a file.
