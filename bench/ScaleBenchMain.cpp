@@ -1,16 +1,14 @@
 // corvane_scale_bench: a scan larger than memory from end to end. Writes a synthetic uint16 scan
 // (2048 x 2048 x 1024 by default, 8 GiB), imports it to OME-Zarr, opens the store in the viewer
-// within a memory budget and reads a 256^3 box at full resolution, printing the figures the
-// pyramid's goals are stated in. Run under Xvfb from the build folder; see docs/scale.md.
+// within a memory budget, then again with a crop box of 256^3 voxels of the finest level,
+// printing the figures the pyramid's goals are stated in. Run under Xvfb from the build folder; see
+// docs/scale.md.
 
 #include "BenchClock.h"
 #include "LightSheetScan.h"
 #include "MeasuredProcess.h"
 
-#include "corvane/scan/IntensityWindow.h"
 #include "corvane/scan/OmeZarrStore.h"
-#include "corvane/scan/ProgressReporter.h"
-#include "corvane/scan/ScanVolume.h"
 #include "corvane/volume/MemorySize.h"
 
 #include <algorithm>
@@ -39,14 +37,18 @@ struct Options {
     std::filesystem::path folder = "scale-bench-data";
     std::string memory = "2G";
     bool keep = false;
+    // A store written by an earlier run: the scan and the import are skipped.
+    std::optional<std::filesystem::path> store;
 };
 
 const char* const Usage =
     "usage: corvane_scale_bench [--size WxHxD] [--folder DIR] [--memory SIZE] [--keep]\n"
+    "                           [--store NAME.ome.zarr]\n"
     "  --size    the synthetic scan's voxels (default 2048x2048x1024, 8 GiB of uint16)\n"
     "  --folder  where the scan and the store are written (default ./scale-bench-data),\n"
     "            removed at the end unless --keep\n"
-    "  --memory  the viewer's budget (default 2G)\n";
+    "  --memory  the viewer's budget (default 2G)\n"
+    "  --store   a store kept by an earlier run (--keep): only the viewer is timed\n";
 
 Options Parse(int argc, char** argv) {
     Options options;
@@ -65,6 +67,8 @@ Options Parse(int argc, char** argv) {
         } else if (argument == "--memory" && hasValue) {
             options.memory = argv[++index];
             Corvane::MemorySize::Parse(options.memory);
+        } else if (argument == "--store" && hasValue) {
+            options.store = std::filesystem::absolute(argv[++index]);
         } else if (argument == "--keep") {
             options.keep = true;
         } else {
@@ -98,76 +102,100 @@ unsigned long FramesIn(const std::filesystem::path& countFile) {
     return frames;
 }
 
-void RunViewer(const Options& options, const std::filesystem::path& store) {
+struct ViewerTimes {
+    std::optional<double> firstPicture;
+    // The first picture after the viewer said the awaited line.
+    std::optional<double> awaitedPicture;
+    double peakMebibytes = 0.0;
+    std::string output;
+};
+
+// The viewer from outside, through the frame counter the soak run uses: the first picture is the
+// second buffer swap (the first is "Loading..."); it is stopped a little after the awaited line's
+// picture, or after the line saying nothing finer fits.
+ViewerTimes WatchViewer(const Options& options, const std::vector<std::string>& arguments,
+                        const std::string& awaitedLine) {
     const std::filesystem::path folder = std::filesystem::absolute(options.folder);
     const std::filesystem::path countFile = folder / "frames.txt";
     const std::filesystem::path outputFile = folder / "viewer.txt";
-    std::optional<double> firstPicture;
-    std::optional<unsigned long> finerTakenAt;
-    std::optional<double> finerPicture;
+    std::filesystem::remove(countFile);
+    ViewerTimes times;
+    std::optional<unsigned long> awaitedAt;
     std::optional<double> stopAt;
     const Corvane::MeasuredProcess::Outcome outcome = Corvane::MeasuredProcess::Run(
-        {CORVANE_VIEWER, store.string(), "--memory", options.memory}, CORVANE_SOURCE_DIR,
+        arguments, CORVANE_SOURCE_DIR,
         {"CORVANE_FRAME_COUNT_FILE=" + countFile.string(),
          std::string("LD_PRELOAD=") + CORVANE_FRAME_COUNTER},
         outputFile, [&](double seconds) {
             const unsigned long frames = FramesIn(countFile);
-            // The first swap is the "Loading..." frame.
-            if (!firstPicture && frames >= 2) {
-                firstPicture = seconds;
+            if (!times.firstPicture && frames >= 2) {
+                times.firstPicture = seconds;
             }
             const std::string output = ReadText(outputFile);
-            const bool finerTaken = output.find("corvane: showing level") != std::string::npos;
-            if (finerTaken && !finerTakenAt) {
-                finerTakenAt = frames;
+            if (!awaitedAt && output.find(awaitedLine) != std::string::npos) {
+                awaitedAt = frames;
             }
-            if (finerTakenAt && !finerPicture && frames > *finerTakenAt) {
-                finerPicture = seconds;
+            if (awaitedAt && !times.awaitedPicture && frames > *awaitedAt) {
+                times.awaitedPicture = seconds;
             }
-            if (!stopAt && (finerPicture || (firstPicture && output.find("corvane: no finer") !=
-                                                                 std::string::npos))) {
+            const bool nothingFiner = output.find("corvane: no finer") != std::string::npos;
+            if (!stopAt && (times.awaitedPicture || (times.firstPicture && nothingFiner))) {
                 stopAt = seconds + ViewerAfterSeconds;
             }
             return seconds > ViewerPatienceSeconds || (stopAt && seconds > *stopAt);
         });
+    times.peakMebibytes = outcome.peakMebibytes;
+    times.output = ReadText(outputFile);
+    return times;
+}
+
+std::string SecondsText(const std::optional<double>& seconds) {
+    return seconds ? std::to_string(*seconds) + " s" : std::string("never shown");
+}
+
+void RunViewer(const Options& options, const std::filesystem::path& store) {
+    const ViewerTimes times =
+        WatchViewer(options, {CORVANE_VIEWER, store.string(), "--memory", options.memory},
+                    "corvane: showing level");
     std::printf("viewer --memory %s: first picture %.2f s, finest level within the budget %s, "
                 "peak resident %.0f MiB (budget + 300 MiB = %.0f MiB)\n",
-                options.memory.c_str(), firstPicture.value_or(-1.0),
-                finerPicture ? (std::to_string(*finerPicture) + " s").c_str() : "never shown",
-                outcome.peakMebibytes,
+                options.memory.c_str(), times.firstPicture.value_or(-1.0),
+                SecondsText(times.awaitedPicture).c_str(), times.peakMebibytes,
                 static_cast<double>(Corvane::MemorySize::Parse(options.memory)) / (1 << 20) +
                     300.0);
-    std::printf("  viewer said: %s", ReadText(outputFile).c_str());
+    std::printf("  viewer said: %s", times.output.c_str());
 }
 
-void ReadBox(const std::filesystem::path& store) {
-    const auto start = BenchClock::Clock::now();
+// A crop box of BoxSide voxels a side of the finest level, in the middle, as fractions of the
+// volume for --crop.
+std::string CentredBox(const std::filesystem::path& store) {
     const Corvane::OmeZarrStore opened = Corvane::OmeZarrStore::Open(store);
     const Index3& size = opened.Levels().front().geometry.size;
-    Corvane::ZarrArray::Box box;
+    std::string crop;
     for (std::size_t axis = 0; axis < 3; ++axis) {
-        box.size[axis] = std::min(BoxSide, size[axis]);
-        box.start[axis] = (size[axis] - box.size[axis]) / 2;
+        const double side = static_cast<double>(std::min(BoxSide, size[axis])) / size[axis];
+        char fractions[64];
+        std::snprintf(fractions, sizeof fractions, "%s%.6f:%.6f", axis == 0 ? "" : ",",
+                      0.5 - side / 2, 0.5 + side / 2);
+        crop += fractions;
     }
-    Corvane::Scan region = opened.Read(0, box, [](double) { return true; });
-    const auto read = BenchClock::Clock::now();
-    Corvane::ProgressReporter silent(false);
-    Corvane::ScanVolume scanVolume(silent);
-    const Corvane::Volume volume =
-        scanVolume.Take(region, Corvane::IntensityWindow(0.0, 32000.0), 0.0f, {2048, 1u << 30});
-    const auto made = BenchClock::Clock::now();
-    std::printf("box of %zu x %zu x %zu at level 0: read %.0f ms, as the viewer's volume %.0f ms "
-                "(%d x %d x %d; the viewer's crop box does not load it yet)\n",
-                box.size[0], box.size[1], box.size[2], BenchClock::Milliseconds(start, read),
-                BenchClock::Milliseconds(read, made), volume.Width(), volume.Height(),
-                volume.Depth());
+    return crop;
 }
 
-void Run(const Options& options) {
-    std::filesystem::create_directories(options.folder);
-    const std::filesystem::path folder = std::filesystem::absolute(options.folder);
-    std::printf("load average %s\n", BenchClock::LoadAverage().c_str());
+void ShowBox(const Options& options, const std::filesystem::path& store) {
+    const std::string crop = CentredBox(store);
+    const ViewerTimes times = WatchViewer(
+        options, {CORVANE_VIEWER, store.string(), "--memory", options.memory, "--crop", crop},
+        "corvane: showing the crop box");
+    std::printf("viewer --memory %s --crop %s: first picture %.2f s, the box at full resolution "
+                "%s from the command, peak resident %.0f MiB\n",
+                options.memory.c_str(), crop.c_str(), times.firstPicture.value_or(-1.0),
+                SecondsText(times.awaitedPicture).c_str(), times.peakMebibytes);
+    std::printf("  viewer said: %s", times.output.c_str());
+}
 
+// Writes the synthetic scan and imports it; the store's path.
+std::filesystem::path WriteStore(const Options& options, const std::filesystem::path& folder) {
     auto start = BenchClock::Clock::now();
     const std::filesystem::path scan = Corvane::LightSheetScan::Write(folder, options.size);
     std::printf("synthetic %zu x %zu x %zu uint16 scan: %.0f MiB written in %.1f s\n",
@@ -185,11 +213,19 @@ void Run(const Options& options) {
     }
     std::printf("import: %.1f s, peak resident %.0f MiB\n  %s", import.seconds,
                 import.peakMebibytes, ReadText(folder / "import.txt").c_str());
-    std::printf("store: %.0f MiB\n", MebibytesIn(store));
+    return store;
+}
 
+void Run(const Options& options) {
+    std::filesystem::create_directories(options.folder);
+    const std::filesystem::path folder = std::filesystem::absolute(options.folder);
+    std::printf("load average %s\n", BenchClock::LoadAverage().c_str());
+    const std::filesystem::path store =
+        options.store ? *options.store : WriteStore(options, folder);
+    std::printf("store: %.0f MiB\n", MebibytesIn(store));
     RunViewer(options, store);
-    ReadBox(store);
-    if (!options.keep) {
+    ShowBox(options, store);
+    if (!options.keep && !options.store) {
         std::filesystem::remove_all(folder);
     }
 }

@@ -172,6 +172,8 @@ std::optional<IVolumeSource::Detail> ScanVolumeSource::TakeDetail() {
     }
     m_detailShown = m_detailLoader->Choice();
     m_detailLoader.reset();
+    std::cout << "corvane: showing the crop box at level " << m_detailShown->Level() << " ("
+              << SizeText(m_detailShown->Box().size) << ")" << std::endl;
     return Detail{region->volume, region->placement[0], region->placement[1]};
 }
 

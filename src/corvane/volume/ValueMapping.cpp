@@ -55,7 +55,9 @@ int ValueMapping::CodeOf(double value) const {
     if (value >= m_high) {
         return HighestCode();
     }
-    return static_cast<int>(std::lround((value - m_low) / (m_high - m_low) * HighestCode()));
+    // Positive here, so adding a half and truncating rounds as lround does, without its libm call
+    // per voxel.
+    return static_cast<int>((value - m_low) / (m_high - m_low) * HighestCode() + 0.5);
 }
 
 double ValueMapping::ValueOfCode(double code) const {
