@@ -1,17 +1,15 @@
 #pragma once
 
+#include "BackgroundLoad.h"
 #include "OmeZarrStore.h"
 #include "RegionChoice.h"
 #include "corvane/volume/ValueMapping.h"
 #include "corvane/volume/Volume.h"
 #include "corvane/volume/VolumeLimits.h"
 
-#include <atomic>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 namespace Corvane {
 
@@ -30,30 +28,19 @@ public:
     RegionLoader(std::shared_ptr<const OmeZarrStore> store, const RegionChoice& choice,
                  const VolumeGeometry& shownGrid, const ValueMapping& mapping, float outsideValue,
                  const VolumeLimits& limits);
-    ~RegionLoader();
-    RegionLoader(const RegionLoader&) = delete;
-    RegionLoader& operator=(const RegionLoader&) = delete;
 
     const RegionChoice& Choice() const { return m_choice; }
     // How much of the region has been read, 0 to 1.
-    double Fraction() const { return m_fraction; }
+    double Fraction() const { return m_load.Fraction(); }
     // The region, once, when it is ready; empty before and after.
-    std::optional<Region> Take();
+    std::optional<Region> Take() { return m_load.Take(); }
     // Why the region could not be loaded, once it could not; empty otherwise.
-    std::string Failure() const;
-    void Cancel();
+    std::string Failure() const { return m_load.Failure(); }
+    void Cancel() { m_load.Cancel(); }
 
 private:
-    void Load(std::shared_ptr<const OmeZarrStore> store, VolumeGeometry shownGrid,
-              ValueMapping mapping, float outsideValue, VolumeLimits limits);
-
     RegionChoice m_choice;
-    std::atomic<double> m_fraction;
-    std::atomic<bool> m_cancelled;
-    mutable std::mutex m_guard;
-    std::optional<Region> m_region;
-    std::string m_failure;
-    std::thread m_thread;
+    BackgroundLoad<Region> m_load;
 };
 
 } // namespace Corvane

@@ -1,6 +1,7 @@
 #include "ScanVolume.h"
 
 #include "ImportError.h"
+#include "ProgressReporter.h"
 #include "ViewerGrid.h"
 #include "ViewerGridResampler.h"
 
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <future>
+#include <iostream>
 #include <limits>
 #include <sstream>
 #include <vector>
@@ -211,6 +213,15 @@ Volume ScanVolume::Take(Scan& scan, const ValueMapping& mapping, float outsideVa
     const Volume made = Make(scan, mapping, outsideValue, limits);
     scan.image = nullptr;
     return made.Copy();
+}
+
+Volume ScanVolume::TakeInBackground(Scan& scan, const ValueMapping& mapping, float outsideValue,
+                                    const VolumeLimits& limits) {
+    for (const std::string& warning : scan.warnings) {
+        std::cerr << "corvane: " << warning << std::endl;
+    }
+    ProgressReporter silent(false);
+    return ScanVolume(silent).Take(scan, mapping, outsideValue, limits);
 }
 
 // Voxel for voxel: each viewer axis walks one source axis, forwards or backwards.

@@ -53,6 +53,10 @@ public:
                 const VolumeLimits& limits);
     Volume Take(Scan& scan, const ValueMapping& mapping, float outsideValue,
                 const VolumeLimits& limits);
+    // Take, for a scan read on a thread of its own while the viewer shows another: no progress bar,
+    // the scan's warnings said on standard error at once.
+    static Volume TakeInBackground(Scan& scan, const ValueMapping& mapping, float outsideValue,
+                                   const VolumeLimits& limits);
     const std::string& ReductionText() const { return m_reductionText; }
 
 private:
