@@ -473,8 +473,12 @@ double ReferenceRayCaster::Trilinear(const Vec& point, const VoxelValue& voxelVa
     return sum;
 }
 
+bool ReferenceRayCaster::InGrid(int i, int j, int k) const {
+    return i >= 0 && j >= 0 && k >= 0 && i < m_sizes[0] && j < m_sizes[1] && k < m_sizes[2];
+}
+
 int ReferenceRayCaster::Voxel(int i, int j, int k) const {
-    if (i < 0 || j < 0 || k < 0 || i >= m_sizes[0] || j >= m_sizes[1] || k >= m_sizes[2]) {
+    if (!InGrid(i, j, k)) {
         return 0;
     }
     return m_codes[(static_cast<std::size_t>(k) * m_sizes[1] + j) * m_sizes[0] + i];
@@ -496,7 +500,7 @@ ReferenceRayCaster::Vec ReferenceRayCaster::Gradient(const Vec& point) const {
     Vec gradient{};
     for (int axis = 0; axis < 3; ++axis) {
         const auto storedDifference = [this, axis, noDifference](int i, int j, int k) {
-            if (i < 0 || j < 0 || k < 0 || i >= m_sizes[0] || j >= m_sizes[1] || k >= m_sizes[2]) {
+            if (!InGrid(i, j, k)) {
                 return 0.0;
             }
             int ahead[3] = {i, j, k};

@@ -19,9 +19,8 @@ namespace Corvane::Testing {
 // entries with linear filtering and a transparent border, opacity correction, shading and
 // compositing, or the maximum-intensity march; the crop box and the clip plane. The volume holds
 // bytes with a table of 256 entries, or 16-bit codes with a table of entries laid over them, as
-// Render draws them after SetVoxelBytes(2). Pixels on the proxy box's silhouette
-// (the bounding box within the crop box), where coverage depends on rasterisation rules, are
-// ignored.
+// Render draws them after SetVoxelBytes(2). Pixels on the proxy box's silhouette (the bounding box
+// within the crop box), where coverage depends on rasterisation rules, are ignored.
 // It mirrors glsl/pixelShader.psh step for step and constant for constant: change both together.
 class ReferenceRayCaster {
 public:
@@ -114,6 +113,7 @@ private:
     // the texture's filtering is that coarse, and whether the sample counts flips black to
     // background.
     bool WindowEndDecides(const Settings& settings, const Ray& ray, float offset) const;
+    bool InGrid(int i, int j, int k) const;
     // Code of voxel (i, j, k); 0 outside the grid, as the texture's zero border gives.
     int Voxel(int i, int j, int k) const;
     // Trilinear interpolation of voxelValue(i, j, k) at a point in texture space.
