@@ -6,8 +6,11 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace Corvane::Testing {
 
@@ -160,13 +163,47 @@ double Quantised(float value) {
     return std::round(std::clamp(value, 0.0f, 1.0f) * 255.0) / 255.0;
 }
 
+std::size_t VoxelCount(int width, int height, int depth) {
+    return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+           static_cast<std::size_t>(depth);
+}
+
+std::vector<int> BytesOf(const SyntheticVolume& volume) {
+    const unsigned char* bytes = volume.Voxels().get();
+    return std::vector<int>(bytes,
+                            bytes + VoxelCount(volume.Width(), volume.Height(), volume.Depth()));
+}
+
+std::vector<int> WordsOf(const boost::shared_array<unsigned char>& codes, std::size_t count) {
+    std::vector<unsigned short> words(count);
+    std::memcpy(words.data(), codes.get(), count * sizeof(unsigned short));
+    return std::vector<int>(words.begin(), words.end());
+}
+
 } // namespace
 
 ReferenceRayCaster::ReferenceRayCaster(const SyntheticVolume& volume,
                                        const boost::shared_array<float>& table)
-    : m_volume(volume), m_table() {
-    for (int entry = 0; entry < 256; ++entry) {
-        for (int channel = 0; channel < 4; ++channel) {
+    : ReferenceRayCaster({volume.Width(), volume.Height(), volume.Depth()}, BytesOf(volume), 255,
+                         table, 256) {}
+
+ReferenceRayCaster::ReferenceRayCaster(const boost::shared_array<unsigned char>& codes, int width,
+                                       int height, int depth,
+                                       const boost::shared_array<float>& table, int tableEntries)
+    : ReferenceRayCaster({width, height, depth}, WordsOf(codes, VoxelCount(width, height, depth)),
+                         65535, table, tableEntries) {}
+
+ReferenceRayCaster::ReferenceRayCaster(const std::array<int, 3>& sizes, std::vector<int> codes,
+                                       int highestCode, const boost::shared_array<float>& table,
+                                       int tableEntries)
+    : m_sizes(sizes), m_codes(std::move(codes)), m_highestCode(highestCode), m_positionScale(0.0),
+      m_table(static_cast<std::size_t>(tableEntries)) {
+    if (tableEntries <= 0 || (highestCode + 1) % tableEntries != 0) {
+        throw std::invalid_argument("the table's entries must divide the codes evenly");
+    }
+    m_positionScale = static_cast<double>(highestCode) / ((highestCode + 1) / tableEntries);
+    for (std::size_t entry = 0; entry < m_table.size(); ++entry) {
+        for (std::size_t channel = 0; channel < 4; ++channel) {
             m_table[entry][channel] = Quantised(table[4 * entry + channel]);
         }
     }
@@ -379,10 +416,8 @@ ReferenceRayCaster::Rgba ReferenceRayCaster::MarchMaximum(const Settings& settin
     const double windowMax = settings.densityWindowMax;
     double highest = -1.0;
     for (int i = samples.first; i < samples.end; ++i) {
-        const double density =
-            Density(
-                Add(ray.origin, Scale(ray.direction, samples.firstDistance + i * settings.step))) *
-            255.0;
+        const double density = TablePosition(Density(
+            Add(ray.origin, Scale(ray.direction, samples.firstDistance + i * settings.step))));
         if (density >= windowMin && density <= windowMax) {
             highest = std::max(highest, density);
         }
@@ -402,10 +437,8 @@ bool ReferenceRayCaster::WindowEndDecides(const Settings& settings, const Ray& r
     double surelyHighest = -1.0;
     double unsureHighest = -1.0;
     for (int i = samples.first; i < samples.end; ++i) {
-        const double density =
-            Density(
-                Add(ray.origin, Scale(ray.direction, samples.firstDistance + i * settings.step))) *
-            255.0;
+        const double density = TablePosition(Density(
+            Add(ray.origin, Scale(ray.direction, samples.firstDistance + i * settings.step))));
         const bool nearAnEnd = std::fabs(density - settings.densityWindowMin) < margin ||
                                std::fabs(density - settings.densityWindowMax) < margin;
         if (nearAnEnd) {
@@ -419,11 +452,10 @@ bool ReferenceRayCaster::WindowEndDecides(const Settings& settings, const Ray& r
 
 template <typename VoxelValue>
 double ReferenceRayCaster::Trilinear(const Vec& point, const VoxelValue& voxelValue) const {
-    const int sizes[3] = {m_volume.Width(), m_volume.Height(), m_volume.Depth()};
     int base[3];
     double fraction[3];
     for (int axis = 0; axis < 3; ++axis) {
-        const double texel = point[axis] * sizes[axis] - 0.5;
+        const double texel = point[axis] * m_sizes[axis] - 0.5;
         base[axis] = static_cast<int>(std::floor(texel));
         fraction[axis] = texel - base[axis];
     }
@@ -441,44 +473,59 @@ double ReferenceRayCaster::Trilinear(const Vec& point, const VoxelValue& voxelVa
     return sum;
 }
 
-double ReferenceRayCaster::Density(const Vec& point) const {
-    return Trilinear(point, [this](int i, int j, int k) { return m_volume.Voxel(i, j, k); }) /
-           255.0;
+bool ReferenceRayCaster::InGrid(int i, int j, int k) const {
+    return i >= 0 && j >= 0 && k >= 0 && i < m_sizes[0] && j < m_sizes[1] && k < m_sizes[2];
 }
 
-// Per voxel the difference between the voxels ahead and behind, kept in a byte as floor((d + 256) /
-// 2) and read back as 2b - 256; outside the grid no difference. Interpolated, then scaled to the
-// change over 1/64 of the cube.
+int ReferenceRayCaster::Voxel(int i, int j, int k) const {
+    if (!InGrid(i, j, k)) {
+        return 0;
+    }
+    return m_codes[(static_cast<std::size_t>(k) * m_sizes[1] + j) * m_sizes[0] + i];
+}
+
+double ReferenceRayCaster::Density(const Vec& point) const {
+    return Trilinear(point, [this](int i, int j, int k) { return Voxel(i, j, k); }) / m_highestCode;
+}
+
+double ReferenceRayCaster::TablePosition(double density) const {
+    return density * m_positionScale;
+}
+
+// Per voxel the difference d between the voxels ahead and behind, kept in a channel of highest
+// code H as c = floor((d + H + 1) / 2) and read back as (2c - (H + 1)) / H; outside the grid no
+// difference. Interpolated, then scaled to the change over 1/64 of the cube.
 ReferenceRayCaster::Vec ReferenceRayCaster::Gradient(const Vec& point) const {
-    const int sizes[3] = {m_volume.Width(), m_volume.Height(), m_volume.Depth()};
+    const int noDifference = (m_highestCode + 1) / 2;
     Vec gradient{};
     for (int axis = 0; axis < 3; ++axis) {
-        const auto storedDifference = [this, axis, &sizes](int i, int j, int k) {
-            if (i < 0 || j < 0 || k < 0 || i >= sizes[0] || j >= sizes[1] || k >= sizes[2]) {
+        const auto storedDifference = [this, axis, noDifference](int i, int j, int k) {
+            if (!InGrid(i, j, k)) {
                 return 0.0;
             }
             int ahead[3] = {i, j, k};
             int behind[3] = {i, j, k};
             ++ahead[axis];
             --behind[axis];
-            const int difference = m_volume.Voxel(ahead[0], ahead[1], ahead[2]) -
-                                   m_volume.Voxel(behind[0], behind[1], behind[2]);
-            const int stored = (difference + 256) / 2;
-            return static_cast<double>(2 * stored - 256);
+            const int difference =
+                Voxel(ahead[0], ahead[1], ahead[2]) - Voxel(behind[0], behind[1], behind[2]);
+            const int stored = (difference + 2 * noDifference) / 2;
+            return static_cast<double>(2 * stored - 2 * noDifference);
         };
-        gradient[axis] = Trilinear(point, storedDifference) / 255.0 * sizes[axis] / 128.0;
+        gradient[axis] = Trilinear(point, storedDifference) / m_highestCode * m_sizes[axis] / 128.0;
     }
     return gradient;
 }
 
 ReferenceRayCaster::Rgba ReferenceRayCaster::Lookup(double density) const {
-    const double coordinate = (density * 255.0 + 0.5) / 256.0;
-    const double texel = coordinate * 256.0 - 0.5;
+    const int entries = static_cast<int>(m_table.size());
+    const double coordinate = (TablePosition(density) + 0.5) / entries;
+    const double texel = coordinate * entries - 0.5;
     const int base = static_cast<int>(std::floor(texel));
     const double fraction = texel - base;
     Rgba result = {0, 0, 0, 0};
     for (const int entry : {base, base + 1}) {
-        if (entry < 0 || entry > 255) {
+        if (entry < 0 || entry >= entries) {
             continue;
         }
         const double weight = entry == base ? 1.0 - fraction : fraction;
@@ -538,14 +585,13 @@ ReferenceRayCaster::SlicePlaneCrossing(const Settings& settings, const Ray& ray)
 // Trilinear within the edge voxels' centres, as the slice program samples.
 double ReferenceRayCaster::SlicePlaneGrey(const Settings& settings, const Ray& ray,
                                           double distance) const {
-    const std::array<int, 3> voxels = {m_volume.Width(), m_volume.Height(), m_volume.Depth()};
     Vec point{};
     for (std::size_t axis = 0; axis < point.size(); ++axis) {
-        const double firstCentre = 0.5 / voxels[axis];
+        const double firstCentre = 0.5 / m_sizes[axis];
         point[axis] = std::clamp(ray.origin[axis] + distance * ray.direction[axis], firstCentre,
                                  1.0 - firstCentre);
     }
-    const double density = Density(point) * 255.0;
+    const double density = TablePosition(Density(point));
     const double windowWidth =
         std::max(static_cast<double>(settings.densityWindowMax - settings.densityWindowMin), 1.0);
     return std::clamp((density - settings.densityWindowMin) / windowWidth, 0.0, 1.0);

@@ -10,15 +10,17 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace Corvane::Testing {
 
 // What the ray-casting shaders should draw, computed on the CPU in double precision: the same
-// rays, slab test, per-pixel start offset, trilinear sampling with a zero border, 8-bit table with
-// linear filtering and a transparent border, opacity correction, shading and compositing, or the
-// maximum-intensity march; the crop box and the clip plane. Pixels on the proxy box's silhouette
-// (the bounding box within the crop box), where coverage depends on rasterisation rules, are
-// ignored.
+// rays, slab test, per-pixel start offset, trilinear sampling with a zero border, the table's 8-bit
+// entries with linear filtering and a transparent border, opacity correction, shading and
+// compositing, or the maximum-intensity march; the crop box and the clip plane. The volume holds
+// bytes with a table of 256 entries, or 16-bit codes with a table of entries laid over them, as
+// Render draws them after SetVoxelBytes(2). Pixels on the proxy box's silhouette (the bounding box
+// within the crop box), where coverage depends on rasterisation rules, are ignored.
 // It mirrors glsl/pixelShader.psh step for step and constant for constant: change both together.
 class ReferenceRayCaster {
 public:
@@ -35,7 +37,8 @@ public:
         Vector3 cropMin{0.0f, 0.0f, 0.0f};
         Vector3 cropMax{1.0f, 1.0f, 1.0f};
         std::array<float, 4> clipPlane{0.0f, 0.0f, 0.0f, 1.0f};
-        // The maximum-intensity projection instead of the table, with its density window.
+        // The maximum-intensity projection instead of the table, with its density window in
+        // table positions, as Render::SetDensityWindow takes it.
         bool maximumIntensity = false;
         int densityWindowMin = 0;
         int densityWindowMax = 255;
@@ -46,6 +49,10 @@ public:
 
     // table: 256 RGBA entries, as handed to the renderer.
     ReferenceRayCaster(const SyntheticVolume& volume, const boost::shared_array<float>& table);
+    // codes: width x height x depth 16-bit codes, x fastest, as Render takes them after
+    // SetVoxelBytes(2); table: tableEntries RGBA entries over the codes, which must divide 65536.
+    ReferenceRayCaster(const boost::shared_array<unsigned char>& codes, int width, int height,
+                       int depth, const boost::shared_array<float>& table, int tableEntries);
 
     Image Render(const Settings& settings, int width, int height) const;
     // Whether the proxy box covers the centre of pixel (x, y).
@@ -74,6 +81,9 @@ private:
     using Vec = std::array<double, 3>;
     using Rgba = std::array<double, 4>;
 
+    ReferenceRayCaster(const std::array<int, 3>& sizes, std::vector<int> codes, int highestCode,
+                       const boost::shared_array<float>& table, int tableEntries);
+
     struct Ray {
         Vec origin;
         Vec direction;
@@ -99,21 +109,33 @@ private:
     double SlicePlaneGrey(const Settings& settings, const Ray& ray, double distance) const;
     Rgba March(const Settings& settings, const Ray& ray, const Samples& samples) const;
     Rgba MarchMaximum(const Settings& settings, const Ray& ray, const Samples& samples) const;
-    // Whether a sample within half a density of the window's ends could decide the pixel: the
-    // texture's filtering is that coarse, and whether the sample counts flips black to background.
+    // Whether a sample within half a table position of the window's ends could decide the pixel:
+    // the texture's filtering is that coarse, and whether the sample counts flips black to
+    // background.
     bool WindowEndDecides(const Settings& settings, const Ray& ray, float offset) const;
+    bool InGrid(int i, int j, int k) const;
+    // Code of voxel (i, j, k); 0 outside the grid, as the texture's zero border gives.
+    int Voxel(int i, int j, int k) const;
     // Trilinear interpolation of voxelValue(i, j, k) at a point in texture space.
     template <typename VoxelValue>
     double Trilinear(const Vec& point, const VoxelValue& voxelValue) const;
+    // The code read back from the texture: 0..1 for 0..m_highestCode.
     double Density(const Vec& point) const;
+    // Where a density lies in the table, counted in entries.
+    double TablePosition(double density) const;
     Vec Gradient(const Vec& point) const;
     Rgba Lookup(double density) const;
     static Vec TowardsLight(const Settings& settings);
     std::array<double, 3> Lit(const std::array<double, 3>& colour, const Vec& point,
                               const Vec& towardsLight) const;
 
-    const SyntheticVolume& m_volume;
-    std::array<Rgba, 256> m_table;
+    std::array<int, 3> m_sizes;
+    std::vector<int> m_codes;
+    int m_highestCode;
+    // What turns a density into its table position: entry e's centre holds the code
+    // e * (codes per entry).
+    double m_positionScale;
+    std::vector<Rgba> m_table;
 };
 
 } // namespace Corvane::Testing

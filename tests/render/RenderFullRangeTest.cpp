@@ -1,7 +1,9 @@
 // A scan kept at 16 bits: the maximum-intensity projection tells apart values that a squeeze into
-// the default CT window's bytes would make equal, and leaping over empty space still changes no
-// pixel.
+// the default CT window's bytes would make equal, the pictures match the CPU reference, and leaping
+// over empty space still changes no pixel.
 #include "DefaultView.h"
+#include "ReferenceRayCaster.h"
+#include "SmallPicture.h"
 
 #include "corvane/render/Render.h"
 #include "corvane/scene/Scene.h"
@@ -23,15 +25,17 @@
 namespace Corvane {
 namespace {
 
+using namespace Testing::SmallPicture;
+
 using Testing::DefaultView;
 using Testing::GlTestEnvironment;
 using Testing::Image;
 using Testing::ImagesMatch;
+using Testing::ReferenceRayCaster;
 using Testing::TemporaryWorkingDirectory;
 
-const int ViewportWidth = 160;
-const int ViewportHeight = 120;
 const int Side = 48;
+const int Steps = 400;
 const ValueMapping Hounsfield(2, -1024.0, 3071.0, "HU");
 // The default CT window, -1000 to 500 HU on the bytes 0 to 254.
 const ValueMapping DefaultCtBytes(1, -1000.0, -1000.0 + 255.0 / 254.0 * 1500.0, "HU");
@@ -99,11 +103,13 @@ protected:
     }
 
     void Start(const boost::shared_array<unsigned char>& codes, float orbitDegrees) {
+        m_codes = codes;
+        m_orbitDegrees = orbitDegrees;
         const DefaultView camera(orbitDegrees);
         m_render = std::make_unique<Render>(GlTestEnvironment::WindowWidth,
                                             GlTestEnvironment::WindowHeight);
         m_render->SetVoxelBytes(2);
-        m_render->Init(codes, Side, Side, Side, m_table, m_scene.TableEntries(), 0.004f, 400,
+        m_render->Init(codes, Side, Side, Side, m_table, m_scene.TableEntries(), Step, Steps,
                        camera.CameraInModelSpace(), camera.View(), camera.Model(), Vector3(0, 0, 0),
                        Vector3(1, 1, 1));
         m_render->Reshape(ViewportWidth, ViewportHeight);
@@ -121,11 +127,39 @@ protected:
         return Image::FromBackBuffer(0, 0, ViewportWidth, ViewportHeight);
     }
 
+    // The CPU reference's picture of the started scan, under the table and window DrawFrame last
+    // set.
+    Image Reference() const {
+        const DefaultView view(m_orbitDegrees);
+        ReferenceRayCaster::Settings settings{view.Projection(),
+                                              view.View(),
+                                              view.Model(),
+                                              view.CameraInModelSpace(),
+                                              Vector3(0.0f, 0.0f, 0.0f),
+                                              Vector3(1.0f, 1.0f, 1.0f),
+                                              Step,
+                                              Steps};
+        settings.maximumIntensity = m_scene.GetTable() == TransferTable::MaximumIntensity;
+        settings.densityWindowMin = m_scene.GetDensityWindowMin();
+        settings.densityWindowMax = m_scene.GetDensityWindowMax();
+        return ReferenceRayCaster(m_codes, Side, Side, Side, m_table, m_scene.TableEntries())
+            .Render(settings, ViewportWidth, ViewportHeight);
+    }
+
     TemporaryWorkingDirectory m_directory;
     Scene m_scene;
     boost::shared_array<float> m_table;
     std::unique_ptr<Render> m_render;
+    boost::shared_array<unsigned char> m_codes;
+    float m_orbitDegrees = 0.0f;
 };
+
+// Words are filtered in float, not with the 8-bit weights of bytes: the pictures came within 0.53
+// levels of the reference, half a level being the reference's background, which lies between two
+// levels. The margin is for other rasterisers' rounding; a wrong table position or gradient moves
+// the skull's pixels by more.
+const double MaxError = 2.0 * Level;
+const double RmsError = 0.75 * Level;
 
 // Pixels that are not the background.
 int ShownPixels(const Image& image) {
@@ -158,13 +192,37 @@ TEST_F(RenderFullRangeTest, TheProjectionShowsWhatDiffersAboveTheDefaultWindow) 
     Start(BrightInside(), 30.0f);
     const Image inside = DrawFrame(TransferTable::MaximumIntensity, true);
     EXPECT_EQ(m_scene.GetWindowLevel().Text("HU"), "W 2000 L 500 HU");
+    EXPECT_TRUE(ImagesMatch(inside, Reference(), MaxError, RmsError)) << "bright inside";
     m_render.reset();
     Start(BrightOutside(), 30.0f);
     const Image outside = DrawFrame(TransferTable::MaximumIntensity, true);
+    EXPECT_TRUE(ImagesMatch(outside, Reference(), MaxError, RmsError)) << "bright outside";
     const int apart = PixelsApart(inside, outside, 20.0 / 255.0);
     EXPECT_GT(apart, 500) << "of " << ViewportWidth * ViewportHeight << " pixels";
     // Where the rays meet no bone, in the soft tissue's rim, nothing differs.
     EXPECT_LT(apart, 0.9 * ShownPixels(inside));
+}
+
+// The shaded tables read the table's 4096 entries and the gradients' words; the projection is seen
+// from a second side here.
+TEST_F(RenderFullRangeTest, PicturesMatchTheReferenceRayCaster) {
+    const struct {
+        float orbitDegrees;
+        TransferTable table;
+    } cases[] = {{30.0f, TransferTable::SkinOverBone},
+                 {30.0f, TransferTable::Bone},
+                 {160.0f, TransferTable::SkinOverBone},
+                 {160.0f, TransferTable::Bone},
+                 {160.0f, TransferTable::MaximumIntensity}};
+    for (const auto& view : cases) {
+        const std::string what = "orbit " + std::to_string(view.orbitDegrees) + ", table " +
+                                 std::to_string(int(view.table) + 1);
+        Start(BrightInside(), view.orbitDegrees);
+        const Image actual = DrawFrame(view.table, true);
+        EXPECT_TRUE(ImagesMatch(actual, Reference(), MaxError, RmsError)) << what;
+        EXPECT_GT(ShownPixels(actual), 300) << what << ": a picture of nothing proves nothing";
+        m_render.reset();
+    }
 }
 
 TEST_F(RenderFullRangeTest, LeapingKeepsThePictureExactly) {
