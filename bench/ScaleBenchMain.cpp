@@ -118,7 +118,9 @@ ViewerTimes WatchViewer(const Options& options, const std::vector<std::string>& 
     const std::filesystem::path folder = std::filesystem::absolute(options.folder);
     const std::filesystem::path countFile = folder / "frames.txt";
     const std::filesystem::path outputFile = folder / "viewer.txt";
+    // What an earlier run left would read as this run's.
     std::filesystem::remove(countFile);
+    std::filesystem::remove(outputFile);
     ViewerTimes times;
     std::optional<unsigned long> awaitedAt;
     std::optional<double> stopAt;

@@ -1,6 +1,7 @@
 #include "corvane/runner/Runner.h"
 #include "corvane/render/VolumeReadBack.h"
 #include "corvane/runner/SceneHandover.h"
+#include "corvane/scene/InteractionPace.h"
 
 #include "corvane/scene/Scene.h"
 #include "corvane/scene/StillTables.h"
@@ -658,8 +659,36 @@ TEST_F(RunnerTest, AVolumeSourceStartsWithItsTableAndResetReturnsToIt) {
         EXPECT_EQ(runner.GetScene().GetTable(), startTable);
         EXPECT_EQ(GlReadBack::UniformInt("maximumIntensity"),
                   startTable == TransferTable::MaximumIntensity ? 1 : 0);
+        // The start's reduced frames give way to the full picture once the pace rests.
+        runner.Frame(static_cast<float>(InteractionPace::RestSeconds));
         EXPECT_FALSE(runner.NeedsFrame()) << "a still table draws nothing while nothing changes";
     }
+}
+
+// A scan's full frame may take seconds: its first picture is drawn as a moving view's is, and the
+// full one follows once the pace rests. The default volume's first frame is full.
+TEST_F(RunnerTest, AScansFirstPictureComesReducedThenFull) {
+    SolidVolumeSource source(TransferTable::MaximumIntensity);
+    Runner runner(Width, Height, &source);
+    runner.Init();
+    runner.Reshape(Width, Height);
+    // Pause: the hint goes, nothing else changes.
+    runner.MenuSelected(6);
+    const Image first = FrameOnScreen(runner, 0.1f);
+    EXPECT_TRUE(runner.NeedsFrame()) << "the full picture is still to come";
+    const Image rested = FrameOnScreen(runner, static_cast<float>(InteractionPace::RestSeconds));
+    EXPECT_FALSE(runner.NeedsFrame());
+    const Image again = FrameOnScreen(runner, 0.1f);
+    EXPECT_GT(Testing::ImageComparison(first, rested).MaxError(), 0.1)
+        << "a reduced frame blurs the cube's edges";
+    EXPECT_TRUE(Testing::ImagesMatch(first, rested, 1.0, 12.0 / 255));
+    EXPECT_TRUE(Testing::ImagesMatch(rested, again, 0.0, 0.0));
+
+    const std::unique_ptr<Runner> plain = StartedRunner(Width, Width, Height);
+    plain->MenuSelected(6);
+    const Image plainFirst = FrameOnScreen(*plain, 0.1f);
+    EXPECT_TRUE(Testing::ImagesMatch(plainFirst, FrameOnScreen(*plain, 0.1f), 0.0, 0.0))
+        << "the default volume starts full";
 }
 
 // The hint spends frame time from the second frame on (the first one's holds the start-up) and

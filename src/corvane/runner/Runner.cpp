@@ -126,6 +126,11 @@ void Runner::Init() {
     m_request.ApplyTo(m_views);
     m_cuts.SetVolume(m_scene.GetBboxMin(), m_scene.GetBboxMax(), m_volumeShape.size);
     m_cuts.Apply(m_request);
+    // A scan's full frame may take seconds (a maximum-intensity projection of dense noise, say):
+    // it shows first at the size a moving view is drawn at, and in full once the pace rests.
+    if (m_volumeSource != nullptr) {
+        m_pace.InputMoved(m_clock);
+    }
 }
 
 void Runner::SwapInFinerVolume() {
