@@ -665,6 +665,59 @@ TEST_F(RunnerTest, AVolumeSourceStartsWithItsTableAndResetReturnsToIt) {
     }
 }
 
+// The image with the lines at the top left out of comparisons: the status line, and the table's
+// line that it pushes down.
+Image WithoutStatusRows(Image image) {
+    const int statusRows = 80;
+    for (int y = image.Height() - statusRows; y < image.Height(); ++y) {
+        for (int x = 0; x < image.Width(); ++x) {
+            image.Ignore(x, y);
+        }
+    }
+    return image;
+}
+
+// A solid volume whose status line the test sets, as a loading level's progress would change it.
+class StatusVolumeSource : public SolidVolumeSource {
+public:
+    StatusVolumeSource() : SolidVolumeSource(TransferTable::MaximumIntensity) {}
+    std::string StatusText() const override { return status; }
+
+    std::string status;
+};
+
+// A frame asked for by the status line alone draws the picture kept from the last full frame
+// instead of marching again: a change to the scene that no input announced stays unseen until
+// one does. The kept picture is the full frame's, pixel for pixel.
+TEST_F(RunnerTest, AFrameForTheStatusLineAloneShowsTheKeptPicture) {
+    StatusVolumeSource source;
+    Runner runner(Width, Height, &source);
+    runner.Init();
+    runner.Reshape(Width, Height);
+    runner.MenuSelected(6);
+    for (int frame = 0; frame < 10 && runner.NeedsFrame(); ++frame) {
+        runner.Frame(static_cast<float>(InteractionPace::RestSeconds));
+    }
+    ASSERT_FALSE(runner.NeedsFrame());
+    const Image full = FrameOnScreen(runner, 0.1f);
+
+    // Behind the runner's back: half the cube cropped away.
+    runner.GetCuts().SetBox(CropBox::Parse("0:0.5,0:1,0:1"));
+    source.status = "loading level 0: 5 %";
+    EXPECT_TRUE(runner.NeedsFrame());
+    const Image kept = FrameOnScreen(runner, 0.1f);
+    EXPECT_FALSE(runner.NeedsFrame());
+    // The status line is the only difference: the picture's rows under it match exactly.
+    EXPECT_GT(Testing::ImageComparison(kept, full).MaxError(), 0.1) << "the status line shows";
+    EXPECT_TRUE(Testing::ImagesMatch(WithoutStatusRows(kept), full, 0.0, 0.0));
+
+    runner.KeyPressed('o');
+    runner.KeyPressed('o');
+    const Image redrawn = FrameOnScreen(runner, 0.1f);
+    EXPECT_GT(Testing::ImageComparison(WithoutStatusRows(redrawn), full).MaxError(), 0.1)
+        << "an input redraws the picture with the scene as it is";
+}
+
 // A scan's full frame may take seconds: its first picture is drawn as a moving view's is, and the
 // full one follows once the pace rests. The default volume's first frame is full.
 TEST_F(RunnerTest, AScansFirstPictureComesReducedThenFull) {

@@ -1,7 +1,6 @@
 #include "corvane/render/Render.h"
 
 #include "corvane/opengl/OpenglEntryPoints.h"
-#include "corvane/opengl/OpenglTexturing.h"
 #include "corvane/render/BitmapFont.h"
 #include "corvane/render/DensityGradients.h"
 #include "corvane/render/DensityRangeLevels.h"
@@ -400,16 +399,8 @@ void Render::DrawReducedTo(int width, int height) {
 }
 
 // Copies the lower-left width x height pixels into a texture and draws it over the whole window
-// as an overlay. The fixed-function pipeline textures with every unit that has a target enabled,
-// so for the quad only unit 0's 2D target is on.
+// as an overlay.
 void Render::ScaleUpToWindow(int width, int height) {
-    GLint matrixMode = GL_MODELVIEW;
-    glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
-    GLint activeUnit = GL_TEXTURE0;
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
-    glActiveTexture(GL_TEXTURE0);
-    GLint boundTexture2D = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture2D);
     // Exactly the copied size: clamping to the texture's edge then repeats the picture's own edge
     // pixels, never stale ones beyond them.
     if (!m_reducedFrame || m_reducedFrame->GetWidth() != width ||
@@ -417,25 +408,17 @@ void Render::ScaleUpToWindow(int width, int height) {
         m_reducedFrame.reset(new OpenglFrameTexture(width, height));
     }
     m_reducedFrame->CopyFromFramebuffer();
+    DrawOverWindow(*m_reducedFrame);
+}
+
+void Render::DrawOverWindow(const OpenglFrameTexture& frame) {
+    GLint matrixMode = GL_MODELVIEW;
+    glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
+    GLint activeUnit = GL_TEXTURE0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
     BeginOverlay();
-    glPushAttrib(GL_ENABLE_BIT);
-    OpenglTexturing::DisableOnEveryUnit();
-    glActiveTexture(GL_TEXTURE0);
-    glEnable(GL_TEXTURE_2D);
-    glColor3f(1.0f, 1.0f, 1.0f);
-    glBegin(GL_QUADS);
-    glTexCoord2i(0, 0);
-    glVertex2i(0, 0);
-    glTexCoord2i(1, 0);
-    glVertex2i(m_width, 0);
-    glTexCoord2i(1, 1);
-    glVertex2i(m_width, m_height);
-    glTexCoord2i(0, 1);
-    glVertex2i(0, m_height);
-    glEnd();
-    glPopAttrib();
+    frame.DrawOverWindow(m_width, m_height);
     EndOverlay();
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(boundTexture2D));
     glActiveTexture(static_cast<GLenum>(activeUnit));
     glMatrixMode(static_cast<GLenum>(matrixMode));
 }

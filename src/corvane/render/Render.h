@@ -126,6 +126,8 @@ public:
     // A rectangle of colour blended over what is drawn, (x, y) its lower-left corner in window
     // pixels. Leaves the same state as DrawText.
     void DrawPanel(int x, int y, int width, int height, const Vector3& colour, float opacity);
+    // Draws a copy of the framebuffer (OpenglFrameTexture) over the whole window, stretched to it.
+    void DrawOverWindow(const OpenglFrameTexture& frame);
 
 private:
     void BindGeometry(int vertexComponents, int stride, int textureCoordinateComponents);

@@ -174,6 +174,7 @@ void Runner::Frame(float elapsedTime) {
         m_hint.Advance(elapsedTime);
     }
     m_firstFrameDrawn = true;
+    bool changed = m_changed;
     m_changed = false;
     // The time since the last frame is what that frame cost, waiting for input left out.
     if (m_reducedShown) {
@@ -182,8 +183,9 @@ void Runner::Frame(float elapsedTime) {
     m_clock += elapsedTime;
     SwapInFinerVolume();
     UpdateDetail();
+    changed = changed || m_changed;
     Update(elapsedTime);
-    Draw(elapsedTime);
+    Draw(elapsedTime, changed);
 }
 
 void Runner::Reshape(int width, int height) {
@@ -451,11 +453,36 @@ void Runner::Update(float elapsedTime) {
     m_render.SetClipPlane(m_cuts.Plane().Kept());
 }
 
-void Runner::Draw(float elapsedTime) {
+void Runner::Draw(float elapsedTime, bool changed) {
     m_render.Clear();
+    const bool reducedBefore = m_reducedShown;
     // While the view moves a frame takes a fraction of the pixels; a saved picture is always full.
     m_reducedShown = m_pace.Moving(m_clock) && !m_saveRequested;
     m_pace.FrameDrawn();
+    // The picture under the lines is kept only while nothing would change it from frame to frame.
+    const bool still = m_scene.TableHoldsStill() && !m_reducedShown;
+    if (still && !changed && !reducedBefore && m_kept.Holds(m_render.Width(), m_render.Height())) {
+        m_kept.Show(m_render);
+    } else {
+        DrawPicture();
+        if (still) {
+            m_kept.Keep(m_render.Width(), m_render.Height());
+        }
+    }
+    if (m_overlayVisible) {
+        DrawStatistics(elapsedTime);
+    }
+    DrawTopLeft();
+    // What the screen is about to show; the front buffer cannot be read back reliably.
+    if (m_saveRequested) {
+        m_saveRequested = false;
+        SavePicture();
+    }
+    m_render.SwapBuffers();
+}
+
+// The volume or the layout's views, and what is drawn over them with the scene.
+void Runner::DrawPicture() {
     if (m_views.GetLayout() == ViewLayout::Single) {
         DrawVolume();
     } else {
@@ -470,16 +497,6 @@ void Runner::Draw(float elapsedTime) {
     if (m_tableEditor.IsOpen()) {
         TableEditorPainter::Draw(m_render, m_tableEditor);
     }
-    if (m_overlayVisible) {
-        DrawStatistics(elapsedTime);
-    }
-    DrawTopLeft();
-    // What the screen is about to show; the front buffer cannot be read back reliably.
-    if (m_saveRequested) {
-        m_saveRequested = false;
-        SavePicture();
-    }
-    m_render.SwapBuffers();
 }
 
 // While moving, at the size the frame budget chooses for the view's pixels.

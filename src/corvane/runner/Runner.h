@@ -4,6 +4,7 @@
 #include "corvane/render/SlicePlanesPainter.h"
 #include "corvane/runner/DetailInBox.h"
 #include "corvane/runner/IVolumeSource.h"
+#include "corvane/runner/KeptPicture.h"
 #include "corvane/runner/LayoutPainter.h"
 #include "corvane/runner/SceneHandover.h"
 #include "corvane/scene/FrameBudget.h"
@@ -89,7 +90,10 @@ private:
     void UpdateDetail();
     std::string StatusText() const;
     void Update(float elapsedTime);
-    void Draw(float elapsedTime);
+    // changed: whether anything but the lines over the picture may have changed since the last
+    // frame.
+    void Draw(float elapsedTime, bool changed);
+    void DrawPicture();
     void DrawVolume();
     void DrawVolumeAt(int width, int height);
     SlicePlanesPainter::Planes ShownSlicePlanes() const;
@@ -147,6 +151,7 @@ private:
     double m_clock;
     bool m_reducedShown;
     FrameBudget m_budget;
+    KeptPicture m_kept;
     long m_reducedPixels;
     // The status line last drawn, so that a change asks for a frame.
     std::string m_statusShown;
