@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,38 @@ TEST(StillTables, EntriesOutsideTheWindowTakeTheColourOfItsNearestEnd) {
         EXPECT_EQ(bone[4 * 10 + channel], bone[4 * 60 + channel]);
         EXPECT_EQ(bone[4 * 250 + channel], bone[4 * 200 + channel]);
     }
+}
+
+// The points are the tables' own bends and steps: laid over a whole-entry window of a fine table,
+// they give back every entry the entries' own arithmetic writes, inside the window and out.
+TEST(StillTables, ThePointsGiveBackTheTableAtEveryEntryOfAFineOne) {
+    // 4096 entries whose values are their indices.
+    const ValueMapping indices(2, 0.0, 65535.0 / 16.0, "");
+    const int count = indices.Entries();
+    const Window windows[] = {{800, 4080}, {37, 3001}, {2000, 2101}, {0, count - 1}};
+    for (const TransferTable table : StillOnes) {
+        for (const Window window : windows) {
+            std::vector<float> entries(4 * static_cast<std::size_t>(count));
+            StillTables::Write(table, window.min, window.max, count, entries.data());
+            const std::optional<PointTable> points =
+                StillTables::Points(table, window.min, window.max);
+            ASSERT_TRUE(points);
+            EXPECT_EQ(points->Name(), StillTables::Name(table));
+            std::vector<float> again(entries.size());
+            points->WriteEntries(indices, again.data());
+            for (std::size_t index = 0; index < entries.size(); ++index) {
+                // Float rounding of the fraction of the window, times the steepest slope.
+                ASSERT_NEAR(again[index], entries[index], 2e-6f)
+                    << Describe(table, {window.min, window.max}) << ", entry " << index / 4
+                    << ", channel " << index % 4;
+            }
+        }
+    }
+}
+
+TEST(StillTables, TheAnimatedTableAndTheProjectionHaveNoPoints) {
+    EXPECT_FALSE(StillTables::Points(TransferTable::Animated, 0.0, 1.0));
+    EXPECT_FALSE(StillTables::Points(TransferTable::MaximumIntensity, 0.0, 1.0));
 }
 
 TEST(StillTables, MaximumIntensityReadsNoTableAndGetsAnEmptyOne) {

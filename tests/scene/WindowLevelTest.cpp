@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace Corvane {
 namespace {
@@ -100,13 +102,28 @@ protected:
 };
 
 TEST_F(ScanWindowTest, TheStartWindowIsTheDefaultDensityWindowSeenThroughTheScansWindow) {
-    // Densities 50 and 255 of that window, each within one entry.
-    const double entry = 4095.0 / 4096.0;
+    // Densities 50 and 255 of that window, in Hounsfield units rather than the entries nearest.
     const WindowLevel window = m_scene.GetWindowLevel();
-    EXPECT_NEAR(window.Low(), -1000.0 + 50.0 / 254.0 * 1500.0, entry);
-    EXPECT_NEAR(window.High(), -1000.0 + 255.0 / 254.0 * 1500.0, entry);
+    EXPECT_NEAR(window.Low(), -1000.0 + 50.0 / 254.0 * 1500.0, 1e-9);
+    EXPECT_NEAR(window.High(), -1000.0 + 255.0 / 254.0 * 1500.0, 1e-9);
+    const double entry = 4095.0 / 4096.0;
+    const ValueMapping& mapping = m_scene.GetValueMapping();
+    EXPECT_NEAR(mapping.ValueOfEntry(m_scene.GetDensityWindowMin()), window.Low(), entry);
+    EXPECT_NEAR(mapping.ValueOfEntry(m_scene.GetDensityWindowMax()), window.High(), entry);
     EXPECT_EQ(m_scene.TableEntries(), 4096);
     EXPECT_FALSE(m_scene.WindowMoved());
+}
+
+// A picture applies the view it captured before it draws: the table must stay on the window in
+// the scan's units, not fall back to the entries nearest it.
+TEST_F(ScanWindowTest, AViewAppliedAgainKeepsTheTableAndTheWindowAsTheyWere) {
+    const float* table = m_scene.TransferFunction().get();
+    const std::vector<float> before(table, table + 4 * m_scene.TableEntries());
+    const WindowLevel window = m_scene.GetWindowLevel();
+    m_scene.ApplyView(m_scene.CaptureView());
+    EXPECT_EQ(m_scene.GetWindowLevel().Level(), window.Level());
+    EXPECT_EQ(m_scene.GetWindowLevel().Width(), window.Width());
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), m_scene.TransferFunction().get()));
 }
 
 TEST_F(ScanWindowTest, ControlLeftDragMovesTheWindowAndNotTheCamera) {

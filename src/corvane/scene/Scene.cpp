@@ -149,7 +149,12 @@ void Scene::SetStartWindow(const ValueMapping& windowedBytes) {
     };
     const int min = entry(DefaultWindowMin);
     const int max = std::max(min + 1, entry(DefaultWindowMax));
-    m_startWindow = {min, max, max - min + 1, std::nullopt};
+    // The still tables keep to the window's own values, not to the entries nearest them, so that
+    // a table file written from those values gives the same table on any scan, whatever its codes;
+    // a window reaching past the scan's range stays as it is, in the scan's units.
+    const WindowLevel exact = WindowLevel::FromEnds(windowedBytes.ValueOfCode(DefaultWindowMin),
+                                                    windowedBytes.ValueOfCode(DefaultWindowMax));
+    m_startWindow = {min, max, max - min + 1, exact};
     m_startOtherWindow.reset();
     if (m_mapping.Unit() == "HU") {
         SetWindowFromLevel(ProjectionWindow);
@@ -279,6 +284,9 @@ PointTable Scene::TableAsPoints() const {
     if (m_points) {
         return *m_points;
     }
+    if (const std::optional<PointTable> still = StillTablePoints()) {
+        return *still;
+    }
     return PointTable::FromEntries(StillTables::Name(m_table), m_transferFunction.get(), m_mapping);
 }
 
@@ -290,10 +298,27 @@ TransferTable Scene::StartTableForScan(bool hounsfieldUnits) {
     return hounsfieldUnits ? TransferTable::SkinOverBone : TransferTable::MaximumIntensity;
 }
 
+std::optional<PointTable> Scene::StillTablePoints() const {
+    if (m_mapping.BytesPerVoxel() == 1) {
+        return StillTables::Points(m_table, m_mapping.ValueOfEntry(m_densityWindowMin),
+                                   m_mapping.ValueOfEntry(m_densityWindowMax));
+    }
+    const WindowLevel window = GetWindowLevel();
+    return StillTables::Points(m_table, window.Low(), window.High());
+}
+
 void Scene::WriteStillTable() {
     if (m_points) {
         m_points->WriteEntries(m_mapping, m_transferFunction.get());
         return;
+    }
+    // A finer table follows the window in the scan's values, between its entries; bytes keep the
+    // default volume's table, laid over whole entries, as it always was.
+    if (m_mapping.BytesPerVoxel() > 1) {
+        if (const std::optional<PointTable> still = StillTablePoints()) {
+            still->WriteEntries(m_mapping, m_transferFunction.get());
+            return;
+        }
     }
     StillTables::Write(m_table, m_densityWindowMin, m_densityWindowMax, m_mapping.Entries(),
                        m_transferFunction.get());
@@ -442,6 +467,7 @@ ViewSettings Scene::CaptureView() const {
     view.densityWindowMin = m_densityWindowMin;
     view.densityWindowMax = m_densityWindowMax;
     view.densityWindowWidth = m_densityWindowWidth;
+    view.exactWindow = m_exactWindow;
     view.step = m_step;
     view.steps = m_steps;
     view.animationTime = m_animationTime;
@@ -463,7 +489,7 @@ ViewSettings Scene::CaptureView() const {
 void Scene::ApplyView(const ViewSettings& view) {
     m_camera.Place(view.cameraPosition, view.cameraUp, view.cameraDistance);
     UpdateViewFromCamera();
-    m_exactWindow.reset();
+    m_exactWindow = view.exactWindow;
     m_densityWindowMin = view.densityWindowMin;
     m_densityWindowMax = view.densityWindowMax;
     m_densityWindowWidth = view.densityWindowWidth;

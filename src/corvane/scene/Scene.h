@@ -78,8 +78,8 @@ public:
     const std::optional<PointTable>& ShownPoints() const { return m_points; }
     // The table the reset key returns to, shown at once.
     void SetStartPoints(const PointTable& table);
-    // The table shown as points: the shown points, else the table's entries as points named
-    // after it. Needs the table built.
+    // The table shown as points: the shown points, else the still table's own points over the
+    // density window, else the table's entries as points named after it. Needs the table built.
     PointTable TableAsPoints() const;
     // Whether the march shows the highest density rather than reading the table.
     bool MaximumIntensityShown() const;
@@ -155,6 +155,9 @@ private:
     // The entries' window nearest to window in the scan's units.
     void SetWindowFromLevel(const WindowLevel& window);
     void RewriteStillTable();
+    // The shown key as points over the density window in the scan's values (the window's whole
+    // entries for bytes); none for the animated table and the maximum-intensity mode.
+    std::optional<PointTable> StillTablePoints() const;
     // SelectTable but for the windows, which stay as they are.
     void WriteSelectedTable(TransferTable table);
     // How many times finer the table is than the default volume's: the middle drag's steps and

@@ -3,6 +3,9 @@
 #include "corvane/math/Vector3.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
 
 namespace Corvane {
 
@@ -86,7 +89,72 @@ Material Evaluate(TransferTable table, float t) {
     return {Vector3(0.0f, 0.0f, 0.0f), 0.0f};
 }
 
+// Where each table bends or steps, as fractions of the window, rising: between two of them the
+// table is a straight line (a fraction of the window on each side of the skin's layers and the
+// soft tissue's fade is one line times a constant). The stretch before a step holds still.
+struct Kink {
+    float at;
+    bool step;
+};
+
+std::vector<Kink> KinksOf(TransferTable table) {
+    switch (table) {
+    case TransferTable::Skin:
+        return {{0.0f, false}, {SkinRise, false}, {SkinSolid, false}, {1.0f, false}};
+    case TransferTable::Bone:
+        return {{0.0f, false}, {BoneRise, false}, {BoneSolid, false}, {1.0f, false}};
+    case TransferTable::SkinOverBone:
+        return {{0.0f, false},          {SkinRise, false},     {SkinSolid, false},
+                {SkinLayerFade, false}, {SkinLayerEnd, false}, {SkinOrBone, true},
+                {BoneRise, false},      {BoneSolid, false},    {1.0f, false}};
+    case TransferTable::SoftTissue:
+        return {{0.0f, false},       {SkinRise, false},       {FatStart, false},
+                {MuscleFull, false}, {SoftTissueFade, false}, {SoftTissueEnd, false},
+                {1.0f, false}};
+    case TransferTable::Animated:
+    case TransferTable::MaximumIntensity:
+        break;
+    }
+    return {};
+}
+
+PointTable::Point PointOf(const Material& material, double value) {
+    return {value, material.alpha, material.colour};
+}
+
+double Below(double value) {
+    return std::nextafter(value, -std::numeric_limits<double>::infinity());
+}
+
+double Above(double value) {
+    return std::nextafter(value, std::numeric_limits<double>::infinity());
+}
+
 } // namespace
+
+std::optional<PointTable> StillTables::Points(TransferTable table, double low, double high) {
+    const std::vector<Kink> kinks = KinksOf(table);
+    if (kinks.empty()) {
+        return std::nullopt;
+    }
+    std::vector<PointTable::Point> points;
+    for (std::size_t index = 0; index < kinks.size(); ++index) {
+        const Kink& kink = kinks[index];
+        // The upper end exactly, which low + (high - low) need not give back.
+        const double value =
+            kink.at < 1.0f ? low + static_cast<double>(kink.at) * (high - low) : high;
+        if (kink.step) {
+            points.push_back(PointOf(Evaluate(table, kinks[index - 1].at), Below(value)));
+        }
+        points.push_back(PointOf(Evaluate(table, kink.at), value));
+    }
+    // Above the window nothing shows: the step down comes right after its upper end.
+    const PointTable::Point top = points.back();
+    if (top.opacity > 0.0f) {
+        points.push_back({Above(top.value), 0.0f, top.colour});
+    }
+    return PointTable(Name(table), points);
+}
 
 void StillTables::Write(TransferTable table, int windowMin, int windowMax, float* entries) {
     Write(table, windowMin, windowMax, Entries, entries);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "corvane/scene/PointTable.h"
 #include "corvane/scene/TransferTable.h"
 
+#include <optional>
 #include <string>
 
 namespace Corvane {
@@ -22,6 +24,13 @@ public:
     static void Write(TransferTable table, int windowMin, int windowMax, float* entries);
     // The same for a table of count entries (a scan's), the window counted in them.
     static void Write(TransferTable table, int windowMin, int windowMax, int count, float* entries);
+    // The same table as points over the window [low, high] in a scan's values: straight lines
+    // between the fractions of the window where the table bends, a step from one value to the
+    // next one a double holds where it jumps (the window's upper end, the two-part table's change
+    // of colour). Written to the entries of any mapping, they give the table laid over that window
+    // in values rather than in whole entries. None for the animated table and the
+    // maximum-intensity mode, which have no points of their own.
+    static std::optional<PointTable> Points(TransferTable table, double low, double high);
     // What the screen calls the table, for example "bone".
     static std::string Name(TransferTable table);
 };

@@ -4,6 +4,7 @@
 #include "corvane/scene/PointTable.h"
 #include "corvane/scene/TransferTable.h"
 #include "corvane/scene/ViewLayout.h"
+#include "corvane/scene/WindowLevel.h"
 
 #include <array>
 #include <optional>
@@ -24,6 +25,9 @@ struct ViewSettings {
     int densityWindowMin = 0;
     int densityWindowMax = 0;
     int densityWindowWidth = 0;
+    // The window in the scan's units that the entries above were rounded from, which the still
+    // tables of a scan follow; none when the entries are the window (view files keep only them).
+    std::optional<WindowLevel> exactWindow;
     float step = 0.0f;
     int steps = 0;
     float animationTime = 0.0f;
