@@ -46,53 +46,78 @@ ValueRange FiniteRange(const float* values, std::size_t count) {
     return range;
 }
 
-// The rank-th smallest finite value (rank counted from 0), without sorting a copy of everything:
-// a histogram narrows the search to the values of one bin, again and again, until they are equal
-// or few enough to select from directly.
-double OrderStatistic(const float* values, std::size_t count, ValueRange range, std::size_t rank) {
+// The ranks-th smallest values (ranks counted from 0) among those from low to high, without
+// sorting a copy of everything: one histogram narrows the search for every rank to the values of
+// one bin; the bins few enough to select from are gathered in one more pass, the others narrowed
+// again. Passes over the values, not ranks, set the cost: a window's four ranks take two or three.
+std::vector<double> OrderStatistics(const float* values, std::size_t count, double low, double high,
+                                    const std::vector<std::size_t>& ranks) {
     const std::size_t binCount = 4096;
     const std::size_t fewEnough = std::size_t(1) << 20;
-    double low = range.low;
-    double high = range.high;
-    while (low < high) {
-        const double binsPerUnit = binCount / (high - low);
-        const auto binOf = [&](double value) {
-            return std::min(binCount - 1, static_cast<std::size_t>((value - low) * binsPerUnit));
-        };
-        const auto inRange = [&](double value) { return value >= low && value <= high; };
-        std::vector<std::size_t> counts(binCount, 0);
-        std::vector<double> binLows(binCount, high);
-        std::vector<double> binHighs(binCount, low);
-        for (std::size_t index = 0; index < count; ++index) {
-            const double value = values[index];
-            if (inRange(value)) {
-                const std::size_t bin = binOf(value);
-                ++counts[bin];
-                binLows[bin] = std::min(binLows[bin], value);
-                binHighs[bin] = std::max(binHighs[bin], value);
-            }
+    std::vector<double> found(ranks.size(), low);
+    if (!(low < high)) {
+        return found;
+    }
+    const double binsPerUnit = binCount / (high - low);
+    const auto binOf = [&](double value) {
+        return std::min(binCount - 1, static_cast<std::size_t>((value - low) * binsPerUnit));
+    };
+    const auto inRange = [&](double value) { return value >= low && value <= high; };
+    std::vector<std::size_t> counts(binCount, 0);
+    std::vector<double> binLows(binCount, high);
+    std::vector<double> binHighs(binCount, low);
+    for (std::size_t index = 0; index < count; ++index) {
+        const double value = values[index];
+        if (inRange(value)) {
+            const std::size_t bin = binOf(value);
+            ++counts[bin];
+            binLows[bin] = std::min(binLows[bin], value);
+            binHighs[bin] = std::max(binHighs[bin], value);
         }
+    }
+    // Each rank's bin and its rank among the bin's values.
+    std::vector<std::size_t> rankBins(ranks.size());
+    std::vector<std::size_t> ranksInBin(ranks.size());
+    for (std::size_t which = 0; which < ranks.size(); ++which) {
+        std::size_t rank = ranks[which];
         std::size_t bin = 0;
         while (counts[bin] <= rank) {
             rank -= counts[bin];
             ++bin;
         }
-        if (counts[bin] <= fewEnough) {
-            std::vector<float> inBin;
-            inBin.reserve(counts[bin]);
-            for (std::size_t index = 0; index < count; ++index) {
-                if (inRange(values[index]) && binOf(values[index]) == bin) {
-                    inBin.push_back(values[index]);
-                }
-            }
-            const auto nth = inBin.begin() + static_cast<std::ptrdiff_t>(rank);
-            std::nth_element(inBin.begin(), nth, inBin.end());
-            return *nth;
-        }
-        low = binLows[bin];
-        high = binHighs[bin];
+        rankBins[which] = bin;
+        ranksInBin[which] = rank;
     }
-    return low;
+    std::vector<std::vector<float>> gathered(binCount);
+    bool gathering = false;
+    for (const std::size_t bin : rankBins) {
+        if (counts[bin] <= fewEnough && gathered[bin].capacity() == 0) {
+            gathered[bin].reserve(counts[bin]);
+            gathering = true;
+        }
+    }
+    for (std::size_t index = 0; gathering && index < count; ++index) {
+        if (inRange(values[index])) {
+            std::vector<float>& bin = gathered[binOf(values[index])];
+            if (bin.capacity() != 0) {
+                bin.push_back(values[index]);
+            }
+        }
+    }
+    for (std::size_t which = 0; which < ranks.size(); ++which) {
+        const std::size_t bin = rankBins[which];
+        if (counts[bin] <= fewEnough) {
+            std::vector<float>& inBin = gathered[bin];
+            const auto nth = inBin.begin() + static_cast<std::ptrdiff_t>(ranksInBin[which]);
+            std::nth_element(inBin.begin(), nth, inBin.end());
+            found[which] = *nth;
+        } else {
+            found[which] =
+                OrderStatistics(values, count, binLows[bin], binHighs[bin], {ranksInBin[which]})
+                    .front();
+        }
+    }
+    return found;
 }
 
 } // namespace
@@ -140,16 +165,24 @@ IntensityWindow IntensityWindow::FromQuantiles(const float* values, std::size_t 
     if (range.finiteCount == 0) {
         throw ImportError("the scan holds no finite value");
     }
-    const auto quantile = [&](double fraction) {
-        const double position = fraction * static_cast<double>(range.finiteCount - 1);
-        const std::size_t below = static_cast<std::size_t>(std::floor(position));
-        const std::size_t above = std::min(below + 1, range.finiteCount - 1);
-        const double lowerValue = OrderStatistic(values, count, range, below);
-        const double upperValue = OrderStatistic(values, count, range, above);
-        return lowerValue + (position - below) * (upperValue - lowerValue);
+    // The values either side of each quantile's position, interpolated between.
+    const auto position = [&](double fraction) {
+        return fraction * static_cast<double>(range.finiteCount - 1);
     };
-    double low = quantile(lowFraction);
-    double high = quantile(highFraction);
+    std::vector<std::size_t> ranks;
+    for (const double fraction : {lowFraction, highFraction}) {
+        const std::size_t below = static_cast<std::size_t>(std::floor(position(fraction)));
+        ranks.push_back(below);
+        ranks.push_back(std::min(below + 1, range.finiteCount - 1));
+    }
+    const std::vector<double> statistics =
+        OrderStatistics(values, count, range.low, range.high, ranks);
+    const auto quantile = [&](std::size_t first, double fraction) {
+        return statistics[first] + (position(fraction) - static_cast<double>(ranks[first])) *
+                                       (statistics[first + 1] - statistics[first]);
+    };
+    double low = quantile(0, lowFraction);
+    double high = quantile(2, highFraction);
     if (!(low < high)) {
         low = range.low;
         high = range.high;
