@@ -31,6 +31,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Corvane {
@@ -704,9 +705,14 @@ TEST_F(RunnerTest, AFrameForTheStatusLineAloneShowsTheKeptPicture) {
     // Behind the runner's back: half the cube cropped away.
     runner.GetCuts().SetBox(CropBox::Parse("0:0.5,0:1,0:1"));
     source.status = "loading level 0: 5 %";
+    std::this_thread::sleep_for(Runner::StatusInterval);
     EXPECT_TRUE(runner.NeedsFrame());
     const Image kept = FrameOnScreen(runner, 0.1f);
     EXPECT_FALSE(runner.NeedsFrame());
+    source.status = "loading level 0: 6 %";
+    EXPECT_FALSE(runner.NeedsFrame()) << "the status line waits its interval";
+    std::this_thread::sleep_for(Runner::StatusInterval);
+    EXPECT_TRUE(runner.NeedsFrame());
     // The status line is the only difference: the picture's rows under it match exactly.
     EXPECT_GT(Testing::ImageComparison(kept, full).MaxError(), 0.1) << "the status line shows";
     EXPECT_TRUE(Testing::ImagesMatch(WithoutStatusRows(kept), full, 0.0, 0.0));

@@ -101,8 +101,7 @@ Volume ScanVolumeSource::Load(const VolumeLimits& limits) {
         const LevelChoice choice = LevelChoice::For(sizes, m_memoryBudget, limits,
                                                     Render::TextureBytesFor(BytesPerVoxel()));
         if (choice.FinerLevel()) {
-            m_loader = std::make_unique<PyramidLoader>(m_store, *choice.FinerLevel(), *m_mapping,
-                                                       m_window->OutsideValue(), limits);
+            m_pendingLevel = choice.FinerLevel();
         } else {
             std::cout << "corvane: no finer level than " << LevelText(m_shownLevel)
                       << " fits within " << MemorySize::Text(m_memoryBudget) << std::endl;
@@ -130,7 +129,7 @@ void ScanVolumeSource::Ready() {
 }
 
 bool ScanVolumeSource::Loading() const {
-    return (m_loader != nullptr && m_loader->Failure().empty()) ||
+    return m_pendingLevel || (m_loader != nullptr && m_loader->Failure().empty()) ||
            (m_detailLoader != nullptr && m_detailLoader->Failure().empty());
 }
 
@@ -196,7 +195,13 @@ std::string ScanVolumeSource::DetailText() const {
     return "; loading the box at " + level + ": " + std::to_string(percent) + " %";
 }
 
+// The first call starts the finer level's load: the viewer asks from its second frame on.
 std::optional<Volume> ScanVolumeSource::TakeFinerVolume() {
+    if (m_pendingLevel) {
+        m_loader = std::make_unique<PyramidLoader>(m_store, *m_pendingLevel, *m_mapping,
+                                                   m_window->OutsideValue(), m_limits);
+        m_pendingLevel.reset();
+    }
     if (!m_loader) {
         return std::nullopt;
     }
@@ -221,6 +226,9 @@ std::string ScanVolumeSource::StatusText() const {
     }
     std::string text = "Shown: " + LevelText(m_shownLevel) + " of " +
                        std::to_string(m_store->Levels().size()) + " levels";
+    if (m_pendingLevel) {
+        return text + "; loading " + LevelText(*m_pendingLevel) + ": 0 %" + DetailText();
+    }
     if (!m_loader) {
         return text +
                (m_shownLevel == 0 ? ", full resolution"

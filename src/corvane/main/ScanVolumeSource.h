@@ -71,6 +71,8 @@ private:
     Scan m_scan;
     std::optional<ScanWindow> m_window;
     std::optional<ValueMapping> m_mapping;
+    // The finer level to load once the first picture is out, so that it has both cores.
+    std::optional<std::size_t> m_pendingLevel;
     std::unique_ptr<PyramidLoader> m_loader;
     VolumeLimits m_limits;
     std::unique_ptr<RegionLoader> m_detailLoader;

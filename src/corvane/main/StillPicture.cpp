@@ -24,10 +24,12 @@ StillPicture::StillPicture(IVolumeSource* source, const ViewRequest& request)
     SceneHandover::VolumeShape shape = SceneHandover::Start(source, m_scene, m_render);
     // A pyramid's finest level that fits comes in behind its coarsest: a picture waits for it.
     if (source != nullptr) {
-        while (source->Loading()) {
+        std::optional<Volume> finer = source->TakeFinerVolume();
+        while (!finer && source->Loading()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(LoadingPollMilliseconds));
+            finer = source->TakeFinerVolume();
         }
-        if (std::optional<Volume> finer = source->TakeFinerVolume()) {
+        if (finer) {
             shape = SceneHandover::Show(*finer, m_scene, m_render);
         }
     }

@@ -35,7 +35,8 @@ public:
     virtual std::size_t MemoryBudget() const = 0;
     // Whether a finer volume is still coming in.
     virtual bool Loading() const { return false; }
-    // A finer volume of the same scan that has come in since Load, once; empty otherwise.
+    // A finer volume of the same scan that has come in since Load, once; empty otherwise. A finer
+    // volume may start coming in only once this is first asked.
     virtual std::optional<Volume> TakeFinerVolume() { return std::nullopt; }
     // A part of the scan in more detail than the volume shown: its voxels, and where its outer
     // faces lie in the volume as fractions 0 to 1 along the volume's axes.

@@ -100,7 +100,7 @@ Runner::Runner(int width, int height, IVolumeSource* volumeSource, const ViewReq
       m_volumeShape(), m_width(width), m_height(height), m_elapsedTime(0.0f), m_changed(true),
       m_firstFrameDrawn(false), m_helpVisible(false), m_saveRequested(false),
       m_overlayVisible(true), m_request(request), m_clock(0.0), m_reducedShown(false),
-      m_reducedPixels(0) {
+      m_reducedPixels(0), m_firstPictureReduced(false) {
     int id = 0;
     for (const char* label : MenuLabels) {
         m_menuEntries.push_back(GlutWrapper::MenuEntry(std::string(label), id++));
@@ -127,9 +127,11 @@ void Runner::Init() {
     m_cuts.SetVolume(m_scene.GetBboxMin(), m_scene.GetBboxMax(), m_volumeShape.size);
     m_cuts.Apply(m_request);
     // A scan's full frame may take seconds (a maximum-intensity projection of dense noise, say):
-    // it shows first at the size a moving view is drawn at, and in full once the pace rests.
+    // it shows first at the smallest size a moving view is drawn at, and in full once the pace
+    // rests.
     if (m_volumeSource != nullptr) {
         m_pace.InputMoved(m_clock);
+        m_firstPictureReduced = true;
     }
 }
 
@@ -169,8 +171,10 @@ std::string Runner::StatusText() const {
 
 void Runner::Frame(float elapsedTime) {
     m_elapsedTime = elapsedTime;
-    // The first frame's time includes the start-up, which the hint should not spend.
-    if (m_firstFrameDrawn) {
+    // The first frame's time includes the start-up, which the hint should not spend; and the first
+    // picture is drawn before a finer level starts loading on the cores it needs.
+    const bool firstFrame = !m_firstFrameDrawn;
+    if (!firstFrame) {
         m_hint.Advance(elapsedTime);
     }
     m_firstFrameDrawn = true;
@@ -181,7 +185,9 @@ void Runner::Frame(float elapsedTime) {
         m_budget.FrameTook(elapsedTime, m_reducedPixels);
     }
     m_clock += elapsedTime;
-    SwapInFinerVolume();
+    if (!firstFrame) {
+        SwapInFinerVolume();
+    }
     UpdateDetail();
     changed = changed || m_changed;
     Update(elapsedTime);
@@ -200,7 +206,14 @@ void Runner::Reshape(int width, int height) {
 
 bool Runner::NeedsFrame() const {
     return !m_scene.TableHoldsStill() || m_changed || m_saveRequested || m_hint.Opacity() > 0.0f ||
-           m_pace.Moving(m_clock) || m_reducedShown || StatusText() != m_statusShown;
+           m_pace.Moving(m_clock) || m_reducedShown || StatusDue();
+}
+
+// A loading level's progress changes the status line far more often than anyone reads it, and
+// every frame it asks for takes the cores the loading runs on.
+bool Runner::StatusDue() const {
+    return StatusText() != m_statusShown &&
+           std::chrono::steady_clock::now() - m_statusDrawnAt >= StatusInterval;
 }
 
 bool Runner::Awaiting() const {
@@ -505,7 +518,10 @@ void Runner::DrawVolume() {
         DrawVolumeAt(m_render.Width(), m_render.Height());
         return;
     }
-    const double scale = m_budget.Scale(m_render.Width(), m_render.Height());
+    const double scale = m_firstPictureReduced
+                             ? FrameBudget::SmallestScale
+                             : m_budget.Scale(m_render.Width(), m_render.Height());
+    m_firstPictureReduced = false;
     const int width = std::max(1, static_cast<int>(std::lround(m_render.Width() * scale)));
     const int height = std::max(1, static_cast<int>(std::lround(m_render.Height() * scale)));
     m_reducedPixels = static_cast<long>(width) * height;
@@ -565,6 +581,7 @@ void Runner::DrawTopLeft() {
     int baseline = top - OverlayPainter::LabelTopMargin;
     // What the source says of the levels coming in, then the table.
     m_statusShown = StatusText();
+    m_statusDrawnAt = std::chrono::steady_clock::now();
     if (m_overlayVisible) {
         int tableTop = top;
         if (!m_statusShown.empty()) {

@@ -23,6 +23,7 @@
 #include "corvane/window/MenuEntry.h"
 #include "corvane/window/MouseState.h"
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -38,8 +39,9 @@ namespace Corvane {
 // from the cost of the frames before, and a full one follows as soon as they rest. The crop box and
 // the clip plane cut the volume (VolumeCuts); the box, when shown, is drawn over the picture, and
 // both are named at the top left while they cut anything. Dragging a face, Ctrl + wheel and Page
-// Up / Page Down move them at reduced resolution too. The table editor, while open, lies along the
-// bottom (the statistics lines above it) and takes the mouse over it; each edit shows at once.
+// Up / Page Down move them at reduced resolution too. A frame that only changes the lines over the
+// picture draws the picture kept from the last full frame. The table editor, while open, lies along
+// the bottom (the statistics lines above it) and takes the mouse over it; each edit shows at once.
 class Runner : public GlutWrapper::IRunner,
                public GlutWrapper::IMenuListener,
                public GlutWrapper::IMouseListener,
@@ -54,6 +56,8 @@ public:
     Runner(int width, int height, IVolumeSource* volumeSource, const ViewRequest& request);
     ~Runner() override = default;
     Runner(const Runner&) = delete;
+    // The least time between frames asked for by the status line alone.
+    static constexpr std::chrono::milliseconds StatusInterval{200};
     Runner& operator=(const Runner&) = delete;
 
     const std::vector<GlutWrapper::MenuEntry>& GetMenuEntries() const;
@@ -94,6 +98,8 @@ private:
     // frame.
     void Draw(float elapsedTime, bool changed);
     void DrawPicture();
+    // Whether the status line has changed and was last drawn StatusInterval ago or more.
+    bool StatusDue() const;
     void DrawVolume();
     void DrawVolumeAt(int width, int height);
     SlicePlanesPainter::Planes ShownSlicePlanes() const;
@@ -152,7 +158,10 @@ private:
     bool m_reducedShown;
     FrameBudget m_budget;
     KeptPicture m_kept;
+    std::chrono::steady_clock::time_point m_statusDrawnAt;
     long m_reducedPixels;
+    // Whether the next reduced frame is a scan's first picture.
+    bool m_firstPictureReduced;
     // The status line last drawn, so that a change asks for a frame.
     std::string m_statusShown;
 };
