@@ -182,6 +182,19 @@ std::vector<int> WordsOf(const boost::shared_array<unsigned char>& codes, std::s
 
 } // namespace
 
+ReferenceRayCaster::Settings ReferenceRayCaster::AtDefaultView(float orbitDegrees, float step,
+                                                               int steps) {
+    const DefaultView view(orbitDegrees);
+    return Settings{view.Projection(),
+                    view.View(),
+                    view.Model(),
+                    view.CameraInModelSpace(),
+                    Vector3(0.0f, 0.0f, 0.0f),
+                    Vector3(1.0f, 1.0f, 1.0f),
+                    step,
+                    steps};
+}
+
 ReferenceRayCaster::ReferenceRayCaster(const SyntheticVolume& volume,
                                        const boost::shared_array<float>& table)
     : ReferenceRayCaster({volume.Width(), volume.Height(), volume.Depth()}, BytesOf(volume), 255,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DefaultView.h"
 #include "SyntheticVolume.h"
 #include "support/Image.h"
 
@@ -46,6 +47,9 @@ public:
         // SlicePlanesPainter draws them: opaque, grey through the density window.
         std::optional<Vector3> slicePlanesPoint = std::nullopt;
     };
+
+    // The default view turned by orbitDegrees, over the unit cube, marching as given.
+    static Settings AtDefaultView(float orbitDegrees, float step, int steps);
 
     // table: 256 RGBA entries, as handed to the renderer.
     ReferenceRayCaster(const SyntheticVolume& volume, const boost::shared_array<float>& table);

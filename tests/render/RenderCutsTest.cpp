@@ -1,6 +1,5 @@
 // The crop box and the clip plane: what shows against the CPU reference, in a still table and in
 // the maximum-intensity projection; pixels whose rays miss the cuts unchanged; skipping exact.
-#include "DefaultView.h"
 #include "ReferenceRayCaster.h"
 #include "SmallPicture.h"
 #include "SyntheticVolume.h"
@@ -21,7 +20,6 @@ namespace {
 
 using namespace Testing::SmallPicture;
 
-using Testing::DefaultView;
 using Testing::Image;
 using Testing::ImagesMatch;
 using Testing::ReferenceRayCaster;
@@ -91,15 +89,8 @@ const CutCase Cuts[] = {
 class RenderCutsTest : public RenderFixture {
 protected:
     ReferenceRayCaster::Settings SettingsFor(const CutCase& cut, bool maximumIntensity) const {
-        const DefaultView view(cut.orbitDegrees);
-        ReferenceRayCaster::Settings settings{view.Projection(),
-                                              view.View(),
-                                              view.Model(),
-                                              view.CameraInModelSpace(),
-                                              Vector3(0.0f, 0.0f, 0.0f),
-                                              Vector3(1.0f, 1.0f, 1.0f),
-                                              Step,
-                                              Steps};
+        ReferenceRayCaster::Settings settings =
+            ReferenceRayCaster::AtDefaultView(cut.orbitDegrees, Step, Steps);
         settings.cropMin = cut.cropMin;
         settings.cropMax = cut.cropMax;
         settings.clipPlane = cut.clipPlane;

@@ -130,15 +130,8 @@ protected:
     // The CPU reference's picture of the started scan, under the table and window DrawFrame last
     // set.
     Image Reference() const {
-        const DefaultView view(m_orbitDegrees);
-        ReferenceRayCaster::Settings settings{view.Projection(),
-                                              view.View(),
-                                              view.Model(),
-                                              view.CameraInModelSpace(),
-                                              Vector3(0.0f, 0.0f, 0.0f),
-                                              Vector3(1.0f, 1.0f, 1.0f),
-                                              Step,
-                                              Steps};
+        ReferenceRayCaster::Settings settings =
+            ReferenceRayCaster::AtDefaultView(m_orbitDegrees, Step, Steps);
         settings.maximumIntensity = m_scene.GetTable() == TransferTable::MaximumIntensity;
         settings.densityWindowMin = m_scene.GetDensityWindowMin();
         settings.densityWindowMax = m_scene.GetDensityWindowMax();

@@ -1,4 +1,3 @@
-#include "DefaultView.h"
 #include "ReferenceRayCaster.h"
 #include "SmallPicture.h"
 #include "SyntheticVolume.h"
@@ -19,7 +18,6 @@ namespace {
 
 using namespace Testing::SmallPicture;
 
-using Testing::DefaultView;
 using Testing::Image;
 using Testing::ImageComparison;
 using Testing::ImagesMatch;
@@ -58,18 +56,6 @@ struct Scenario {
     boost::shared_array<float> table;
     ReferenceRayCaster::Settings settings;
 };
-
-ReferenceRayCaster::Settings DefaultSettings(float orbitDegrees, float step, int steps) {
-    const DefaultView view(orbitDegrees);
-    return ReferenceRayCaster::Settings{view.Projection(),
-                                        view.View(),
-                                        view.Model(),
-                                        view.CameraInModelSpace(),
-                                        Vector3(0.0f, 0.0f, 0.0f),
-                                        Vector3(1.0f, 1.0f, 1.0f),
-                                        step,
-                                        steps};
-}
 
 class RenderPictureTest : public RenderFixture {
 protected:
@@ -132,7 +118,7 @@ TEST_F(RenderPictureTest, UniformBlockFollowsTheClosedFormOpacity) {
                           const float visible = entry == 200 ? 1.0f : 0.0f;
                           SetRgba(rgba, 0.2f, 0.6f, 0.9f, visible * static_cast<float>(alpha));
                       }),
-                      DefaultSettings(0.0f, 0.001f, 1000)};
+                      ReferenceRayCaster::AtDefaultView(0.0f, 0.001f, 1000)};
     // Well inside the volume, away from the blend towards the zero border.
     scenario.settings.bboxMin = Vector3(0.25f, 0.25f, 0.25f);
     scenario.settings.bboxMax = Vector3(0.75f, 0.75f, 0.75f);
@@ -166,7 +152,7 @@ TEST_F(RenderPictureTest, UniformBlockFollowsTheClosedFormOpacity) {
 TEST_F(RenderPictureTest, BallMatchesTheReferenceRayCaster) {
     // A step well away from the table's reference step, so opacity correction shows.
     ExpectMatchesReference(Scenario{SyntheticVolume::Ball(32, 0.2, 0.45), RampTable(30, 0.25f),
-                                    DefaultSettings(0.0f, 0.006f, 400)},
+                                    ReferenceRayCaster::AtDefaultView(0.0f, 0.006f, 400)},
                            4.0 * Level, 1.0 * Level);
 }
 
@@ -175,7 +161,7 @@ TEST_F(RenderPictureTest, SlabSeenObliquelyMatchesTheReferenceRayCaster) {
         SetRgba(rgba, 0.9f, 0.5f, 0.2f, entry < 100 ? 0.0f : 0.12f);
     });
     ExpectMatchesReference(Scenario{SyntheticVolume::SlabAcrossY(32, 0.35, 0.65, 180, 30), table,
-                                    DefaultSettings(35.0f, 0.0025f, 800)},
+                                    ReferenceRayCaster::AtDefaultView(35.0f, 0.0025f, 800)},
                            4.0 * Level, 1.0 * Level);
 }
 
@@ -199,7 +185,7 @@ TEST_F(RenderPictureTest, StepLengthChangesNeitherBrightnessNorOpacity) {
     const boost::shared_array<float> table = MakeTable([](int entry, float* rgba) {
         SetRgba(rgba, 0.1f, 0.2f, 0.1f, entry < 100 ? 0.0f : 0.03f);
     });
-    Start(Scenario{slab, table, DefaultSettings(0.0f, 0.001f, 1500)});
+    Start(Scenario{slab, table, ReferenceRayCaster::AtDefaultView(0.0f, 0.001f, 1500)});
     const double fine = CentralRegion(DrawFrame()).MeanBrightness();
     const double background =
         (ReferenceRayCaster::BackgroundRed + ReferenceRayCaster::BackgroundGreen +
@@ -222,7 +208,7 @@ TEST_F(RenderPictureTest, StepLengthChangesNeitherBrightnessNorOpacity) {
 
 TEST_F(RenderPictureTest, NoStepLengthOrNoStepsDrawsTheBackground) {
     Start(Scenario{SyntheticVolume::Ball(16, 0.2, 0.45), RampTable(0, 1.0f),
-                   DefaultSettings(0.0f, 0.004f, 500)});
+                   ReferenceRayCaster::AtDefaultView(0.0f, 0.004f, 500)});
     const Image cleared = ClearedFrame();
     Image background(ViewportWidth, ViewportHeight);
     for (int y = 0; y < ViewportHeight; ++y) {
@@ -249,7 +235,7 @@ TEST_F(RenderPictureTest, NoStepLengthOrNoStepsDrawsTheBackground) {
 
 TEST_F(RenderPictureTest, AnUnchangedSceneGivesAnIdenticalFrame) {
     Start(Scenario{SyntheticVolume::Ball(32, 0.2, 0.45), RampTable(30, 0.6f),
-                   DefaultSettings(20.0f, 0.004f, 500)});
+                   ReferenceRayCaster::AtDefaultView(20.0f, 0.004f, 500)});
     const Image first = DrawFrame();
     const Image second = DrawFrame();
     const ImageComparison comparison(second, first);

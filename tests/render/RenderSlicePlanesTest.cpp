@@ -1,7 +1,6 @@
 // The slice planes in the 3D view against the CPU reference: opaque and textured where nothing in
 // front hides them, hidden behind the volume's surface, cut with the volume; and the picture
 // without them unchanged afterwards.
-#include "DefaultView.h"
 #include "ReferenceRayCaster.h"
 #include "SmallPicture.h"
 #include "SyntheticVolume.h"
@@ -25,7 +24,6 @@ namespace {
 
 using namespace Testing::SmallPicture;
 
-using Testing::DefaultView;
 using Testing::Image;
 using Testing::ImagesMatch;
 using Testing::ReferenceRayCaster;
@@ -90,15 +88,8 @@ const PlanesCase Cases[] = {
 class RenderSlicePlanesTest : public RenderFixture {
 protected:
     static ReferenceRayCaster::Settings SettingsFor(const PlanesCase& planesCase) {
-        const DefaultView view(planesCase.orbitDegrees);
-        ReferenceRayCaster::Settings settings{view.Projection(),
-                                              view.View(),
-                                              view.Model(),
-                                              view.CameraInModelSpace(),
-                                              Vector3(0.0f, 0.0f, 0.0f),
-                                              Vector3(1.0f, 1.0f, 1.0f),
-                                              Step,
-                                              Steps};
+        ReferenceRayCaster::Settings settings =
+            ReferenceRayCaster::AtDefaultView(planesCase.orbitDegrees, Step, Steps);
         settings.cropMin = planesCase.cropMin;
         settings.cropMax = planesCase.cropMax;
         settings.clipPlane = planesCase.clipPlane;

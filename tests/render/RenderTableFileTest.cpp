@@ -1,6 +1,5 @@
 // A table file that data/ ships gives the picture its key gives, for a CT opened by name with the
 // default window: against the key's picture on the GPU and against the CPU reference.
-#include "DefaultView.h"
 #include "ReferenceRayCaster.h"
 #include "SmallPicture.h"
 #include "SyntheticVolume.h"
@@ -23,7 +22,6 @@ namespace {
 
 using namespace Testing::SmallPicture;
 
-using Testing::DefaultView;
 using Testing::Image;
 using Testing::ImagesMatch;
 using Testing::ReferenceRayCaster;
@@ -94,15 +92,7 @@ boost::shared_array<unsigned char> WideBall(int side) {
 }
 
 ReferenceRayCaster::Settings Settings() {
-    const DefaultView view(30.0f);
-    return ReferenceRayCaster::Settings{view.Projection(),
-                                        view.View(),
-                                        view.Model(),
-                                        view.CameraInModelSpace(),
-                                        Vector3(0.0f, 0.0f, 0.0f),
-                                        Vector3(1.0f, 1.0f, 1.0f),
-                                        Step,
-                                        Steps};
+    return ReferenceRayCaster::AtDefaultView(30.0f, Step, Steps);
 }
 
 class RenderTableFileTest : public RenderFixture {
