@@ -97,6 +97,20 @@ TEST(ViewFile, AViewComesBackBitForBitThroughTheFileAndTheScene) {
     cut.crop = std::array<float, 6>{0.5f, 0.0f, 0.0f, 0.5f, 1.0f, 1.0f};
     EXPECT_THROW(ViewFile::FromText(ViewFile::ToText(cut)), std::runtime_error);
 
+    // A two-byte scan's window: entries of its 4096-entry table, and the window in its units
+    // that the still tables follow, to the last bit.
+    ViewSettings wide = view;
+    wide.densityWindowMin = 297;
+    wide.densityWindowMax = 1534;
+    wide.densityWindowWidth = 1237;
+    wide.exactWindow = WindowLevel::FromEnds(-704.7244094488189, 505.90551181102364);
+    const ViewSettings wideRead = ViewFile::FromText(ViewFile::ToText(wide));
+    ExpectSameView(wide, wideRead);
+    ASSERT_TRUE(wideRead.exactWindow);
+    EXPECT_EQ(wideRead.exactWindow->Level(), wide.exactWindow->Level());
+    EXPECT_EQ(wideRead.exactWindow->Width(), wide.exactWindow->Width());
+    EXPECT_FALSE(read.exactWindow);
+
     Scene restored;
     restored.BuildTransferFunction();
     restored.ApplyView(read);
@@ -224,6 +238,10 @@ TEST(ViewFile, TextsThatMakeNoViewAreRefusedWithOneLine) {
         {replaced("\"crosshair\": null", "\"crosshair\": [1, 2]"), "\"crosshair\""},
         {replaced("\"crosshair\": null", "\"crosshair\": [1, -2, 3]"), "\"crosshair\""},
         {replaced("\"crosshair\": null", "\"crosshair\": [1, 2.5, 3]"), "\"crosshair\""},
+        {replaced("\"exactWindow\": null", "\"exactWindow\": {\"level\": 40, \"width\": 0}"),
+         "\"exactWindow\""},
+        {replaced("\"exactWindow\": null", "\"exactWindow\": {\"level\": 40}"), "\"width\""},
+        {replaced("\"min\": ", "\"min\": -5000, \"x\": "), "\"min\""},
     };
     for (const auto& badCase : cases) {
         try {

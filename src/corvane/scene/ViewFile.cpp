@@ -5,6 +5,7 @@
 #include "corvane/scene/FreshFile.h"
 #include "corvane/scene/TableFile.h"
 #include "corvane/scene/ViewportLayout.h"
+#include "corvane/volume/ValueMapping.h"
 
 #include <nlohmann/json.hpp>
 
@@ -26,7 +27,8 @@ const int FormatVersion = 1;
 // Larger pictures than the renderer's framebuffers take anywhere.
 const int LargestSide = 16384;
 const int TableCount = 6;
-const int DensityLimit = 255;
+// The entries of the widest table, a two-byte scan's.
+const int DensityLimit = ValueMapping::WideEntries - 1;
 const int MostSteps = 1000;
 // A crosshair beyond the scan is taken to its nearest voxel when applied.
 const long long LargestIndex = std::numeric_limits<int>::max();
@@ -104,6 +106,20 @@ void ReadDensityWindow(const Json& root, ViewSettings& view) {
     if (view.densityWindowMin >= view.densityWindowMax) {
         Invalid("\"densityWindow\": \"min\" is not below \"max\"");
     }
+}
+
+// The window in the scan's units that the entries were rounded from, which a scan's still tables
+// follow; null, or absent in files from before it, when the entries are the window.
+void ReadExactWindow(const Json& root, ViewSettings& view) {
+    if (!root.contains("exactWindow") || root.at("exactWindow").is_null()) {
+        return;
+    }
+    const Json& window = root.at("exactWindow");
+    const double width = Number(window, "width");
+    if (!(width > 0.0)) {
+        Invalid("\"exactWindow\": \"width\" is not above 0");
+    }
+    view.exactWindow = WindowLevel(Number(window, "level"), width);
 }
 
 void ReadAnimation(const Json& root, ViewSettings& view) {
@@ -254,6 +270,9 @@ std::string ViewFile::ToText(const ViewSettings& view) {
                         {{"min", view.densityWindowMin},
                          {"max", view.densityWindowMax},
                          {"width", view.densityWindowWidth}}},
+                       {"exactWindow", view.exactWindow ? Json{{"level", view.exactWindow->Level()},
+                                                               {"width", view.exactWindow->Width()}}
+                                                        : Json()},
                        {"step", view.step},
                        {"steps", view.steps},
                        {"animation",
@@ -296,6 +315,7 @@ ViewSettings ViewFile::FromText(const std::string& text) {
     view.table = static_cast<TransferTable>(Integer(root, "table", 1, TableCount) - 1);
     ReadPoints(root, view);
     ReadDensityWindow(root, view);
+    ReadExactWindow(root, view);
     view.step = Float(root, "step");
     view.steps = Integer(root, "steps", 0, MostSteps);
     ReadAnimation(root, view);
