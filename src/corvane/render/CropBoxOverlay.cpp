@@ -1,6 +1,6 @@
 #include "corvane/render/CropBoxOverlay.h"
 
-#include "corvane/opengl/OpenglTexturing.h"
+#include "corvane/render/PixelDrawing.h"
 
 #include <GL/glew.h>
 
@@ -31,25 +31,7 @@ void Square(const CropBoxOverlay::Point& middle, float halfSide, int height) {
 
 void CropBoxOverlay::Draw(const Corners& corners, const Handles& handles, int highlighted,
                           int width, int height) {
-    GLint program = 0;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-    GLint activeUnit = GL_TEXTURE0;
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
-    GLint matrixMode = GL_MODELVIEW;
-    glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
-    glUseProgram(0);
-    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT);
-    OpenglTexturing::DisableOnEveryUnit();
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0.0, width, 0.0, height, -1.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-
+    const PixelDrawing pixels(width, height);
     glLineWidth(EdgeWidth);
     glColor3fv(EdgeColour);
     glBegin(GL_LINES);
@@ -71,14 +53,6 @@ void CropBoxOverlay::Draw(const Corners& corners, const Handles& handles, int hi
         Square(handles[face], HandleHalfSide, height);
     }
     glEnd();
-
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(static_cast<GLenum>(matrixMode));
-    glPopAttrib();
-    glActiveTexture(static_cast<GLenum>(activeUnit));
-    glUseProgram(static_cast<GLuint>(program));
 }
 
 } // namespace Corvane

@@ -1,6 +1,6 @@
 #include "corvane/runner/TableEditorPainter.h"
 
-#include "corvane/opengl/OpenglTexturing.h"
+#include "corvane/render/PixelDrawing.h"
 
 #include <GL/glew.h>
 
@@ -108,25 +108,8 @@ void DrawMarkers(const TableEditor& editor, const std::vector<TableEditor::Place
 }
 
 void DrawGeometry(const TableEditor& editor, int width, int height) {
-    GLint program = 0;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-    GLint activeUnit = GL_TEXTURE0;
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
-    GLint matrixMode = GL_MODELVIEW;
-    glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
-    glUseProgram(0);
-    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT | GL_LIGHTING_BIT);
-    OpenglTexturing::DisableOnEveryUnit();
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
+    const PixelDrawing pixels(width, height);
     glShadeModel(GL_SMOOTH);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0.0, width, 0.0, height, -1.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
 
     const std::vector<TableEditor::Place> places = editor.PointPlaces();
     // The frame first: the lowest density's bar may be a pixel wide at the plot's edge.
@@ -136,14 +119,6 @@ void DrawGeometry(const TableEditor& editor, int width, int height) {
     DrawFrame(editor.Band());
     DrawCurve(editor, places);
     DrawMarkers(editor, places);
-
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(static_cast<GLenum>(matrixMode));
-    glPopAttrib();
-    glActiveTexture(static_cast<GLenum>(activeUnit));
-    glUseProgram(static_cast<GLuint>(program));
 }
 
 } // namespace

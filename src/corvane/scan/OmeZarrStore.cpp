@@ -29,18 +29,6 @@ const double ExtentSlackVoxels = 1.0 + 1.0e-6;
 
 using Vector = VolumeGeometry::Vector;
 
-nlohmann::json ReadAttributes(const std::filesystem::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) {
-        throw ImportError("cannot read " + file.string());
-    }
-    try {
-        return nlohmann::json::parse(stream);
-    } catch (const nlohmann::json::exception& failure) {
-        throw ImportError(file.string() + " is not valid JSON: " + failure.what());
-    }
-}
-
 std::vector<double> Numbers(const nlohmann::json& list) {
     std::vector<double> numbers;
     if (list.is_array()) {
@@ -176,7 +164,7 @@ OmeZarrStore OmeZarrStore::Open(const std::filesystem::path& folder) {
 
 OmeZarrStore OmeZarrStore::OpenLevels(const std::filesystem::path& folder) {
     const std::string source = (folder / ".zattrs").string();
-    const nlohmann::json attributes = ReadAttributes(folder / ".zattrs");
+    const nlohmann::json attributes = ZarrArray::ReadMetadata(folder / ".zattrs");
     const nlohmann::json multiscales = attributes.value("multiscales", nlohmann::json());
     if (!multiscales.is_array() || multiscales.empty() || !multiscales[0].is_object()) {
         throw ImportError(source + " lists no 'multiscales': not an OME-Zarr image");

@@ -32,18 +32,6 @@ const std::array<TypeName, 4> TypeNames = {{{ZarrArray::ElementType::UInt8, "u1"
                                             {ZarrArray::ElementType::UInt16, "u2", "uint16"},
                                             {ZarrArray::ElementType::Float32, "f4", "float32"}}};
 
-nlohmann::json ReadJson(const std::filesystem::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) {
-        throw ImportError("cannot read " + file.string());
-    }
-    try {
-        return nlohmann::json::parse(stream);
-    } catch (const nlohmann::json::exception& failure) {
-        throw ImportError(file.string() + " is not valid JSON: " + failure.what());
-    }
-}
-
 std::vector<std::size_t> Counts(const nlohmann::json& metadata, const char* key,
                                 const std::string& source) {
     const auto found = metadata.find(key);
@@ -138,10 +126,22 @@ std::size_t Volume(const ZarrArray::Index3& size) {
 
 } // namespace
 
+nlohmann::json ZarrArray::ReadMetadata(const std::filesystem::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream) {
+        throw ImportError("cannot read " + file.string());
+    }
+    try {
+        return nlohmann::json::parse(stream);
+    } catch (const nlohmann::json::exception& failure) {
+        throw ImportError(file.string() + " is not valid JSON: " + failure.what());
+    }
+}
+
 ZarrArray ZarrArray::Open(const std::filesystem::path& folder) {
     const std::filesystem::path file = folder / ".zarray";
     try {
-        return ZarrArray(folder, ReadJson(file));
+        return ZarrArray(folder, ReadMetadata(file));
     } catch (const nlohmann::json::exception& failure) {
         throw ImportError(file.string() + ": " + failure.what());
     }

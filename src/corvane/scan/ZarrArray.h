@@ -31,6 +31,9 @@ public:
     using Progress = std::function<bool(double)>;
 
     static ZarrArray Open(const std::filesystem::path& folder);
+    // A metadata file of a store (.zarray, .zattrs) as JSON; ImportError naming the file when it
+    // cannot be read or parsed.
+    static nlohmann::json ReadMetadata(const std::filesystem::path& file);
     // Writes the array's metadata (little-endian elements, fill value 0) and returns the array,
     // whose chunks are then written with WriteChunk.
     static ZarrArray Create(const std::filesystem::path& folder, const Index3& size,
