@@ -77,9 +77,12 @@ unsigned int OpenglGpuProgram::LinkProgram(const OpenglGpuShader& vertexShader,
 }
 
 int OpenglGpuProgram::UseAndLocate(const std::string& name) {
-    const GLint location = glGetUniformLocation(m_id, name.c_str());
+    auto found = m_locations.find(name);
+    if (found == m_locations.end()) {
+        found = m_locations.emplace(name, glGetUniformLocation(m_id, name.c_str())).first;
+    }
     glUseProgram(m_id);
-    return location;
+    return found->second;
 }
 
 } // namespace Corvane

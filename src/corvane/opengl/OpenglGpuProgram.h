@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <unordered_map>
 
 namespace Corvane {
 
@@ -37,6 +38,8 @@ private:
     OpenglGpuShader m_vertexShader;
     OpenglGpuShader m_pixelShader;
     unsigned int m_id;
+    // Each uniform's location, looked up the first time it is set.
+    std::unordered_map<std::string, int> m_locations;
 };
 
 } // namespace Corvane

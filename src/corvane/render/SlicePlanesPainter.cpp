@@ -65,14 +65,16 @@ void SlicePlanesPainter::DrawPolygons(const Planes& planes, int width, int heigh
     glPopAttrib();
 }
 
-// On the march's program, which is current.
 void SlicePlanesPainter::SetMarchUniforms(bool shown, const Vector3& texturePoint) {
     GLint program = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-    const GLuint id = static_cast<GLuint>(program);
-    glUniform1i(glGetUniformLocation(id, "slicePlanesShown"), shown ? 1 : 0);
-    glUniform3f(glGetUniformLocation(id, "slicePlanesPoint"), texturePoint.x, texturePoint.y,
-                texturePoint.z);
+    if (static_cast<GLuint>(program) != m_marchProgram) {
+        m_marchProgram = static_cast<GLuint>(program);
+        m_shownLocation = glGetUniformLocation(m_marchProgram, "slicePlanesShown");
+        m_pointLocation = glGetUniformLocation(m_marchProgram, "slicePlanesPoint");
+    }
+    glUniform1i(m_shownLocation, shown ? 1 : 0);
+    glUniform3f(m_pointLocation, texturePoint.x, texturePoint.y, texturePoint.z);
 }
 
 } // namespace Corvane

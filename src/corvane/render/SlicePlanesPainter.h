@@ -53,9 +53,13 @@ public:
 
 private:
     void DrawPolygons(const Planes& planes, int width, int height);
-    static void SetMarchUniforms(bool shown, const Vector3& texturePoint);
+    // On the march's program, which is current; its locations looked up once per program.
+    void SetMarchUniforms(bool shown, const Vector3& texturePoint);
 
     boost::shared_ptr<OpenglGpuProgram> m_program;
+    unsigned int m_marchProgram = 0;
+    int m_shownLocation = -1;
+    int m_pointLocation = -1;
 };
 
 } // namespace Corvane
