@@ -164,7 +164,21 @@ public:
                       requests.back()[1]};
     }
 
+    // A finer whole volume, 32 voxels a side, once finerReady is set: taken once.
+    std::optional<Volume> TakeFinerVolume() override {
+        if (!finerReady || finerTaken) {
+            return std::nullopt;
+        }
+        finerTaken = true;
+        const Volume::Size size = {32, 32, 32};
+        boost::shared_array<unsigned char> voxels(new unsigned char[Volume::VoxelCount(size)]);
+        std::fill_n(voxels.get(), Volume::VoxelCount(size), static_cast<unsigned char>(240));
+        return Volume(size, {0.5f, 0.5f, 0.5f}, voxels);
+    }
+
     std::vector<std::array<Fractions, 2>> requests;
+    bool finerReady = false;
+    bool finerTaken = false;
 
 private:
     bool m_waiting = false;
@@ -638,6 +652,34 @@ TEST_F(RunnerTest, TheCropBoxComesInDetailAndTheWholeVolumeComesBack) {
     runner.KeyPressed('C');
     runner.Frame(0.1f);
     EXPECT_EQ(UniformVector("volumeSize"), (std::array<float, 3>{16.0f, 16.0f, 16.0f}));
+}
+
+// A finer whole level that comes in while the box's detail shows waits behind it: the detail
+// stays, and is not asked for again; once the box goes, the finer level comes in.
+TEST_F(RunnerTest, AFinerLevelWaitsWhileTheBoxShowsItsDetail) {
+    DetailVolumeSource source;
+    Runner runner(Width, Height, &source);
+    runner.Init();
+    runner.Reshape(8, 6);
+    runner.Frame(0.1f);
+    runner.GetCuts().SetBox(CropBox::Parse("0:0.5,0.25:1,0:1"));
+    runner.Frame(0.1f);
+    runner.Frame(0.1f);
+    ASSERT_EQ(UniformVector("volumeSize"), (std::array<float, 3>{8.0f, 8.0f, 8.0f}));
+    const std::size_t asked = source.requests.size();
+
+    source.finerReady = true;
+    runner.Frame(0.1f);
+    runner.Frame(0.1f);
+    EXPECT_FALSE(source.finerTaken);
+    EXPECT_EQ(UniformVector("volumeSize"), (std::array<float, 3>{8.0f, 8.0f, 8.0f}));
+    EXPECT_EQ(source.requests.size(), asked);
+
+    runner.KeyPressed('C');
+    runner.Frame(0.1f);
+    runner.Frame(0.1f);
+    EXPECT_TRUE(source.finerTaken);
+    EXPECT_EQ(UniformVector("volumeSize"), (std::array<float, 3>{32.0f, 32.0f, 32.0f}));
 }
 
 // A scan opened by name starts with its source's still table, draws nothing more once nothing

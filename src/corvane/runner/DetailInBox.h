@@ -29,6 +29,8 @@ public:
     void Restore(Scene& scene, Render& render);
     // A new volume has replaced the whole one: what was kept aside and asked for is stale.
     void Forget();
+    // Whether the renderer holds the detail rather than the whole volume.
+    bool Shown() const { return m_whole.has_value(); }
 
 private:
     void PutBack(Scene& scene, Render& render);

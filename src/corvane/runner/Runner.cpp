@@ -135,8 +135,11 @@ void Runner::Init() {
     }
 }
 
+// A crop box's detail is finer than any whole level that fits: a finer level waits until the
+// whole volume shows again, rather than replacing the detail with coarser voxels and having the
+// box read once more.
 void Runner::SwapInFinerVolume() {
-    if (m_volumeSource == nullptr) {
+    if (m_volumeSource == nullptr || m_detail.Shown()) {
         return;
     }
     const std::optional<Volume> finer = m_volumeSource->TakeFinerVolume();
