@@ -17,8 +17,12 @@ build="$root/build"
 viewer=""
 phantom=""
 counter=""
-# Growth allowed between the warm-up and the end, for allocator noise: 4 MiB.
-slack_kb=4096
+# Growth allowed between the warm-up and the end, for allocator noise. The heap lies on 2 MiB huge
+# pages (BulkHeap), so resident memory moves in 2 MiB steps, and under load the frame budget draws
+# reduced frames at sizes the warm-up did not see, each a texture of its own: under two busy cores
+# the 20-second run ended two pages and a few KiB up (4104-4112 KiB) in four of ten runs, the build
+# before this limit's change included. Three pages: 6 MiB. A leak shows in the long run by hand.
+slack_kb=6144
 
 while [ $# -gt 0 ]; do
     case "$1" in

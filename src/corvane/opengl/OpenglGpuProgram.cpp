@@ -4,6 +4,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace Corvane {
@@ -30,7 +31,29 @@ OpenglGpuProgram::OpenglGpuProgram(const std::wstring& vertexShaderFile,
                                    const std::wstring& pixelShaderFile)
     : m_vertexShader(vertexShaderFile, VertexShaderKind),
       m_pixelShader(pixelShaderFile, PixelShaderKind),
-      m_id(LinkProgram(m_vertexShader, m_pixelShader)) {}
+      m_id(LinkProgram(m_vertexShader, m_pixelShader)) {
+    LocateUniforms();
+}
+
+// Every active uniform's location, once: setting one later looks nothing up and allocates
+// nothing. A name that is not active (unused, or optimised out) has none, and setting it does
+// nothing, as with location -1.
+void OpenglGpuProgram::LocateUniforms() {
+    GLint count = 0;
+    glGetProgramiv(m_id, GL_ACTIVE_UNIFORMS, &count);
+    GLint longest = 0;
+    glGetProgramiv(m_id, GL_ACTIVE_UNIFORM_MAX_LENGTH, &longest);
+    std::vector<GLchar> name(static_cast<std::size_t>(std::max(longest, 1)), '\0');
+    for (GLint index = 0; index < count; ++index) {
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(m_id, static_cast<GLuint>(index), longest, &length, &size, &type,
+                           name.data());
+        const std::string uniform(name.data(), static_cast<std::size_t>(length));
+        m_locations.emplace(uniform, glGetUniformLocation(m_id, uniform.c_str()));
+    }
+}
 
 OpenglGpuProgram::~OpenglGpuProgram() {
     glDeleteProgram(m_id);
@@ -77,12 +100,9 @@ unsigned int OpenglGpuProgram::LinkProgram(const OpenglGpuShader& vertexShader,
 }
 
 int OpenglGpuProgram::UseAndLocate(const std::string& name) {
-    auto found = m_locations.find(name);
-    if (found == m_locations.end()) {
-        found = m_locations.emplace(name, glGetUniformLocation(m_id, name.c_str())).first;
-    }
+    const auto found = m_locations.find(name);
     glUseProgram(m_id);
-    return found->second;
+    return found == m_locations.end() ? -1 : found->second;
 }
 
 } // namespace Corvane

@@ -33,12 +33,13 @@ public:
 private:
     unsigned int LinkProgram(const OpenglGpuShader& vertexShader,
                              const OpenglGpuShader& pixelShader);
+    void LocateUniforms();
     int UseAndLocate(const std::string& name);
 
     OpenglGpuShader m_vertexShader;
     OpenglGpuShader m_pixelShader;
     unsigned int m_id;
-    // Each uniform's location, looked up the first time it is set.
+    // Each active uniform's location, looked up once the program is linked.
     std::unordered_map<std::string, int> m_locations;
 };
 
