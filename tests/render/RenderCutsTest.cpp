@@ -31,17 +31,11 @@ const int Steps = 400;
 // A ball, a block beside it and faint noise, so that every cut takes something away.
 SyntheticVolume CutVolume() {
     return SyntheticVolume(36, 40, 32, [](double x, double y, double z) {
-        const double noise = 20.0 + 15.0 * std::sin(71.0 * x + 23.0 * y) * std::cos(41.0 * z);
-        const double radius =
-            std::sqrt((x - 0.45) * (x - 0.45) + (y - 0.5) * (y - 0.5) + (z - 0.5) * (z - 0.5));
-        double density = noise;
-        if (radius < 0.3) {
-            density = 80.0 + 170.0 * std::min(1.0, (0.3 - radius) / 0.15);
-        }
         if (x > 0.72 && x < 0.92 && y > 0.15 && y < 0.85 && z > 0.25 && z < 0.75) {
-            density = 160.0;
+            return static_cast<unsigned char>(160);
         }
-        return static_cast<unsigned char>(std::lround(density));
+        return static_cast<unsigned char>(
+            std::lround(SyntheticVolume::BallInNoiseDensity(x, y, z)));
     });
 }
 

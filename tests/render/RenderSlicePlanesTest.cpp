@@ -34,20 +34,6 @@ const int Steps = 400;
 const Volume::Size Size = {36, 40, 32};
 const Crosshair::Voxel Point = {21, 17, 14};
 
-// A ball whose surface the planes cross, in faint noise that the table hides but the planes show.
-SyntheticVolume BallInNoise() {
-    return SyntheticVolume(Size[0], Size[1], Size[2], [](double x, double y, double z) {
-        const double noise = 20.0 + 15.0 * std::sin(71.0 * x + 23.0 * y) * std::cos(41.0 * z);
-        const double radius =
-            std::sqrt((x - 0.45) * (x - 0.45) + (y - 0.5) * (y - 0.5) + (z - 0.5) * (z - 0.5));
-        double density = noise;
-        if (radius < 0.3) {
-            density = 80.0 + 170.0 * std::min(1.0, (0.3 - radius) / 0.15);
-        }
-        return static_cast<unsigned char>(std::lround(density));
-    });
-}
-
 // The ball's outer shell nearly opaque, its core and the noise invisible.
 boost::shared_array<float> SurfaceTable() {
     boost::shared_array<float> table(new float[1024]);
@@ -146,7 +132,9 @@ protected:
             .Render(settings, ViewportWidth, ViewportHeight);
     }
 
-    const SyntheticVolume m_volume = BallInNoise();
+    // A ball whose surface the planes cross, in faint noise that the table hides but the planes
+    // show.
+    const SyntheticVolume m_volume = SyntheticVolume::BallInNoise(Size[0], Size[1], Size[2]);
     const boost::shared_array<float> m_table = SurfaceTable();
     SlicePlanesPainter m_painter;
 };

@@ -34,6 +34,22 @@ SyntheticVolume SyntheticVolume::Ball(int size, double inner, double outer) {
     });
 }
 
+double SyntheticVolume::BallInNoiseDensity(double x, double y, double z) {
+    const double noise = 20.0 + 15.0 * std::sin(71.0 * x + 23.0 * y) * std::cos(41.0 * z);
+    const double radius =
+        std::sqrt((x - 0.45) * (x - 0.45) + (y - 0.5) * (y - 0.5) + (z - 0.5) * (z - 0.5));
+    if (radius < 0.3) {
+        return 80.0 + 170.0 * std::min(1.0, (0.3 - radius) / 0.15);
+    }
+    return noise;
+}
+
+SyntheticVolume SyntheticVolume::BallInNoise(int width, int height, int depth) {
+    return SyntheticVolume(width, height, depth, [](double x, double y, double z) {
+        return static_cast<unsigned char>(std::lround(BallInNoiseDensity(x, y, z)));
+    });
+}
+
 SyntheticVolume SyntheticVolume::SlabAcrossY(int size, double low, double high,
                                              unsigned char inside, unsigned char outside) {
     return SyntheticVolume(size, size, size, [=](double, double y, double) {

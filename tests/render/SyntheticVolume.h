@@ -19,6 +19,10 @@ public:
     static SyntheticVolume Uniform(int size, unsigned char density);
     // A ball about the centre: full density inside inner, falling linearly to 0 at outer.
     static SyntheticVolume Ball(int size, double inner, double outer);
+    // A ball off the centre in faint noise: a surface for the tables, noise they hide.
+    // BallInNoiseDensity is its density at a point of texture space, for volumes that add to it.
+    static double BallInNoiseDensity(double x, double y, double z);
+    static SyntheticVolume BallInNoise(int width, int height, int depth);
     // Density inside for voxels whose y lies between low and high, outside elsewhere.
     static SyntheticVolume SlabAcrossY(int size, double low, double high, unsigned char inside,
                                        unsigned char outside);

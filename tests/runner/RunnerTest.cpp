@@ -194,6 +194,17 @@ protected:
 
     // Tests that look at uniforms and textures only draw into a few pixels, which keeps their
     // frames cheap.
+    // A runner on source whose crop box, 0:0.5,0.25:1,0:1, has just been asked for in detail.
+    static std::unique_ptr<Runner> AskingForTheBox(DetailVolumeSource& source) {
+        auto runner = std::make_unique<Runner>(Width, Height, &source);
+        runner->Init();
+        runner->Reshape(8, 6);
+        runner->Frame(0.1f);
+        runner->GetCuts().SetBox(CropBox::Parse("0:0.5,0.25:1,0:1"));
+        runner->Frame(0.1f);
+        return runner;
+    }
+
     std::unique_ptr<Runner> StartedRunner(int width = Width, int viewportWidth = 8,
                                           int viewportHeight = 6) {
         auto runner = std::make_unique<Runner>(width, Height);
@@ -620,24 +631,19 @@ TEST_F(RunnerTest, TheCutsReachTheShaderOnTheNextFrame) {
 // in the box, until the slice planes show (or the box changes), and the volume comes back whole.
 TEST_F(RunnerTest, TheCropBoxComesInDetailAndTheWholeVolumeComesBack) {
     DetailVolumeSource source;
-    Runner runner(Width, Height, &source);
-    runner.Init();
-    runner.Reshape(8, 6);
-    runner.Frame(0.1f);
-    runner.GetCuts().SetBox(CropBox::Parse("0:0.5,0.25:1,0:1"));
-    runner.Frame(0.1f);
+    const std::unique_ptr<Runner> runner = AskingForTheBox(source);
     ASSERT_FALSE(source.requests.empty());
     EXPECT_EQ(source.requests.back()[0], (DetailVolumeSource::Fractions{0.5, 0.25, 0.0}));
     EXPECT_EQ(source.requests.back()[1], (DetailVolumeSource::Fractions{1.0, 1.0, 1.0}));
-    runner.Frame(0.1f);
+    runner->Frame(0.1f);
     EXPECT_EQ(UniformVector("volumeSize"), (std::array<float, 3>{8.0f, 8.0f, 8.0f}));
     EXPECT_EQ(UniformVector("volumeBoxMin"), (std::array<float, 3>{0.5f, 0.25f, 0.0f}));
     EXPECT_EQ(VolumeReadBack::Densities({8, 8, 8}),
               std::vector<unsigned char>(8 * 8 * 8, static_cast<unsigned char>(100)));
 
     const std::size_t asked = source.requests.size();
-    runner.KeyPressed('g');
-    runner.Frame(0.1f);
+    runner->KeyPressed('g');
+    runner->Frame(0.1f);
     EXPECT_EQ(UniformVector("volumeSize"), (std::array<float, 3>{16.0f, 16.0f, 16.0f}));
     EXPECT_EQ(UniformVector("volumeBoxMin"), (std::array<float, 3>{0.0f, 0.0f, 0.0f}));
     EXPECT_EQ(VolumeReadBack::Densities({16, 16, 16}),
@@ -645,12 +651,12 @@ TEST_F(RunnerTest, TheCropBoxComesInDetailAndTheWholeVolumeComesBack) {
     ASSERT_EQ(source.requests.size(), asked + 1) << "the detail in flight is called off";
     EXPECT_EQ(source.requests.back()[1], (DetailVolumeSource::Fractions{1.0, 1.0, 1.0}));
 
-    runner.KeyPressed('g');
-    runner.Frame(0.1f);
-    runner.Frame(0.1f);
+    runner->KeyPressed('g');
+    runner->Frame(0.1f);
+    runner->Frame(0.1f);
     EXPECT_EQ(UniformVector("volumeSize"), (std::array<float, 3>{8.0f, 8.0f, 8.0f}));
-    runner.KeyPressed('C');
-    runner.Frame(0.1f);
+    runner->KeyPressed('C');
+    runner->Frame(0.1f);
     EXPECT_EQ(UniformVector("volumeSize"), (std::array<float, 3>{16.0f, 16.0f, 16.0f}));
 }
 
@@ -658,26 +664,21 @@ TEST_F(RunnerTest, TheCropBoxComesInDetailAndTheWholeVolumeComesBack) {
 // stays, and is not asked for again; once the box goes, the finer level comes in.
 TEST_F(RunnerTest, AFinerLevelWaitsWhileTheBoxShowsItsDetail) {
     DetailVolumeSource source;
-    Runner runner(Width, Height, &source);
-    runner.Init();
-    runner.Reshape(8, 6);
-    runner.Frame(0.1f);
-    runner.GetCuts().SetBox(CropBox::Parse("0:0.5,0.25:1,0:1"));
-    runner.Frame(0.1f);
-    runner.Frame(0.1f);
+    const std::unique_ptr<Runner> runner = AskingForTheBox(source);
+    runner->Frame(0.1f);
     ASSERT_EQ(UniformVector("volumeSize"), (std::array<float, 3>{8.0f, 8.0f, 8.0f}));
     const std::size_t asked = source.requests.size();
 
     source.finerReady = true;
-    runner.Frame(0.1f);
-    runner.Frame(0.1f);
+    runner->Frame(0.1f);
+    runner->Frame(0.1f);
     EXPECT_FALSE(source.finerTaken);
     EXPECT_EQ(UniformVector("volumeSize"), (std::array<float, 3>{8.0f, 8.0f, 8.0f}));
     EXPECT_EQ(source.requests.size(), asked);
 
-    runner.KeyPressed('C');
-    runner.Frame(0.1f);
-    runner.Frame(0.1f);
+    runner->KeyPressed('C');
+    runner->Frame(0.1f);
+    runner->Frame(0.1f);
     EXPECT_TRUE(source.finerTaken);
     EXPECT_EQ(UniformVector("volumeSize"), (std::array<float, 3>{32.0f, 32.0f, 32.0f}));
 }

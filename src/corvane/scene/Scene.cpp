@@ -489,10 +489,8 @@ ViewSettings Scene::CaptureView() const {
 void Scene::ApplyView(const ViewSettings& view) {
     m_camera.Place(view.cameraPosition, view.cameraUp, view.cameraDistance);
     UpdateViewFromCamera();
-    m_exactWindow = view.exactWindow;
-    m_densityWindowMin = view.densityWindowMin;
-    m_densityWindowMax = view.densityWindowMax;
-    m_densityWindowWidth = view.densityWindowWidth;
+    SetWindow(
+        {view.densityWindowMin, view.densityWindowMax, view.densityWindowWidth, view.exactWindow});
     m_step = view.step;
     m_steps = view.steps;
     m_animationTime = view.animationTime;
