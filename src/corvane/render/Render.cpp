@@ -223,8 +223,7 @@ DensityRangeLevels Render::MakeRangeLevels(const unsigned char* voxels, int widt
 // The shader reads a code c of the highest code H as c / H: times densityScale it is the table
 // position c / (codes per entry), which entry i's centre holds for c = i * (codes per entry).
 void Render::SetDensityScales(int transferFunctionSize) {
-    const bool words = m_voxelBytes == 2;
-    const int highestCode = words ? 65535 : 255;
+    const int highestCode = ValueMapping::HighestCodeFor(m_voxelBytes);
     const int codesPerEntry = (highestCode + 1) / transferFunctionSize;
     const int codesPerBin = (highestCode + 1) / VisibleDensityRuns::Densities;
     m_binEntries = static_cast<float>(codesPerBin / codesPerEntry);
@@ -232,7 +231,8 @@ void Render::SetDensityScales(int transferFunctionSize) {
     m_program->SetUniform("densityScale", static_cast<float>(ValueMapping::PositionScale(
                                               m_voxelBytes, transferFunctionSize)));
     m_program->SetUniform("tableEntries", static_cast<float>(transferFunctionSize));
-    m_program->SetUniform("gradientBias", words ? 65536.0f / 65535.0f : 256.0f / 255.0f);
+    m_program->SetUniform("gradientBias",
+                          static_cast<float>(highestCode + 1) / static_cast<float>(highestCode));
     m_program->SetUniform("binEntries", m_binEntries);
     m_program->SetUniform("binTopEntry", m_binTopEntry);
 }
@@ -241,9 +241,10 @@ void Render::CreateGradientTexture(const unsigned char* voxels, int width, int h
     glActiveTexture(GL_TEXTURE0 + GradientUnit);
     // Beyond the edges: no gradient and density 0, as the volume texture's zero border gives.
     const bool words = m_voxelBytes == 2;
-    const float noGradient = words
-                                 ? static_cast<float>(DensityGradients::NoDifferenceWord) / 65535.0f
-                                 : static_cast<float>(DensityGradients::NoDifference) / 255.0f;
+    const int noDifference =
+        words ? DensityGradients::NoDifferenceWord : DensityGradients::NoDifference;
+    const float noGradient = static_cast<float>(noDifference) /
+                             static_cast<float>(ValueMapping::HighestCodeFor(m_voxelBytes));
     m_gradientTexture.reset(new OpenglRgbaTexture3D(
         width, height, depth, OpenglRgbaTexture3D::Filtering::Linear,
         OpenglRgbaTexture3D::Colour{noGradient, noGradient, noGradient, 0.0f},

@@ -10,10 +10,6 @@ namespace {
 
 const int ByteEntries = 256;
 
-int HighestCodeFor(int bytesPerVoxel) {
-    return bytesPerVoxel == 1 ? 255 : 65535;
-}
-
 } // namespace
 
 ValueMapping::ValueMapping() : ValueMapping(1, 0.0, 255.0, std::string()) {}
@@ -29,6 +25,10 @@ ValueMapping::ValueMapping(int bytesPerVoxel, double low, double high, std::stri
 ValueMapping ValueMapping::WindowedBytes(double low, double high, int top, std::string unit) {
     const double highestByte = HighestCodeFor(1);
     return ValueMapping(1, low, low + highestByte / top * (high - low), std::move(unit));
+}
+
+int ValueMapping::HighestCodeFor(int bytesPerVoxel) {
+    return bytesPerVoxel == 1 ? 255 : 65535;
 }
 
 int ValueMapping::HighestCode() const {

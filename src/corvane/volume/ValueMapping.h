@@ -29,6 +29,7 @@ public:
     const std::string& Unit() const { return m_unit; }
     // 255 or 65535.
     int HighestCode() const;
+    static int HighestCodeFor(int bytesPerVoxel);
     int Entries() const { return m_entries; }
     int CodesPerEntry() const;
 
