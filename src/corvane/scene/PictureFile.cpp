@@ -53,6 +53,7 @@ void WritePng(std::vector<unsigned char>* buffer, int width, int height, const u
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 3);
     png_write_info(png, info);
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
     for (int row = height - 1; row >= 0; --row) {
