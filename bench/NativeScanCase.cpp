@@ -128,7 +128,7 @@ Volume ResampledVolume(const std::filesystem::path& file) {
     ProgressReporter silent(false);
     const ImportOptions options = ScanOptions(file);
     const Scan scan = ScanReader(silent).Read(options);
-    const ScanWindow window = ScanWindow::Choose(options, scan);
+    const ScanWindow window = ScanWindow::Choose(options, scan, FiniteValues::Of(scan));
     ViewerGridResampler resampler(silent);
     const std::vector<float> values = resampler.Resample(
         scan.image, ViewerGrid::Enclosing(ViewerGridResampler::GeometryOf(*scan.image)),

@@ -80,7 +80,7 @@ TEST(IntensityWindowQuantileTest, InterpolatesBetweenOrderStatistics) {
     // Order must not matter.
     std::reverse(values.begin(), values.end());
     const IntensityWindow window =
-        IntensityWindow::FromQuantiles(values.data(), values.size(), 0.005, 0.995);
+        IntensityWindow::FromQuantiles(FiniteValues(values.data(), values.size()), 0.005, 0.995);
     EXPECT_DOUBLE_EQ(window.Low(), 5.0);
     EXPECT_DOUBLE_EQ(window.High(), 995.0);
 }
@@ -90,7 +90,7 @@ TEST(IntensityWindowQuantileTest, IgnoresValuesThatAreNotFinite) {
     values.insert(values.begin(), 500, std::numeric_limits<float>::quiet_NaN());
     values.insert(values.end(), 500, std::numeric_limits<float>::infinity());
     const IntensityWindow window =
-        IntensityWindow::FromQuantiles(values.data(), values.size(), 0.005, 0.995);
+        IntensityWindow::FromQuantiles(FiniteValues(values.data(), values.size()), 0.005, 0.995);
     EXPECT_DOUBLE_EQ(window.Low(), 5.0);
     EXPECT_DOUBLE_EQ(window.High(), 995.0);
 }
@@ -103,7 +103,7 @@ TEST(IntensityWindowQuantileTest, AFewHugeOutliersDoNotStretchTheWindow) {
     }
     values.insert(values.end(), 10, 1e30f);
     const IntensityWindow window =
-        IntensityWindow::FromQuantiles(values.data(), values.size(), 0.005, 0.995);
+        IntensityWindow::FromQuantiles(FiniteValues(values.data(), values.size()), 0.005, 0.995);
     EXPECT_DOUBLE_EQ(window.Low(), 0.0);
     EXPECT_DOUBLE_EQ(window.High(), 99.0);
 }
@@ -120,7 +120,7 @@ TEST(IntensityWindowQuantileTest, FindsTheQuantileInsideAVeryCrowdedNarrowRange)
         values.push_back(static_cast<float>(index + 1));
     }
     const IntensityWindow window =
-        IntensityWindow::FromQuantiles(values.data(), values.size(), 0.005, 0.995);
+        IntensityWindow::FromQuantiles(FiniteValues(values.data(), values.size()), 0.005, 0.995);
     const double position = 0.005 * (values.size() - 1);
     const double below = values[static_cast<std::size_t>(position)];
     const double above = values[static_cast<std::size_t>(position) + 1];
@@ -133,21 +133,22 @@ TEST(IntensityWindowQuantileTest, FallsBackToTheFullRangeWhenTheQuantilesMeet) {
     values[0] = -3.0f;
     values[1] = 40.0f;
     const IntensityWindow window =
-        IntensityWindow::FromQuantiles(values.data(), values.size(), 0.005, 0.995);
+        IntensityWindow::FromQuantiles(FiniteValues(values.data(), values.size()), 0.005, 0.995);
     EXPECT_DOUBLE_EQ(window.Low(), -3.0);
     EXPECT_DOUBLE_EQ(window.High(), 40.0);
 
     const std::vector<float> constant(100, 7.0f);
-    const IntensityWindow flat =
-        IntensityWindow::FromQuantiles(constant.data(), constant.size(), 0.005, 0.995);
+    const IntensityWindow flat = IntensityWindow::FromQuantiles(
+        FiniteValues(constant.data(), constant.size()), 0.005, 0.995);
     EXPECT_DOUBLE_EQ(flat.Low(), 7.0);
     EXPECT_GT(flat.High(), 7.0);
 }
 
 TEST(IntensityWindowQuantileTest, RefusesAScanWithoutAFiniteValue) {
     const std::vector<float> values(10, std::numeric_limits<float>::quiet_NaN());
-    EXPECT_THROW(IntensityWindow::FromQuantiles(values.data(), values.size(), 0.005, 0.995),
-                 ImportError);
+    EXPECT_THROW(
+        IntensityWindow::FromQuantiles(FiniteValues(values.data(), values.size()), 0.005, 0.995),
+        ImportError);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Corvane::Testing {
 namespace {
@@ -108,34 +109,72 @@ TEST(ScanVolumeTest, TakeGivesTheSameVolumeAndLetsTheImageGo) {
                            taken.Voxels().get()));
 }
 
-// The viewer keeps a scan whole: 16-bit codes over its full range, the outside value included, and
-// the same voxel order as the bytes; an oblique scan's resampled values likewise.
-TEST(ScanVolumeTest, FullRangeKeepsEveryValueAsACodeOfTwoBytes) {
+struct FullRangeCase {
+    const char* name;
+    // Voxel i's value, of 24.
+    float (*value)(std::size_t index);
+    float outsideValue;
+    int bytesPerVoxel;
+    double low;
+    double high;
+};
+
+// The viewer keeps a scan whole, the outside value included: at most 256 whole values as bytes,
+// code = value - lowest; anything else as 16-bit codes over lowest to highest.
+TEST(ScanVolumeTest, FullRangeKeepsEveryValueAsACode) {
+    const FullRangeCase cases[] = {
+        {"whole values", [](std::size_t i) { return static_cast<float>(i); }, -5.0f, 1, -5.0,
+         250.0},
+        {"256 values", [](std::size_t i) { return i == 23 ? 250.0f : i; }, -5.0f, 1, -5.0, 250.0},
+        {"257 values", [](std::size_t i) { return i == 23 ? 251.0f : i; }, -5.0f, 2, -5.0, 251.0},
+        {"wide", [](std::size_t i) { return 100.0f * i; }, -5.0f, 2, -5.0, 2300.0},
+        {"fractions", [](std::size_t i) { return i + 0.5f; }, 0.5f, 2, 0.5, 23.5},
+        {"fractional outside", [](std::size_t i) { return static_cast<float>(i); }, 0.5f, 2, 0.0,
+         23.0},
+        {"not finite",
+         [](std::size_t i) { return i == 3 ? std::numeric_limits<float>::quiet_NaN() : i; }, 0.0f,
+         1, 0.0, 255.0},
+        {"beyond 2^24", [](std::size_t i) { return 3.0e7f + 2.0f * (i % 2); }, 3.0e7f, 2, 3.0e7,
+         3.0e7 + 2.0},
+        {"one fraction", [](std::size_t) { return 0.25f; }, 0.25f, 2, 0.25, 1.25},
+    };
     const VolumeGeometry aligned = SyntheticScan::Centred(
         {4, 3, 2}, {1, 2, 1}, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0});
-    const Scan scan = NumberedScan(aligned);
-    const ValueMapping mapping = ScanVolume::FullRange(scan, -5.0f, true);
-    EXPECT_EQ(mapping.BytesPerVoxel(), 2);
-    EXPECT_DOUBLE_EQ(mapping.Low(), -5.0);
-    EXPECT_DOUBLE_EQ(mapping.High(), 23.0);
-    EXPECT_EQ(mapping.Unit(), "HU");
-    EXPECT_EQ(ScanVolume::FullRange(scan, 0.0f, false).Unit(), "");
     ProgressReporter silent(false);
     ScanVolume scanVolume(silent);
-    const Volume bytes = scanVolume.Make(scan, IntensityWindow(0.0, 255.0), 0.0f, Unlimited());
-    const Volume words = scanVolume.Make(scan, mapping, -5.0f, Unlimited());
-    ASSERT_EQ(words.GetSize(), bytes.GetSize());
-    EXPECT_EQ(words.BytesPerVoxel(), 2);
-    EXPECT_EQ(words.ByteCount(), 2 * bytes.VoxelCount());
-    const auto* codes = reinterpret_cast<const unsigned short*>(words.Voxels().get());
-    for (std::size_t voxel = 0; voxel < words.VoxelCount(); ++voxel) {
-        // Values 0 to 23 are bytes as they are, so the bytes name each voxel's value.
-        EXPECT_EQ(codes[voxel], mapping.CodeOf(bytes.Voxels()[voxel])) << "voxel " << voxel;
+    // Values 0 to 23 are bytes as they are, so these bytes name the voxel each code comes from.
+    const Volume order =
+        scanVolume.Make(NumberedScan(aligned), IntensityWindow(0.0, 255.0), 0.0f, Unlimited());
+    for (const FullRangeCase& range : cases) {
+        SCOPED_TRACE(range.name);
+        Scan scan = NumberedScan(aligned);
+        float* values = scan.image->GetBufferPointer();
+        for (std::size_t index = 0; index < 24; ++index) {
+            values[index] = range.value(index);
+        }
+        const ValueMapping mapping =
+            ScanVolume::FullRange(FiniteValues::Of(scan), range.outsideValue, true);
+        EXPECT_EQ(mapping.BytesPerVoxel(), range.bytesPerVoxel);
+        EXPECT_DOUBLE_EQ(mapping.Low(), range.low);
+        EXPECT_DOUBLE_EQ(mapping.High(), range.high);
+        EXPECT_EQ(mapping.Unit(), "HU");
+        const Volume volume = scanVolume.Make(scan, mapping, range.outsideValue, Unlimited());
+        ASSERT_EQ(volume.BytesPerVoxel(), range.bytesPerVoxel);
+        ASSERT_EQ(volume.VoxelCount(), order.VoxelCount());
+        for (std::size_t voxel = 0; voxel < volume.VoxelCount(); ++voxel) {
+            const int code =
+                range.bytesPerVoxel == 1
+                    ? volume.Voxels()[voxel]
+                    : reinterpret_cast<const unsigned short*>(volume.Voxels().get())[voxel];
+            const float value = values[order.Voxels()[voxel]];
+            EXPECT_EQ(code, mapping.CodeOf(value)) << "voxel " << voxel;
+            if (range.bytesPerVoxel == 1 && std::isfinite(value)) {
+                EXPECT_EQ(code, value - range.low) << "voxel " << voxel;
+            }
+        }
     }
-    const Scan single = NumberedScan(SyntheticScan::Centred(
-        {1, 1, 1}, {1, 1, 1}, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0}));
-    EXPECT_DOUBLE_EQ(ScanVolume::FullRange(single, 0.0f, false).High(), 1.0)
-        << "one value gets a range one wide";
+    const Scan scan = NumberedScan(aligned);
+    EXPECT_EQ(ScanVolume::FullRange(FiniteValues::Of(scan), 0.0f, false).Unit(), "");
 }
 
 struct ReductionCase {

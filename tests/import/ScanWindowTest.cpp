@@ -111,7 +111,7 @@ TEST_P(ScanWindowTest, SaysWhichWindowWasTakenAndWhy) {
     const ImportOptions options = ImportOptions::Parse(arguments);
     const Scan scan = ScanOf(parameters.value, parameters.modalityCt || options.treatAsCt);
 
-    EXPECT_EQ(ScanWindow::Choose(options, scan).Text(), parameters.text);
+    EXPECT_EQ(ScanWindow::Choose(options, scan, FiniteValues::Of(scan)).Text(), parameters.text);
 }
 
 std::string WindowCaseName(const testing::TestParamInfo<WindowCase>& info) {

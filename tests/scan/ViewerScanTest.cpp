@@ -231,6 +231,33 @@ TEST(ViewerScanTest, BallWithAnisotropicVoxelsDrawsRound) {
         << silhouette.Width() << " x " << silhouette.Height() << " pixels";
 }
 
+// At most 256 whole values, here 0 and 200 in floats: one byte per voxel holds each exactly, and
+// the cube shows (a scan not known as CT starts in the maximum-intensity projection). The cube's
+// faces lie between voxels, so that no voxel averages the two values.
+TEST(ViewerScanTest, ScanOfFewWholeValuesTakesOneBytePerVoxel) {
+    TemporaryWorkingDirectory directory;
+    directory.CopyShaders();
+    const VolumeGeometry geometry = SyntheticScan::Centred(
+        {64, 64, 64}, {1, 1, 1}, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0.0, 0.0, 0.0});
+    const SyntheticScan scan(geometry, [](const Vector& point) {
+        const bool inside =
+            std::abs(point[0]) < 20.0 && std::abs(point[1]) < 20.0 && std::abs(point[2]) < 20.0;
+        return inside ? 200.0f : 0.0f;
+    });
+    const std::string path =
+        SyntheticScanWriter::Write(scan, ScanFormat::Nifti, directory.Path() / "cube").string();
+
+    ViewerSession session(directory.Path());
+    session.StartWithArguments({path});
+    session.WaitForFrames(2);
+
+    EXPECT_GT(Silhouette(session.Window()).Width(), 100);
+    const std::string output = session.Output();
+    EXPECT_NE(output.find("corvane: 1 byte per voxel, 8 bits over 0 to 255; 6 with the textures\n"),
+              std::string::npos)
+        << output;
+}
+
 // Longer than any renderer's largest texture side: reduced by the smallest factor that fits.
 TEST(ViewerScanTest, ScanBeyondTheLimitsIsReducedAndSaysSoInOneLine) {
     TemporaryWorkingDirectory directory;

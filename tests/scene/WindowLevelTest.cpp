@@ -201,5 +201,19 @@ TEST(DefaultVolumeWindow, TheProjectionSharesTheTablesWindowAndNoUnitIsShown) {
     EXPECT_TRUE(scene.WindowMoved());
 }
 
+// An 8-bit scan opened by name has bytes for codes, over the same 0 to 255 as the default volume's,
+// but its window is in its values like any scan's: the middle drag shows it.
+TEST(ByteScanWindow, TheMiddleDragShowsTheWindowAsOnAnyScan) {
+    Scene scene;
+    scene.SetValueMapping(ValueMapping(1, 0.0, 255.0, ""));
+    scene.SetStartWindow(ValueMapping::WindowedBytes(0.0, 255.0, 255, ""));
+    scene.SetStartTable(TransferTable::Bone);
+    scene.BuildTransferFunction();
+    EXPECT_EQ(scene.TableEntries(), 256);
+    EXPECT_FALSE(scene.WindowMoved());
+    scene.HandleMouse(Drag(MiddleButton, -4, 0, false), 0.1f);
+    EXPECT_TRUE(scene.WindowMoved());
+}
+
 } // namespace
 } // namespace Corvane

@@ -110,7 +110,7 @@ ImportReport Importer::Run(const ImportOptions& options) {
     Scan scan = reader.Read(options);
     RequireOutputApartFromScan(options, scan.files);
     scan.isCt = scan.isCt || options.treatAsCt;
-    const ScanWindow scanWindow = ScanWindow::Choose(options, scan);
+    const ScanWindow scanWindow = ScanWindow::Choose(options, scan, FiniteValues::Of(scan));
     const IntensityWindow& window = scanWindow.Window();
 
     const VolumeGeometry grid = ViewerGrid::Enclosing(ViewerGridResampler::GeometryOf(*scan.image));

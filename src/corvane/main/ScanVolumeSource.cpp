@@ -52,8 +52,9 @@ ScanVolumeSource::ScanVolumeSource(const ImportOptions& options, std::size_t mem
     }
     PrintWarnings();
     m_scan.isCt = m_scan.isCt || m_options.treatAsCt;
-    m_window = ScanWindow::Choose(m_options, m_scan);
-    m_mapping = ScanVolume::FullRange(m_scan, m_window->OutsideValue(), m_scan.isCt);
+    const FiniteValues values = FiniteValues::Of(m_scan);
+    m_window = ScanWindow::Choose(m_options, m_scan, values);
+    m_mapping = ScanVolume::FullRange(values, m_window->OutsideValue(), m_scan.isCt);
     if (!m_scan.series.empty()) {
         std::cout << "corvane: " << m_scan.series << '\n';
     }
@@ -87,9 +88,9 @@ Volume ScanVolumeSource::Load(const VolumeLimits& limits) {
     if (!scanVolume.ReductionText().empty()) {
         std::cout << "corvane: " << scanVolume.ReductionText() << std::endl;
     }
-    std::cout << "corvane: " << volume.BytesPerVoxel() << " bytes per voxel, "
-              << 8 * volume.BytesPerVoxel() << " bits over " << ValueText(m_mapping->Low())
-              << " to " << ValueText(m_mapping->High())
+    std::cout << "corvane: " << (volume.BytesPerVoxel() == 1 ? "1 byte" : "2 bytes")
+              << " per voxel, " << 8 * volume.BytesPerVoxel() << " bits over "
+              << ValueText(m_mapping->Low()) << " to " << ValueText(m_mapping->High())
               << (m_mapping->Unit().empty() ? "" : " " + m_mapping->Unit()) << "; "
               << Render::TextureBytesFor(volume.BytesPerVoxel()) << " with the textures"
               << std::endl;

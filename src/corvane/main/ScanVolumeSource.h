@@ -19,12 +19,12 @@ namespace Corvane {
 
 // The viewer's volume from a scan, read with corvane-import's reader. Constructing it reads the
 // scan, so that a bad one ends the program before the window opens; Load windows it, turns it to
-// the viewer's axes, keeps its values as 16-bit codes over their full range (the window only
-// chooses where the viewer starts) and reduces it to the renderer's limits. Progress goes to
-// standard error when that is a terminal; errors are thrown as ImportError with a one-line text. An
-// OME-Zarr pyramid is read at its coarsest level, which also sets the window for every level; Load
-// starts the finest level that fits the memory budget on a thread of its own, and TakeFinerVolume
-// hands it over when it is ready.
+// the viewer's axes, keeps its values as codes of one or two bytes over their full range (the
+// window only chooses where the viewer starts) and reduces it to the renderer's limits. Progress
+// goes to standard error when that is a terminal; errors are thrown as ImportError with a one-line
+// text. An OME-Zarr pyramid is read at its coarsest level, which also sets the window for every
+// level; Load starts the finest level that fits the memory budget on a thread of its own, and
+// TakeFinerVolume hands it over when it is ready.
 class ScanVolumeSource : public IVolumeSource {
 public:
     // options: SCAN and its options as corvane-import parses them.
@@ -39,8 +39,8 @@ public:
     TransferTable StartTable() const override;
     // The window chosen as it would have windowed the scan to bytes.
     std::optional<ValueMapping> WindowedBytes() const override;
-    // Codes of 16 bits over the scan's whole range.
-    int BytesPerVoxel() const override { return 2; }
+    // The codes' bytes over the scan's whole range: one for at most 256 whole values, else two.
+    int BytesPerVoxel() const override { return m_mapping->BytesPerVoxel(); }
     void BuildingTextures() override;
     void Ready() override;
     std::size_t MemoryBudget() const override { return m_memoryBudget; }

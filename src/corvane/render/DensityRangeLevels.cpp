@@ -56,13 +56,16 @@ template <typename Visit> void ForEachLine(const Sizes& sizes, int axis, Visit v
     }
 }
 
-unsigned char Same(unsigned char density) {
-    return density;
-}
+// Function objects rather than functions, so that the passes over every voxel inline them.
+struct Same {
+    unsigned char operator()(unsigned char density) const { return density; }
+};
 
-unsigned char BinOf(unsigned short code) {
-    return static_cast<unsigned char>(code / DensityRangeLevels::BinCodes);
-}
+struct BinOf {
+    unsigned char operator()(unsigned short code) const {
+        return static_cast<unsigned char>(code / DensityRangeLevels::BinCodes);
+    }
+};
 
 // Along one axis, cell c takes voxels kc - 1 .. kc + k - 1 of the source for k = cellVoxels;
 // those outside it are 0. bin turns a source value into the density the ranges hold.
@@ -141,7 +144,7 @@ RangeGrid CellRanges(const Source* voxels, const Sizes& voxelSizes, const Sizes&
     RangeGrid grid = CellsAlongAxis(voxels, voxels, voxelSizes, 0, cells[0], cellVoxels, bin);
     for (int axis = 1; axis < 3; ++axis) {
         grid = CellsAlongAxis(grid.lowest.data(), grid.highest.data(), grid.sizes, axis,
-                              cells[static_cast<std::size_t>(axis)], cellVoxels, Same);
+                              cells[static_cast<std::size_t>(axis)], cellVoxels, Same());
     }
     return grid;
 }
@@ -192,7 +195,7 @@ DensityRangeLevels::DensityRangeLevels(const unsigned char* voxels, int width, i
       m_cellsY(CellsAlong(height, layout.cellVoxels)),
       m_cellsZ(CellsAlong(depth, layout.cellVoxels)) {
     m_texels = LevelTexels(CellRanges(voxels, {width, height, depth},
-                                      {m_cellsX, m_cellsY, m_cellsZ}, layout.cellVoxels, Same),
+                                      {m_cellsX, m_cellsY, m_cellsZ}, layout.cellVoxels, Same()),
                            layout);
 }
 
@@ -202,7 +205,7 @@ DensityRangeLevels::DensityRangeLevels(const unsigned short* codes, int width, i
       m_cellsY(CellsAlong(height, layout.cellVoxels)),
       m_cellsZ(CellsAlong(depth, layout.cellVoxels)) {
     m_texels = LevelTexels(CellRanges(codes, {width, height, depth}, {m_cellsX, m_cellsY, m_cellsZ},
-                                      layout.cellVoxels, BinOf),
+                                      layout.cellVoxels, BinOf()),
                            layout);
 }
 

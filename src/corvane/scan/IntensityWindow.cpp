@@ -26,26 +26,6 @@ const std::array<NamedWindow, 3> NamedWindows = {{
     {"brain", 0.0, 80.0},
 }};
 
-struct ValueRange {
-    double low;
-    double high;
-    std::size_t finiteCount;
-};
-
-ValueRange FiniteRange(const float* values, std::size_t count) {
-    ValueRange range{std::numeric_limits<double>::infinity(),
-                     -std::numeric_limits<double>::infinity(), 0};
-    for (std::size_t index = 0; index < count; ++index) {
-        const float value = values[index];
-        if (std::isfinite(value)) {
-            range.low = std::min(range.low, static_cast<double>(value));
-            range.high = std::max(range.high, static_cast<double>(value));
-            ++range.finiteCount;
-        }
-    }
-    return range;
-}
-
 // The ranks-th smallest values (ranks counted from 0) among those from low to high, without
 // sorting a copy of everything: one histogram narrows the search for every rank to the values of
 // one bin; the bins few enough to select from are gathered in one more pass, the others narrowed
@@ -159,24 +139,23 @@ IntensityWindow IntensityWindow::Named(const std::string& name) {
                       name + "'");
 }
 
-IntensityWindow IntensityWindow::FromQuantiles(const float* values, std::size_t count,
-                                               double lowFraction, double highFraction) {
-    const ValueRange range = FiniteRange(values, count);
-    if (range.finiteCount == 0) {
+IntensityWindow IntensityWindow::FromQuantiles(const FiniteValues& values, double lowFraction,
+                                               double highFraction) {
+    if (values.Count() == 0) {
         throw ImportError("the scan holds no finite value");
     }
     // The values either side of each quantile's position, interpolated between.
     const auto position = [&](double fraction) {
-        return fraction * static_cast<double>(range.finiteCount - 1);
+        return fraction * static_cast<double>(values.Count() - 1);
     };
     std::vector<std::size_t> ranks;
     for (const double fraction : {lowFraction, highFraction}) {
         const std::size_t below = static_cast<std::size_t>(std::floor(position(fraction)));
         ranks.push_back(below);
-        ranks.push_back(std::min(below + 1, range.finiteCount - 1));
+        ranks.push_back(std::min(below + 1, values.Count() - 1));
     }
     const std::vector<double> statistics =
-        OrderStatistics(values, count, range.low, range.high, ranks);
+        OrderStatistics(values.Data(), values.Size(), values.Low(), values.High(), ranks);
     const auto quantile = [&](std::size_t first, double fraction) {
         return statistics[first] + (position(fraction) - static_cast<double>(ranks[first])) *
                                        (statistics[first + 1] - statistics[first]);
@@ -184,8 +163,8 @@ IntensityWindow IntensityWindow::FromQuantiles(const float* values, std::size_t 
     double low = quantile(0, lowFraction);
     double high = quantile(2, highFraction);
     if (!(low < high)) {
-        low = range.low;
-        high = range.high;
+        low = values.Low();
+        high = values.High();
     }
     if (!(low < high)) {
         high = low + 1.0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FiniteValues.h"
+
 #include <cstddef>
 #include <string>
 
@@ -30,7 +32,7 @@ public:
     // values (linear between the two nearest order statistics); NaNs are ignored. When the two
     // coincide the window widens to the values' full range, and when all values are equal to just
     // above them. Throws ImportError when no value is finite.
-    static IntensityWindow FromQuantiles(const float* values, std::size_t count, double lowFraction,
+    static IntensityWindow FromQuantiles(const FiniteValues& values, double lowFraction,
                                          double highFraction);
 
     double Low() const { return m_low; }

@@ -145,23 +145,21 @@ int ScanVolume::ReductionFactor(const VolumeGeometry& source, const VolumeLimits
 
 ScanVolume::ScanVolume(ProgressReporter& progress) : m_progress(progress) {}
 
-ValueMapping ScanVolume::FullRange(const Scan& scan, float outsideValue, bool hounsfieldUnits) {
-    const float* values = scan.image->GetBufferPointer();
-    const std::size_t count = scan.image->GetLargestPossibleRegion().GetNumberOfPixels();
-    double low = outsideValue;
-    double high = outsideValue;
-    bool finite = false;
-    for (std::size_t index = 0; index < count; ++index) {
-        if (std::isfinite(values[index])) {
-            low = std::min(low, static_cast<double>(values[index]));
-            high = std::max(high, static_cast<double>(values[index]));
-            finite = true;
-        }
-    }
-    if (!finite) {
+ValueMapping ScanVolume::FullRange(const FiniteValues& values, float outsideValue,
+                                   bool hounsfieldUnits) {
+    if (values.Count() == 0) {
         throw ImportError("the scan holds no finite value");
     }
-    return ValueMapping(2, low, high > low ? high : low + 1.0, hounsfieldUnits ? "HU" : "");
+    const double low = std::min(values.Low(), static_cast<double>(outsideValue));
+    const double high = std::max(values.High(), static_cast<double>(outsideValue));
+    const std::string unit = hounsfieldUnits ? "HU" : "";
+    // A scan of at most 256 whole values, such as any 8-bit scan, is exact in bytes: half the
+    // memory and textures of words, every value its own code and its own table entry.
+    const int highestByte = ValueMapping::HighestCodeFor(1);
+    if (high - low <= highestByte && std::round(outsideValue) == outsideValue && values.Whole()) {
+        return ValueMapping(1, low, low + highestByte, unit);
+    }
+    return ValueMapping(2, low, high > low ? high : low + 1.0, unit);
 }
 
 Volume ScanVolume::Make(const Scan& scan, const IntensityWindow& window, float outsideValue,
@@ -173,6 +171,12 @@ Volume ScanVolume::Make(const Scan& scan, const IntensityWindow& window, float o
 
 Volume ScanVolume::Make(const Scan& scan, const ValueMapping& mapping, float outsideValue,
                         const VolumeLimits& limits) {
+    if (mapping.BytesPerVoxel() == 1) {
+        return MakeCoded<unsigned char>(
+            scan,
+            [&mapping](float value) { return static_cast<unsigned char>(mapping.CodeOf(value)); },
+            mapping, outsideValue, limits);
+    }
     return MakeCoded<unsigned short>(
         scan,
         [&mapping](float value) { return static_cast<unsigned short>(mapping.CodeOf(value)); },

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FiniteValues.h"
 #include "IntensityWindow.h"
 #include "ProgressReporter.h"
 #include "Scan.h"
@@ -16,10 +17,10 @@ namespace Corvane {
 
 // A scan as the viewer shows it: on its own grid, turned to the viewer's axes (x toward the
 // patient's right, y toward the back, z toward the feet), either windowed to bytes (for the
-// importer's files) or kept whole as 16-bit codes over its full range of values. A scan whose axes
-// run along the viewer's is only reordered, voxel for voxel; an oblique one is resampled at its
-// own spacing. A grid beyond the renderer's limits is coarsened by the smallest whole factor that
-// fits, with the importer's anti-aliasing.
+// importer's files) or kept whole as codes over its full range of values (FullRange). A scan whose
+// axes run along the viewer's is only reordered, voxel for voxel; an oblique one is resampled at
+// its own spacing. A grid beyond the renderer's limits is coarsened by the smallest whole factor
+// that fits, with the importer's anti-aliasing.
 class ScanVolume {
 public:
     // The grid along the viewer's axes that holds the scan's box, at the scan's spacing times
@@ -33,10 +34,12 @@ public:
     // Whether every axis of the source runs along one of the viewer's.
     static bool AlongViewerAxes(const VolumeGeometry& source);
 
-    // The codes of two bytes over the scan's finite values and outsideValue, in Hounsfield units
-    // when hounsfieldUnits; a scan of one value gets a range one wide above it. Throws ImportError
-    // when no value is finite.
-    static ValueMapping FullRange(const Scan& scan, float outsideValue, bool hounsfieldUnits);
+    // The codes over the scan's finite values and outsideValue, in Hounsfield units when
+    // hounsfieldUnits: one byte, code = value - lowest, when they are at most 256 whole values;
+    // two bytes over lowest to highest otherwise (one wide above a scan of one value). Throws
+    // ImportError when no value is finite.
+    static ValueMapping FullRange(const FiniteValues& values, float outsideValue,
+                                  bool hounsfieldUnits);
 
     explicit ScanVolume(ProgressReporter& progress);
 
@@ -47,8 +50,7 @@ public:
     // Make, for a scan read for this alone: the scan's image is let go as soon as the bytes exist.
     Volume Take(Scan& scan, const IntensityWindow& window, float outsideValue,
                 const VolumeLimits& limits);
-    // The same at full precision: codes of the mapping's two bytes, values beyond its range
-    // clamped.
+    // The same at full precision: codes of the mapping's bytes, values beyond its range clamped.
     Volume Make(const Scan& scan, const ValueMapping& mapping, float outsideValue,
                 const VolumeLimits& limits);
     Volume Take(Scan& scan, const ValueMapping& mapping, float outsideValue,

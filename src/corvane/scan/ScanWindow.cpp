@@ -42,29 +42,22 @@ std::string QuantileReason() {
 ScanWindow::ScanWindow(const IntensityWindow& window, bool hounsfieldUnits, std::string reason)
     : m_window(window), m_hounsfieldUnits(hounsfieldUnits), m_reason(std::move(reason)) {}
 
-ScanWindow ScanWindow::Choose(const ImportOptions& options, const Scan& scan) {
-    const float* values = scan.image->GetBufferPointer();
-    const std::size_t count = scan.image->GetLargestPossibleRegion().GetNumberOfPixels();
+ScanWindow ScanWindow::Choose(const ImportOptions& options, const Scan& scan,
+                              const FiniteValues& values) {
     ScanWindow chosen =
         !options.window.empty() ? ScanWindow(IntensityWindow::Named(options.window), scan.isCt,
                                              "--window " + options.window)
         : scan.isCt
             ? ScanWindow(IntensityWindow::DefaultCt(), true, options.treatAsCt ? "--ct" : "CT")
-            : ScanWindow(IntensityWindow::FromQuantiles(values, count, LowQuantile, HighQuantile),
-                         false, QuantileReason());
-    chosen.m_looksLikeHounsfieldUnits = !scan.isCt && LooksLikeHounsfieldUnits(values, count);
+            : ScanWindow(IntensityWindow::FromQuantiles(values, LowQuantile, HighQuantile), false,
+                         QuantileReason());
+    chosen.m_looksLikeHounsfieldUnits = !scan.isCt && LooksLikeHounsfieldUnits(values);
     return chosen;
 }
 
-bool ScanWindow::LooksLikeHounsfieldUnits(const float* values, std::size_t count) {
-    double lowest = std::numeric_limits<double>::infinity();
-    double highest = -std::numeric_limits<double>::infinity();
-    for (std::size_t index = 0; index < count; ++index) {
-        if (std::isfinite(values[index])) {
-            lowest = std::min(lowest, static_cast<double>(values[index]));
-            highest = std::max(highest, static_cast<double>(values[index]));
-        }
-    }
+bool ScanWindow::LooksLikeHounsfieldUnits(const FiniteValues& values) {
+    const double lowest = values.Low();
+    const double highest = values.High();
     if (!(lowest >= LowestPadding && lowest <= AirCeiling && highest >= AirPeakFloor &&
           highest <= HighestStored)) {
         return false;
@@ -72,8 +65,8 @@ bool ScanWindow::LooksLikeHounsfieldUnits(const float* values, std::size_t count
     const std::size_t binCount =
         static_cast<std::size_t>((highest - AirPeakFloor) / PeakBinWidth) + 1;
     std::vector<std::size_t> bins(binCount, 0);
-    for (std::size_t index = 0; index < count; ++index) {
-        const double value = values[index];
+    for (std::size_t index = 0; index < values.Size(); ++index) {
+        const double value = values.Data()[index];
         if (std::isfinite(value) && value >= AirPeakFloor) {
             ++bins[static_cast<std::size_t>((value - AirPeakFloor) / PeakBinWidth)];
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FiniteValues.h"
 #include "ImportOptions.h"
 #include "IntensityWindow.h"
 #include "Scan.h"
@@ -14,8 +15,10 @@ namespace Corvane {
 // guessing.
 class ScanWindow {
 public:
-    // scan.isCt already says whether the options ask to treat the values as Hounsfield units.
-    static ScanWindow Choose(const ImportOptions& options, const Scan& scan);
+    // scan.isCt already says whether the options ask to treat the values as Hounsfield units;
+    // values are the scan's.
+    static ScanWindow Choose(const ImportOptions& options, const Scan& scan,
+                             const FiniteValues& values);
 
     const IntensityWindow& Window() const { return m_window; }
     // What a grid holds beyond the scan: air for CT, the window's low end otherwise.
@@ -25,7 +28,7 @@ public:
     std::string Text() const;
     // Whether the values, not known as Hounsfield units, look like them: most of them near air
     // (-1000) and none far below it.
-    static bool LooksLikeHounsfieldUnits(const float* values, std::size_t count);
+    static bool LooksLikeHounsfieldUnits(const FiniteValues& values);
 
 private:
     ScanWindow(const IntensityWindow& window, bool hounsfieldUnits, std::string reason);

@@ -141,6 +141,7 @@ void Scene::SetValueMapping(const ValueMapping& mapping) {
 }
 
 void Scene::SetStartWindow(const ValueMapping& windowedBytes) {
+    m_scanValues = true;
     // Within the table: a window the scan's range does not reach keeps to the entries there are.
     const auto entry = [&](int density) {
         const double position = m_mapping.EntryOf(windowedBytes.ValueOfCode(density));
@@ -299,7 +300,7 @@ TransferTable Scene::StartTableForScan(bool hounsfieldUnits) {
 }
 
 std::optional<PointTable> Scene::StillTablePoints() const {
-    if (m_mapping.BytesPerVoxel() == 1) {
+    if (!m_scanValues) {
         return StillTables::Points(m_table, m_mapping.ValueOfEntry(m_densityWindowMin),
                                    m_mapping.ValueOfEntry(m_densityWindowMax));
     }
@@ -312,9 +313,9 @@ void Scene::WriteStillTable() {
         m_points->WriteEntries(m_mapping, m_transferFunction.get());
         return;
     }
-    // A finer table follows the window in the scan's values, between its entries; bytes keep the
-    // default volume's table, laid over whole entries, as it always was.
-    if (m_mapping.BytesPerVoxel() > 1) {
+    // A scan's table follows the window in its values, between its entries; the default volume
+    // keeps its table laid over whole entries, as it always was.
+    if (m_scanValues) {
         if (const std::optional<PointTable> still = StillTablePoints()) {
             still->WriteEntries(m_mapping, m_transferFunction.get());
             return;
@@ -393,7 +394,7 @@ void Scene::HandleMouse(const GlutWrapper::MouseState& mouseState, float elapsed
         if (m_densityWindowMin != before.min || m_densityWindowMax != before.max) {
             m_exactWindow.reset();
             // The default volume's middle drag keeps its picture as it always was: no status.
-            m_windowMoved = m_windowMoved || m_mapping.BytesPerVoxel() > 1;
+            m_windowMoved = m_windowMoved || m_scanValues;
         }
         RewriteStillTable();
     }

@@ -201,6 +201,8 @@ private:
     std::optional<EntryWindow> m_startOtherWindow;
     std::optional<WindowLevel> m_exactWindow;
     bool m_windowMoved = false;
+    // A scan's values, not the default volume's densities: set with the scan's start window.
+    bool m_scanValues = false;
     Vector3 m_bboxMin;
     Vector3 m_bboxMax;
 };

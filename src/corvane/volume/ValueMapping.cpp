@@ -16,7 +16,8 @@ ValueMapping::ValueMapping() : ValueMapping(1, 0.0, 255.0, std::string()) {}
 
 ValueMapping::ValueMapping(int bytesPerVoxel, double low, double high, std::string unit)
     : m_bytesPerVoxel(bytesPerVoxel), m_low(low), m_high(high), m_unit(std::move(unit)),
-      m_entries(bytesPerVoxel == 1 ? ByteEntries : WideEntries) {
+      m_entries(bytesPerVoxel == 1 ? ByteEntries : WideEntries),
+      m_highestCode(HighestCodeFor(bytesPerVoxel)) {
     if ((bytesPerVoxel != 1 && bytesPerVoxel != 2) || !(low < high)) {
         throw std::invalid_argument("a value mapping needs 1 or 2 bytes and low below high");
     }
@@ -31,10 +32,6 @@ int ValueMapping::HighestCodeFor(int bytesPerVoxel) {
     return bytesPerVoxel == 1 ? 255 : 65535;
 }
 
-int ValueMapping::HighestCode() const {
-    return HighestCodeFor(m_bytesPerVoxel);
-}
-
 int ValueMapping::CodesPerEntry() const {
     return (HighestCode() + 1) / m_entries;
 }
@@ -46,18 +43,6 @@ double ValueMapping::PositionScale() const {
 double ValueMapping::PositionScale(int bytesPerVoxel, int entries) {
     const int highestCode = HighestCodeFor(bytesPerVoxel);
     return static_cast<double>(highestCode) / ((highestCode + 1) / entries);
-}
-
-int ValueMapping::CodeOf(double value) const {
-    if (!(value > m_low)) {
-        return 0;
-    }
-    if (value >= m_high) {
-        return HighestCode();
-    }
-    // Positive here, so adding a half and truncating rounds as lround does, without its libm call
-    // per voxel.
-    return static_cast<int>((value - m_low) / (m_high - m_low) * HighestCode() + 0.5);
 }
 
 double ValueMapping::ValueOfCode(double code) const {

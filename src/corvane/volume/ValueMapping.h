@@ -28,7 +28,7 @@ public:
     double High() const { return m_high; }
     const std::string& Unit() const { return m_unit; }
     // 255 or 65535.
-    int HighestCode() const;
+    int HighestCode() const { return m_highestCode; }
     static int HighestCodeFor(int bytesPerVoxel);
     int Entries() const { return m_entries; }
     int CodesPerEntry() const;
@@ -38,8 +38,19 @@ public:
     double PositionScale() const;
     static double PositionScale(int bytesPerVoxel, int entries);
 
-    // The code nearest value, clamped to the codes; NaN gives 0.
-    int CodeOf(double value) const;
+    // The code nearest value, clamped to the codes; NaN gives 0. Here, to be inlined in the
+    // passes over every voxel.
+    int CodeOf(double value) const {
+        if (!(value > m_low)) {
+            return 0;
+        }
+        if (value >= m_high) {
+            return m_highestCode;
+        }
+        // Positive here, so adding a half and truncating rounds as lround does, without its libm
+        // call per voxel.
+        return static_cast<int>((value - m_low) / (m_high - m_low) * m_highestCode + 0.5);
+    }
     double ValueOfCode(double code) const;
     // Fractional table positions: entry e holds value ValueOfEntry(e).
     double EntryOf(double value) const;
@@ -51,6 +62,7 @@ private:
     double m_high;
     std::string m_unit;
     int m_entries;
+    int m_highestCode;
 };
 
 } // namespace Corvane
