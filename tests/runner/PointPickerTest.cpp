@@ -64,11 +64,16 @@ protected:
         GlTestEnvironment::ResetState();
     }
 
-    ReferenceRayCaster::Settings Settings() const {
-        return {Render::ProjectionMatrix(), m_scene.GetViewMatrix(),
-                m_scene.GetModelMatrix(),   m_scene.GetCameraModelPosition(),
-                m_scene.GetBboxMin(),       m_scene.GetBboxMax(),
-                m_scene.GetStep(),          m_scene.GetSteps()};
+    ReferenceRayCaster::Settings Settings() const { return SettingsOf(m_scene); }
+    static ReferenceRayCaster::Settings SettingsOf(const Scene& scene) {
+        return {Render::ProjectionMatrix(),
+                scene.GetViewMatrix(),
+                scene.GetModelMatrix(),
+                scene.GetCameraModelPosition(),
+                scene.GetBboxMin(),
+                scene.GetBboxMax(),
+                scene.GetStep(),
+                scene.GetSteps()};
     }
 
     TemporaryWorkingDirectory m_directory;
@@ -122,6 +127,74 @@ TEST_F(PointPickerTest, PicksWhereTheReferenceMarchFirstPassesHalfItsOpacity) {
     // Over a slice view there is nothing to pick.
     m_views.HandleMouse(GlutWrapper::MouseState(0, 1, 100, 100, 0, 0));
     EXPECT_FALSE(PointPicker::Pick(m_scene, m_views, m_shape, Height).has_value());
+}
+
+// A CT kept at 16 bits, under a window 80 HU wide: the codes' top eight bits alone would step
+// every 16 HU, five steps across the window, and the pick would land off the picture's surface.
+TEST_F(PointPickerTest, PicksOnSixteenBitCodesUnderANarrowWindow) {
+    const ValueMapping hounsfield(2, -1024.0, 3071.0, "HU");
+    boost::shared_array<unsigned char> bytes(new unsigned char[2 * Side * Side * Side]);
+    auto* codes = reinterpret_cast<unsigned short*>(bytes.get());
+    // Soft tissue rising from 0 HU at the ball's edge to 80 HU at its centre; air around it.
+    for (int k = 0; k < Side; ++k) {
+        for (int j = 0; j < Side; ++j) {
+            for (int i = 0; i < Side; ++i) {
+                const double x = (i + 0.5) / Side - 0.5;
+                const double y = (j + 0.5) / Side - 0.5;
+                const double z = (k + 0.5) / Side - 0.5;
+                const double radius = std::sqrt(x * x + y * y + z * z);
+                const double value = radius > 0.4 ? -1000.0 : 80.0 * (0.4 - radius) / 0.4;
+                *codes++ = static_cast<unsigned short>(hounsfield.CodeOf(value));
+            }
+        }
+    }
+    // A scene of its own: the fixture's has built a table of bytes.
+    Scene scene;
+    scene.SetValueMapping(hounsfield);
+    scene.SetStartWindow(ValueMapping::WindowedBytes(0.0, 80.0, 254, "HU"));
+    scene.SetStartTable(TransferTable::Skin);
+    const boost::shared_array<float> table = scene.BuildTransferFunction();
+    m_render = std::make_unique<Render>(Width, Height);
+    m_render->SetVoxelBytes(2);
+    m_render->Init(bytes, Side, Side, Side, table, scene.TableEntries(), scene.GetStep(),
+                   scene.GetSteps(), scene.GetCameraModelPosition(), scene.GetViewMatrix(),
+                   scene.GetModelMatrix(), scene.GetBboxMin(), scene.GetBboxMax());
+    const ReferenceRayCaster reference(bytes, Side, Side, Side, table, scene.TableEntries());
+    const double tolerance = (1.0 + 0.01) * scene.GetStep() * Side;
+    const ViewportLayout::Pane pane = m_views.Panes().front();
+    int picked = 0;
+    for (int y = 3; y < pane.height; y += 16) {
+        for (int x = 5; x < pane.width; x += 16) {
+            m_views.HandleMouse(
+                GlutWrapper::MouseState(0, 1, pane.left + x, Height - 1 - (pane.bottom + y), 0, 0));
+            const std::optional<ScanPoint> point =
+                PointPicker::Pick(scene, m_views, m_shape, Height);
+            const std::optional<std::array<double, 3>> expected =
+                reference.FirstPassing(SettingsOf(scene), x, y, pane.width, pane.height, 0.5);
+            // The soft ball leaves many rays ending near half their opacity, where the last bits
+            // decide.
+            if (point.has_value() != expected.has_value()) {
+                const auto passes = [&](double opacity) {
+                    return reference
+                        .FirstPassing(SettingsOf(scene), x, y, pane.width, pane.height, opacity)
+                        .has_value();
+                };
+                EXPECT_TRUE(passes(0.49) && !passes(0.51)) << x << ", " << y;
+                continue;
+            }
+            if (!point) {
+                continue;
+            }
+            ++picked;
+            double distance = 0.0;
+            for (std::size_t axis = 0; axis < 3; ++axis) {
+                const double voxel = (*expected)[axis] * Side - 0.5;
+                distance += ((*point)[axis] - voxel) * ((*point)[axis] - voxel);
+            }
+            EXPECT_LE(std::sqrt(distance), tolerance) << x << ", " << y;
+        }
+    }
+    EXPECT_GT(picked, 20);
 }
 
 } // namespace

@@ -3,7 +3,10 @@
 #include "corvane/math/Vector3.h"
 #include "corvane/scene/PickingRay.h"
 #include "corvane/scene/ScanPoint.h"
+#include "corvane/volume/ValueMapping.h"
 #include "corvane/volume/Volume.h"
+
+#include <boost/shared_array.hpp>
 
 #include <optional>
 #include <vector>
@@ -31,8 +34,10 @@ public:
 
     static constexpr double PickedOpacity = 0.5;
 
-    // voxels: the volume's densities, x fastest; table: 256 RGBA entries.
-    PickingMarch(std::vector<unsigned char> voxels, const Volume::Size& size, const float* table);
+    // codes: the volume's codes of mapping.BytesPerVoxel() bytes, x fastest; table:
+    // mapping.Entries() RGBA entries over them.
+    PickingMarch(boost::shared_array<unsigned char> codes, const Volume::Size& size,
+                 const ValueMapping& mapping, const float* table);
 
     // The picked point as a continuous voxel index, or none where the ray stays below the opacity.
     std::optional<ScanPoint> FirstVisible(const PickingRay& ray, const Settings& settings) const;
@@ -42,8 +47,11 @@ private:
     double Voxel(int x, int y, int z) const;
     double Opacity(double density) const;
 
-    std::vector<unsigned char> m_voxels;
+    boost::shared_array<unsigned char> m_codes;
     Volume::Size m_size;
+    bool m_words;
+    double m_highestCode;
+    double m_positionScale;
     std::vector<float> m_alpha;
 };
 
