@@ -34,6 +34,7 @@ namespace Corvane {
 namespace {
 
 using ByteImage = itk::Image<unsigned char, 3>;
+using WordImage = itk::Image<short, 3>;
 
 const std::array<std::size_t, 3> NativeSize = {512, 512, 400};
 const std::array<double, 3> NativeSpacing = {0.45, 0.45, 0.6};
@@ -72,8 +73,38 @@ ByteImage::Pointer PhantomImage() {
     return image;
 }
 
-// The phantom resampled onto the native grid (LPS axes, centred) and written; not timed.
-std::filesystem::path WriteNativeScan(const std::filesystem::path& folder) {
+template <typename Image>
+void WriteMetaImage(const Image* image, const std::filesystem::path& file) {
+    using Writer = itk::ImageFileWriter<Image>;
+    const typename Writer::Pointer writer = Writer::New();
+    writer->SetInput(image);
+    writer->SetFileName(file.string());
+    writer->SetImageIO(itk::MetaImageIO::New());
+    writer->Update();
+}
+
+// What the default CT window makes bytes of: byte b at -1000 + b * 1500 / 254 HU, whole.
+const double WindowLow = -1000.0;
+const double WindowHighest = 1500.0 / 254.0;
+
+// The phantom's bytes as a CT's Hounsfield units: the same scan at 16 bits.
+WordImage::Pointer InHounsfieldUnits(const ByteImage* bytes) {
+    const WordImage::Pointer words = WordImage::New();
+    words->CopyInformation(bytes);
+    words->SetRegions(bytes->GetLargestPossibleRegion());
+    words->Allocate();
+    std::transform(bytes->GetBufferPointer(),
+                   bytes->GetBufferPointer() +
+                       bytes->GetLargestPossibleRegion().GetNumberOfPixels(),
+                   words->GetBufferPointer(), [](unsigned char byte) {
+                       return static_cast<short>(std::lround(WindowLow + byte * WindowHighest));
+                   });
+    return words;
+}
+
+// The phantom resampled onto the native grid (LPS axes, centred) and written as bytes and as
+// Hounsfield units; not timed.
+std::array<std::filesystem::path, 2> WriteNativeScans(const std::filesystem::path& folder) {
     using Resampler = itk::ResampleImageFilter<ByteImage, ByteImage>;
     const Resampler::Pointer resampler = Resampler::New();
     resampler->SetInput(PhantomImage());
@@ -89,14 +120,12 @@ std::filesystem::path WriteNativeScan(const std::filesystem::path& folder) {
     resampler->SetSize(size);
     resampler->SetOutputSpacing(spacing);
     resampler->SetOutputOrigin(origin);
-    const std::filesystem::path file = folder / "native.mha";
-    using Writer = itk::ImageFileWriter<ByteImage>;
-    const Writer::Pointer writer = Writer::New();
-    writer->SetInput(resampler->GetOutput());
-    writer->SetFileName(file.string());
-    writer->SetImageIO(itk::MetaImageIO::New());
-    writer->Update();
-    return file;
+    resampler->Update();
+    const std::array<std::filesystem::path, 2> files = {folder / "native.mha",
+                                                        folder / "native-ct.mha"};
+    WriteMetaImage(resampler->GetOutput(), files[0]);
+    WriteMetaImage(InHounsfieldUnits(resampler->GetOutput()).GetPointer(), files[1]);
+    return files;
 }
 
 // A figure of /proc/self/status in MiB, such as VmRSS or VmHWM; -1 where there is none.
@@ -119,8 +148,15 @@ ImportOptions ScanOptions(const std::filesystem::path& file) {
     return options;
 }
 
-// The phantom's bytes as they are.
-std::vector<std::string> NativeScanArguments(const std::filesystem::path& file) {
+// The phantom's bytes as they are; its Hounsfield units through the window that gives the same
+// bytes, so that the sweep lays the same table on both.
+std::vector<std::string> NativeScanArguments(const std::filesystem::path& file, bool hounsfield) {
+    if (hounsfield) {
+        char window[64];
+        std::snprintf(window, sizeof window, "%.6f,%.6f", WindowLow,
+                      WindowLow + 255.0 * WindowHighest);
+        return {file.string(), "--ct", "--window", window};
+    }
     return {file.string(), "--window", "0,255"};
 }
 
@@ -139,28 +175,16 @@ Volume ResampledVolume(const std::filesystem::path& file) {
     return Volume(bytes);
 }
 
-} // namespace
-
-void NativeScanCase::Run(Contender& production, const BenchOptions& options) {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / "corvane-bench-native";
-    std::filesystem::create_directories(folder);
-    const std::filesystem::path file = WriteNativeScan(folder);
-    std::printf("native scan: %zu x %zu x %zu voxels of %.2f x %.2f x %.2f mm in %s (%.0f MiB)\n",
-                NativeSize[0], NativeSize[1], NativeSize[2], NativeSpacing[0], NativeSpacing[1],
-                NativeSpacing[2], file.c_str(),
-                static_cast<double>(std::filesystem::file_size(file)) / (1 << 20));
+// Opens the scan as the viewer does, part by part through the viewer's own source, prints its
+// start-up and memory under label, and returns its frames at 800 x 600, clock by clock and angle
+// by angle.
+std::vector<double> NativeFrames(Contender& production, const BenchOptions& options,
+                                 const std::vector<std::string>& arguments, const char* label) {
+    // Peak resident memory from here on: writing 5 to clear_refs resets it.
+    std::ofstream("/proc/self/clear_refs") << "5";
     const double residentBefore = StatusMebibytes("VmRSS");
-    if (options.renderOnly) {
-        RenderCommandCase::Run(file);
-        std::filesystem::remove_all(folder);
-        return;
-    }
-
-    // The viewer's start-up, part by part, through the viewer's own source.
     const BenchClock::Clock::time_point start = BenchClock::Clock::now();
-    std::optional<ScanVolumeSource> source(std::in_place,
-                                           ImportOptions::Parse(NativeScanArguments(file)),
+    std::optional<ScanVolumeSource> source(std::in_place, ImportOptions::Parse(arguments),
                                            SceneHandover::TextureMemoryBudget);
     const BenchClock::Clock::time_point read = BenchClock::Clock::now();
     BenchVolume native{"native", source->Load(SceneHandover::Limits(&*source))};
@@ -181,51 +205,76 @@ void NativeScanCase::Run(Contender& production, const BenchOptions& options) {
     // The renderer keeps no copy of the voxels; the frame needs none.
     native.volume = Volume(Volume::Size{1, 1, 1}, Volume::DefaultSpacing,
                            boost::shared_array<unsigned char>(new unsigned char[1]()));
-    std::printf("native scan start-up: read %.0f ms, turned to the viewer's axes %.0f ms, textures "
-                "%.0f ms, in all %.0f ms\n",
-                BenchClock::Milliseconds(start, read), BenchClock::Milliseconds(read, prepared),
-                BenchClock::Milliseconds(prepared, textured),
-                BenchClock::Milliseconds(start, textured));
-    std::printf("native scan memory: resident %.0f MiB before reading, %.0f MiB once drawn, peak "
-                "%.0f MiB; textures %.0f MiB (%zu bytes per voxel)\n",
-                residentBefore, StatusMebibytes("VmRSS"), StatusMebibytes("VmHWM"),
+    std::printf(
+        "native scan, %s: start-up: read %.0f ms, turned to the viewer's axes %.0f ms, "
+        "textures %.0f ms, in all %.0f ms\n",
+        label, BenchClock::Milliseconds(start, read), BenchClock::Milliseconds(read, prepared),
+        BenchClock::Milliseconds(prepared, textured), BenchClock::Milliseconds(start, textured));
+    std::printf("native scan, %s: memory: resident %.0f MiB before reading, %.0f MiB once drawn, "
+                "peak %.0f MiB; textures %.0f MiB (%zu bytes per voxel)\n",
+                label, residentBefore, StatusMebibytes("VmRSS"), StatusMebibytes("VmHWM"),
                 static_cast<double>(voxels * textureBytes) / (1 << 20), textureBytes);
 
     const PictureSize size{800, 600};
-    std::vector<std::array<double, 3>> rows;
+    std::vector<double> frames;
     for (const float seconds : options.clockSeconds) {
         sweep.MoveTo(seconds);
         for (const float angle : options.angles) {
             production.Select(size, OrbitedCamera(scene, angle), true);
-            rows.push_back({seconds, angle, production.MedianFrame(options.frames)});
+            frames.push_back(production.MedianFrame(options.frames));
         }
     }
     production.Stop();
+    return frames;
+}
+
+} // namespace
+
+void NativeScanCase::Run(Contender& production, const BenchOptions& options) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / "corvane-bench-native";
+    std::filesystem::create_directories(folder);
+    const std::array<std::filesystem::path, 2> files = WriteNativeScans(folder);
+    const std::filesystem::path& file = files[0];
+    std::printf("native scan: %zu x %zu x %zu voxels of %.2f x %.2f x %.2f mm in %s (%.0f MiB), "
+                "and as 16-bit Hounsfield units in %s\n",
+                NativeSize[0], NativeSize[1], NativeSize[2], NativeSpacing[0], NativeSpacing[1],
+                NativeSpacing[2], file.c_str(),
+                static_cast<double>(std::filesystem::file_size(file)) / (1 << 20),
+                files[1].c_str());
+    if (options.renderOnly) {
+        RenderCommandCase::Run(file);
+        std::filesystem::remove_all(folder);
+        return;
+    }
+
+    // A scan of at most 256 whole values is kept in bytes; the same scan at 16 bits, as a CT's
+    // full range, in words.
+    const std::vector<double> bytes =
+        NativeFrames(production, options, NativeScanArguments(file, false), "bytes");
+    const std::vector<double> words =
+        NativeFrames(production, options, NativeScanArguments(files[1], true), "16 bits");
 
     RenderCommandCase::Run(file);
     const BenchVolume resampled{"resampled", ResampledVolume(file)};
     std::filesystem::remove_all(folder);
     Scene resampledScene;
     SweepClock resampledSweep(resampledScene);
-    const BenchClock::Clock::time_point resampledStart = BenchClock::Clock::now();
     production.Start(resampled, resampledSweep.Build(), resampledScene);
     glFinish();
-    std::printf("start-up against voxels: textures %.0f ms for the %zu voxels resampled, %.0f ms "
-                "for the %zu native\n",
-                BenchClock::Milliseconds(resampledStart, BenchClock::Clock::now()),
-                resampled.volume.VoxelCount(), BenchClock::Milliseconds(prepared, textured),
-                voxels);
-    std::printf("\nnative scan frames at 800 x 600 (median of %d), beside it resampled to 128 x "
-                "256 x 256:\n%8s %8s %12s %12s %8s\n",
-                options.frames, "clock s", "angle", "native ms", "resampled ms", "ratio");
+    std::printf("\nnative scan frames at 800 x 600 (median of %d), in bytes, at 16 bits, and "
+                "resampled to 128 x 256 x 256:\n%8s %8s %10s %10s %12s %10s %12s\n",
+                options.frames, "clock s", "angle", "bytes ms", "16-bit ms", "resampled ms",
+                "16 / bytes", "bytes / res.");
     std::size_t row = 0;
     for (const float seconds : options.clockSeconds) {
         resampledSweep.MoveTo(seconds);
         for (const float angle : options.angles) {
-            production.Select(size, OrbitedCamera(resampledScene, angle), true);
+            production.Select(PictureSize{800, 600}, OrbitedCamera(resampledScene, angle), true);
             const double resampledFrame = production.MedianFrame(options.frames);
-            std::printf("%8.1f %8.0f %12.1f %12.1f %8.2f\n", seconds, angle, rows[row][2],
-                        resampledFrame, rows[row][2] / resampledFrame);
+            std::printf("%8.1f %8.0f %10.1f %10.1f %12.1f %10.2f %12.2f\n", seconds, angle,
+                        bytes[row], words[row], resampledFrame, words[row] / bytes[row],
+                        bytes[row] / resampledFrame);
             ++row;
         }
     }
