@@ -107,7 +107,27 @@ TEST_F(RenderProgramTest, DrawsWithoutADisplayAndATurntableStartsWithTheStillPic
     };
     EXPECT_EQ(blueText(picture), 0);
     ASSERT_EQ(Render({"--output", "overlay.png", "--overlay", "--table", "4"}).exitCode, 0);
-    EXPECT_GT(blueText(ReadPng("overlay.png")), 100);
+    const Picture overlay = ReadPng("overlay.png");
+    EXPECT_GT(blueText(overlay), 100);
+
+    // A cut's line joins the status lines at the top left, as in the viewer: more white text.
+    const auto whiteTopLeft = [](const Picture& shown) {
+        int count = 0;
+        for (int row = 0; row < 100; ++row) {
+            for (int column = 0; column < 400; ++column) {
+                const std::size_t pixel = 3 * (static_cast<std::size_t>(row) * shown.width +
+                                               static_cast<std::size_t>(column));
+                count += shown.topDownRgb[pixel] == 255 && shown.topDownRgb[pixel + 1] == 255 &&
+                         shown.topDownRgb[pixel + 2] == 255;
+            }
+        }
+        return count;
+    };
+    ASSERT_EQ(
+        Render({"--output", "cropped.png", "--overlay", "--table", "4", "--crop", "0:1,0:1,0:0.5"})
+            .exitCode,
+        0);
+    EXPECT_GT(whiteTopLeft(ReadPng("cropped.png")), whiteTopLeft(overlay) + 50);
 }
 
 // Four-up's 3D pane is the single view at the pane's size but for the letters of the patient's

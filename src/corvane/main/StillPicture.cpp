@@ -44,6 +44,7 @@ StillPicture::StillPicture(IVolumeSource* source, const ViewRequest& request)
     cuts.Apply(request);
     m_render.SetCropBox(cuts.BoxModelMin(), cuts.BoxModelMax());
     m_render.SetClipPlane(cuts.Plane().Kept());
+    m_cutLines = cuts.StatusLines();
     m_requestedView = m_scene.CaptureView();
 }
 
@@ -65,7 +66,8 @@ std::vector<unsigned char> StillPicture::Draw(float turnDegrees, bool overlay) {
         const ViewportLayout::Rectangle area = m_views.OverlayArea();
         OverlayPainter::DrawStatistics(m_render, m_scene, OverlayFrameSeconds,
                                        area.left + area.width, area.bottom);
-        OverlayPainter::DrawStatus(m_render, m_scene, area.bottom + area.height, area.left);
+        OverlayPainter::DrawStatus(m_render, m_scene, m_cutLines, area.bottom + area.height,
+                                   area.left);
     }
     return m_render.ReadFrame();
 }

@@ -7,6 +7,7 @@
 #include "corvane/scene/Scene.h"
 #include "corvane/scene/ViewRequest.h"
 
+#include <string>
 #include <vector>
 
 namespace Corvane {
@@ -35,6 +36,8 @@ private:
     LinkedViews m_views;
     LayoutPainter m_layoutPainter;
     ViewSettings m_requestedView;
+    // The crop box's and the clip plane's lines in the overlay, as the viewer shows them.
+    std::vector<std::string> m_cutLines;
 };
 
 } // namespace Corvane

@@ -18,7 +18,8 @@ void OverlayPainter::DrawStatistics(Render& render, const Scene& scene, float el
     }
 }
 
-int OverlayPainter::DrawStatus(Render& render, const Scene& scene, int top, int left) {
+int OverlayPainter::DrawStatus(Render& render, const Scene& scene,
+                               const std::vector<std::string>& cutLines, int top, int left) {
     int baseline = top - LabelTopMargin;
     if (scene.ShownPoints()) {
         render.DrawText("Table: " + scene.ShownPoints()->Name(), left + LabelLeft, baseline,
@@ -33,6 +34,10 @@ int OverlayPainter::DrawStatus(Render& render, const Scene& scene, int top, int 
     if (scene.WindowMoved()) {
         render.DrawText(scene.GetWindowLevel().Text(scene.GetValueMapping().Unit()),
                         left + LabelLeft, baseline, LabelColour);
+        baseline -= LabelSpacing;
+    }
+    for (const std::string& line : cutLines) {
+        render.DrawText(line, left + LabelLeft, baseline, LabelColour);
         baseline -= LabelSpacing;
     }
     return baseline;

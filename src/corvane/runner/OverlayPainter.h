@@ -4,6 +4,9 @@
 #include "corvane/render/Render.h"
 #include "corvane/scene/Scene.h"
 
+#include <string>
+#include <vector>
+
 namespace Corvane {
 
 // What a frame shows over the volume: the six statistics lines at the right and the status lines
@@ -19,9 +22,11 @@ public:
     // At the lower right of the area whose right edge and bottom are given.
     static void DrawStatistics(Render& render, const Scene& scene, float elapsedTime, int right,
                                int bottom = 0);
-    // The chosen table when it is not the default, and the window in the scan's units once a drag
-    // has moved it, below top and LabelLeft right of left; returns the baseline of the next line.
-    static int DrawStatus(Render& render, const Scene& scene, int top, int left = 0);
+    // The chosen table when it is not the default, the window in the scan's units once a drag has
+    // moved it, and the cuts' lines, below top and LabelLeft right of left; returns the baseline
+    // of the next line.
+    static int DrawStatus(Render& render, const Scene& scene,
+                          const std::vector<std::string>& cutLines, int top, int left);
 };
 
 } // namespace Corvane

@@ -591,11 +591,8 @@ void Runner::DrawTopLeft() {
             m_render.DrawText(m_statusShown, area.left + LabelLeft, baseline, LabelColour);
             tableTop -= LabelSpacing;
         }
-        baseline = OverlayPainter::DrawStatus(m_render, m_scene, tableTop, area.left);
-        for (const std::string& line : m_cuts.StatusLines()) {
-            m_render.DrawText(line, area.left + LabelLeft, baseline, LabelColour);
-            baseline -= LabelSpacing;
-        }
+        baseline = OverlayPainter::DrawStatus(m_render, m_scene, m_cuts.StatusLines(), tableTop,
+                                              area.left);
     }
     const float hintOpacity = m_hint.Opacity();
     const int left = area.left + LabelLeft;
