@@ -4,6 +4,7 @@
 #include "DefaultView.h"
 #include "ReferenceRayCaster.h"
 #include "SmallPicture.h"
+#include "SyntheticVolume.h"
 
 #include "corvane/render/Render.h"
 #include "corvane/scene/Scene.h"
@@ -32,6 +33,7 @@ using Testing::GlTestEnvironment;
 using Testing::Image;
 using Testing::ImagesMatch;
 using Testing::ReferenceRayCaster;
+using Testing::SyntheticVolume;
 using Testing::TemporaryWorkingDirectory;
 
 const int Side = 48;
@@ -53,21 +55,14 @@ double Head(double radius, double bone) {
     return bone;
 }
 
+// Values about the cube's centre.
 boost::shared_array<unsigned char> Codes(const Values& values) {
-    boost::shared_array<unsigned char> bytes(new unsigned char[2 * Side * Side * Side]);
-    unsigned short* codes = reinterpret_cast<unsigned short*>(bytes.get());
-    for (int k = 0; k < Side; ++k) {
-        for (int j = 0; j < Side; ++j) {
-            for (int i = 0; i < Side; ++i) {
-                const double x = (i + 0.5) / Side - 0.5;
-                const double y = (j + 0.5) / Side - 0.5;
-                const double z = (k + 0.5) / Side - 0.5;
-                const double radius = std::sqrt(x * x + y * y + z * z);
-                *codes++ = static_cast<unsigned short>(Hounsfield.CodeOf(values(x, y, z, radius)));
-            }
-        }
-    }
-    return bytes;
+    return SyntheticVolume::Words(Side, Hounsfield, [&values](double u, double v, double w) {
+        const double x = u - 0.5;
+        const double y = v - 0.5;
+        const double z = w - 0.5;
+        return values(x, y, z, std::sqrt(x * x + y * y + z * z));
+    });
 }
 
 // Two skulls whose bone differs everywhere, but only above 600 HU.

@@ -21,6 +21,23 @@ SyntheticVolume::SyntheticVolume(
     }
 }
 
+boost::shared_array<unsigned char>
+SyntheticVolume::Words(int size, const ValueMapping& mapping,
+                       const std::function<double(double x, double y, double z)>& value) {
+    const auto voxels = static_cast<std::size_t>(size) * size * size;
+    boost::shared_array<unsigned char> bytes(new unsigned char[2 * voxels]);
+    auto* codes = reinterpret_cast<unsigned short*>(bytes.get());
+    for (int k = 0; k < size; ++k) {
+        for (int j = 0; j < size; ++j) {
+            for (int i = 0; i < size; ++i) {
+                *codes++ = static_cast<unsigned short>(
+                    mapping.CodeOf(value((i + 0.5) / size, (j + 0.5) / size, (k + 0.5) / size)));
+            }
+        }
+    }
+    return bytes;
+}
+
 SyntheticVolume SyntheticVolume::Uniform(int size, unsigned char density) {
     return SyntheticVolume(size, size, size, [density](double, double, double) { return density; });
 }

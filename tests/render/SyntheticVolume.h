@@ -1,5 +1,7 @@
 #pragma once
 
+#include "corvane/volume/ValueMapping.h"
+
 #include <boost/shared_array.hpp>
 
 #include <functional>
@@ -26,6 +28,12 @@ public:
     // Density inside for voxels whose y lies between low and high, outside elsewhere.
     static SyntheticVolume SlabAcrossY(int size, double low, double high, unsigned char inside,
                                        unsigned char outside);
+
+    // A cube of size^3 codes of the mapping's two bytes, as Render takes them after
+    // SetVoxelBytes(2): the codes of value at the voxel centres, in texture space.
+    static boost::shared_array<unsigned char>
+    Words(int size, const ValueMapping& mapping,
+          const std::function<double(double x, double y, double z)>& value);
 
     int Width() const { return m_width; }
     int Height() const { return m_height; }

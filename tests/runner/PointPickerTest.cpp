@@ -41,6 +41,16 @@ SyntheticVolume BallAndBlock() {
     });
 }
 
+// How far the picked point lies from the reference's, in voxels.
+double VoxelDistance(const ScanPoint& point, const std::array<double, 3>& expected) {
+    double squared = 0.0;
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        const double voxel = expected[axis] * Side - 0.5;
+        squared += (point[axis] - voxel) * (point[axis] - voxel);
+    }
+    return std::sqrt(squared);
+}
+
 class PointPickerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -114,12 +124,7 @@ TEST_F(PointPickerTest, PicksWhereTheReferenceMarchFirstPassesHalfItsOpacity) {
                     continue;
                 }
                 ++picked;
-                double distance = 0.0;
-                for (std::size_t axis = 0; axis < 3; ++axis) {
-                    const double voxel = (*expected)[axis] * Side - 0.5;
-                    distance += ((*point)[axis] - voxel) * ((*point)[axis] - voxel);
-                }
-                EXPECT_LE(std::sqrt(distance), tolerance) << x << ", " << y;
+                EXPECT_LE(VoxelDistance(*point, *expected), tolerance) << x << ", " << y;
             }
         }
         EXPECT_GT(picked, 20) << ViewportLayout::Name(row.layout);
@@ -133,21 +138,13 @@ TEST_F(PointPickerTest, PicksWhereTheReferenceMarchFirstPassesHalfItsOpacity) {
 // every 16 HU, five steps across the window, and the pick would land off the picture's surface.
 TEST_F(PointPickerTest, PicksOnSixteenBitCodesUnderANarrowWindow) {
     const ValueMapping hounsfield(2, -1024.0, 3071.0, "HU");
-    boost::shared_array<unsigned char> bytes(new unsigned char[2 * Side * Side * Side]);
-    auto* codes = reinterpret_cast<unsigned short*>(bytes.get());
     // Soft tissue rising from 0 HU at the ball's edge to 80 HU at its centre; air around it.
-    for (int k = 0; k < Side; ++k) {
-        for (int j = 0; j < Side; ++j) {
-            for (int i = 0; i < Side; ++i) {
-                const double x = (i + 0.5) / Side - 0.5;
-                const double y = (j + 0.5) / Side - 0.5;
-                const double z = (k + 0.5) / Side - 0.5;
-                const double radius = std::sqrt(x * x + y * y + z * z);
-                const double value = radius > 0.4 ? -1000.0 : 80.0 * (0.4 - radius) / 0.4;
-                *codes++ = static_cast<unsigned short>(hounsfield.CodeOf(value));
-            }
-        }
-    }
+    const boost::shared_array<unsigned char> bytes =
+        SyntheticVolume::Words(Side, hounsfield, [](double x, double y, double z) {
+            const double radius =
+                std::sqrt((x - 0.5) * (x - 0.5) + (y - 0.5) * (y - 0.5) + (z - 0.5) * (z - 0.5));
+            return radius > 0.4 ? -1000.0 : 80.0 * (0.4 - radius) / 0.4;
+        });
     // A scene of its own: the fixture's has built a table of bytes.
     Scene scene;
     scene.SetValueMapping(hounsfield);
@@ -186,12 +183,7 @@ TEST_F(PointPickerTest, PicksOnSixteenBitCodesUnderANarrowWindow) {
                 continue;
             }
             ++picked;
-            double distance = 0.0;
-            for (std::size_t axis = 0; axis < 3; ++axis) {
-                const double voxel = (*expected)[axis] * Side - 0.5;
-                distance += ((*point)[axis] - voxel) * ((*point)[axis] - voxel);
-            }
-            EXPECT_LE(std::sqrt(distance), tolerance) << x << ", " << y;
+            EXPECT_LE(VoxelDistance(*point, *expected), tolerance) << x << ", " << y;
         }
     }
     EXPECT_GT(picked, 20);
