@@ -168,7 +168,7 @@ Volume ResampledVolume(const std::filesystem::path& file) {
     ViewerGridResampler resampler(silent);
     const std::vector<float> values = resampler.Resample(
         scan.image, ViewerGrid::Enclosing(ViewerGridResampler::GeometryOf(*scan.image)),
-        window.OutsideValue());
+        window.OutsideValue(), ViewerGridResampler::SourceUse::Consumed);
     boost::shared_array<unsigned char> bytes(new unsigned char[values.size()]);
     std::transform(values.begin(), values.end(), bytes.get(),
                    [&window](float value) { return window.Window().Map(value); });

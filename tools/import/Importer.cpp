@@ -115,8 +115,8 @@ ImportReport Importer::Run(const ImportOptions& options) {
 
     const VolumeGeometry grid = ViewerGrid::Enclosing(ViewerGridResampler::GeometryOf(*scan.image));
     ViewerGridResampler resampler(m_progress);
-    const std::vector<float> values =
-        resampler.Resample(scan.image, grid, scanWindow.OutsideValue());
+    const std::vector<float> values = resampler.Resample(
+        scan.image, grid, scanWindow.OutsideValue(), ViewerGridResampler::SourceUse::Consumed);
 
     std::vector<unsigned char> bytes(values.size());
     std::transform(values.begin(), values.end(), bytes.begin(),

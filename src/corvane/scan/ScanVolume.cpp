@@ -164,28 +164,38 @@ ValueMapping ScanVolume::FullRange(const FiniteValues& values, float outsideValu
 
 Volume ScanVolume::Make(const Scan& scan, const IntensityWindow& window, float outsideValue,
                         const VolumeLimits& limits) {
-    return MakeCoded<unsigned char>(
-        scan, [&window](float value) { return window.Map(value); }, ValueMapping(), outsideValue,
-        limits);
+    return Coded(scan, window, outsideValue, limits, SourceUse::Kept);
 }
 
 Volume ScanVolume::Make(const Scan& scan, const ValueMapping& mapping, float outsideValue,
                         const VolumeLimits& limits) {
+    return Coded(scan, mapping, outsideValue, limits, SourceUse::Kept);
+}
+
+Volume ScanVolume::Coded(const Scan& scan, const IntensityWindow& window, float outsideValue,
+                         const VolumeLimits& limits, SourceUse use) {
+    return MakeCoded<unsigned char>(
+        scan, [&window](float value) { return window.Map(value); }, ValueMapping(), outsideValue,
+        limits, use);
+}
+
+Volume ScanVolume::Coded(const Scan& scan, const ValueMapping& mapping, float outsideValue,
+                         const VolumeLimits& limits, SourceUse use) {
     if (mapping.BytesPerVoxel() == 1) {
         return MakeCoded<unsigned char>(
             scan,
             [&mapping](float value) { return static_cast<unsigned char>(mapping.CodeOf(value)); },
-            mapping, outsideValue, limits);
+            mapping, outsideValue, limits, use);
     }
     return MakeCoded<unsigned short>(
         scan,
         [&mapping](float value) { return static_cast<unsigned short>(mapping.CodeOf(value)); },
-        mapping, outsideValue, limits);
+        mapping, outsideValue, limits, use);
 }
 
 template <typename Code, typename Encode>
 Volume ScanVolume::MakeCoded(const Scan& scan, Encode encode, const ValueMapping& mapping,
-                             float outsideValue, const VolumeLimits& limits) {
+                             float outsideValue, const VolumeLimits& limits, SourceUse use) {
     const VolumeGeometry source = ViewerGridResampler::GeometryOf(*scan.image);
     const int factor = ReductionFactor(source, limits);
     const VolumeGeometry grid = NativeGrid(source, factor);
@@ -200,12 +210,13 @@ Volume ScanVolume::MakeCoded(const Scan& scan, Encode encode, const ValueMapping
     if (factor == 1 && AlongViewerAxes(source)) {
         return Reordered<Code>(scan, grid, encode, mapping);
     }
-    return Resampled<Code>(scan, grid, encode, mapping, outsideValue);
+    return Resampled<Code>(scan, grid, encode, mapping, outsideValue, use);
 }
 
 Volume ScanVolume::Take(Scan& scan, const IntensityWindow& window, float outsideValue,
                         const VolumeLimits& limits) {
-    const Volume made = Make(scan, window, outsideValue, limits);
+    // The blur of a reduction may overwrite the scan's values: they are let go next.
+    const Volume made = Coded(scan, window, outsideValue, limits, SourceUse::Consumed);
     scan.image = nullptr;
     // Made while the image was alive, the bytes lie beyond it; copied, they move into the space
     // the image left, so that the textures made next reuse its pages instead of fresh ones.
@@ -214,7 +225,7 @@ Volume ScanVolume::Take(Scan& scan, const IntensityWindow& window, float outside
 
 Volume ScanVolume::Take(Scan& scan, const ValueMapping& mapping, float outsideValue,
                         const VolumeLimits& limits) {
-    const Volume made = Make(scan, mapping, outsideValue, limits);
+    const Volume made = Coded(scan, mapping, outsideValue, limits, SourceUse::Consumed);
     scan.image = nullptr;
     return made.Copy();
 }
@@ -277,9 +288,9 @@ Volume ScanVolume::Reordered(const Scan& scan, const VolumeGeometry& grid, Encod
 
 template <typename Code, typename Encode>
 Volume ScanVolume::Resampled(const Scan& scan, const VolumeGeometry& grid, Encode encode,
-                             const ValueMapping& mapping, float outsideValue) {
+                             const ValueMapping& mapping, float outsideValue, SourceUse use) {
     ViewerGridResampler resampler(m_progress);
-    const std::vector<float> values = resampler.Resample(scan.image, grid, outsideValue);
+    const std::vector<float> values = resampler.Resample(scan.image, grid, outsideValue, use);
     const Volume::Size size = VolumeSize(grid);
     boost::shared_array<unsigned char> bytes(new unsigned char[values.size() * sizeof(Code)]);
     std::transform(values.begin(), values.end(), reinterpret_cast<Code*>(bytes.get()), encode);

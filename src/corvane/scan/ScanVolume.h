@@ -4,6 +4,7 @@
 #include "IntensityWindow.h"
 #include "ProgressReporter.h"
 #include "Scan.h"
+#include "ViewerGridResampler.h"
 #include "VolumeGeometry.h"
 
 #include "corvane/volume/Volume.h"
@@ -63,15 +64,21 @@ public:
 
 private:
     // Code is unsigned char or unsigned short; encode turns a value into one.
+    using SourceUse = ViewerGridResampler::SourceUse;
+
+    Volume Coded(const Scan& scan, const IntensityWindow& window, float outsideValue,
+                 const VolumeLimits& limits, SourceUse use);
+    Volume Coded(const Scan& scan, const ValueMapping& mapping, float outsideValue,
+                 const VolumeLimits& limits, SourceUse use);
     template <typename Code, typename Encode>
     Volume MakeCoded(const Scan& scan, Encode encode, const ValueMapping& mapping,
-                     float outsideValue, const VolumeLimits& limits);
+                     float outsideValue, const VolumeLimits& limits, SourceUse use);
     template <typename Code, typename Encode>
     Volume Reordered(const Scan& scan, const VolumeGeometry& grid, Encode encode,
                      const ValueMapping& mapping);
     template <typename Code, typename Encode>
     Volume Resampled(const Scan& scan, const VolumeGeometry& grid, Encode encode,
-                     const ValueMapping& mapping, float outsideValue);
+                     const ValueMapping& mapping, float outsideValue, SourceUse use);
 
     ProgressReporter& m_progress;
     std::string m_reductionText;

@@ -1,9 +1,9 @@
 #include "ViewerGridResampler.h"
 
 #include "CroppedResampleFilter.h"
+#include "SeparableGaussian.h"
 #include "ViewerGrid.h"
 
-#include <itkDiscreteGaussianImageFilter.h>
 #include <itkLinearInterpolateImageFunction.h>
 #include <itkStreamingImageFilter.h>
 
@@ -14,33 +14,38 @@ namespace Corvane {
 
 namespace {
 
-// The blur keeps two copies in double of what it is asked for, four times that part's floats: for
-// a whole scan, 8 GiB beside a 2 GiB one. Asked a slab at a time, it needs a slab's. Slabs cost
-// little: each pass computes only its slab, padded by the kernel across it for the first pass.
+const double MostKernelError = 0.01;
+// The grid is resampled a slab at a time, for the progress.
 const std::size_t MostSlabs = 64;
 
-// The source blurred along the axes the grid samples more coarsely (the source itself when none
-// is): a filter not yet run, which the resampling asks only for the parts it needs.
-itk::ImageSource<Scan::Image>::Pointer AntiAliasing(const Scan::Image::Pointer& source,
-                                                    const VolumeGeometry::Vector& sigmas) {
-    if (std::all_of(sigmas.begin(), sigmas.end(), [](double sigma) { return sigma <= 0.0; })) {
-        return nullptr;
-    }
-    using Blur = itk::DiscreteGaussianImageFilter<Scan::Image, Scan::Image>;
-    const Blur::Pointer blur = Blur::New();
-    blur->SetInput(source);
-    Blur::ArrayType variances;
+// Room for the kernel to reach its error bound, about four sigmas each side.
+unsigned int WidestKernel(const Scan::Image& source, const VolumeGeometry::Vector& sigmas) {
     double widestInVoxels = 0.0;
     for (unsigned int axis = 0; axis < 3; ++axis) {
-        variances[axis] = sigmas[axis] * sigmas[axis];
-        widestInVoxels = std::max(widestInVoxels, sigmas[axis] / source->GetSpacing()[axis]);
+        widestInVoxels = std::max(widestInVoxels, sigmas[axis] / source.GetSpacing()[axis]);
     }
-    blur->SetVariance(variances);
-    blur->SetUseImageSpacing(true);
-    blur->SetMaximumError(0.01);
-    // Room for the kernel to reach its error bound, about four sigmas each side.
-    blur->SetMaximumKernelWidth(std::max(32u, static_cast<unsigned int>(8.0 * widestInVoxels) + 3));
-    return blur.GetPointer();
+    return std::max(32u, static_cast<unsigned int>(8.0 * widestInVoxels) + 3);
+}
+
+// The source blurred along the axes the grid samples more coarsely: in place when it may be
+// changed, else in a copy; the source itself when no axis needs it.
+Scan::Image::Pointer AntiAliased(const Scan::Image::Pointer& source,
+                                 const VolumeGeometry::Vector& sigmas, bool changeSource) {
+    const SeparableGaussian blur(*source, sigmas, MostKernelError, WidestKernel(*source, sigmas));
+    if (!blur.BlursAnything()) {
+        return source;
+    }
+    Scan::Image::Pointer blurred = source;
+    if (!changeSource) {
+        blurred = Scan::Image::New();
+        blurred->CopyInformation(source);
+        blurred->SetRegions(source->GetBufferedRegion());
+        blurred->Allocate();
+        std::copy_n(source->GetBufferPointer(), source->GetBufferedRegion().GetNumberOfPixels(),
+                    blurred->GetBufferPointer());
+    }
+    blur.BlurInPlace(*blurred);
+    return blurred;
 }
 
 } // namespace
@@ -65,17 +70,16 @@ VolumeGeometry ViewerGridResampler::GeometryOf(const Scan::Image& image) {
 }
 
 std::vector<float> ViewerGridResampler::Resample(const Scan::Image::Pointer& source,
-                                                 const VolumeGeometry& grid, float outsideValue) {
-    const itk::ImageSource<Scan::Image>::Pointer blur =
-        AntiAliasing(source, ViewerGrid::AntiAliasingSigmas(GeometryOf(*source), grid));
+                                                 const VolumeGeometry& grid, float outsideValue,
+                                                 SourceUse use) {
+    m_progress.Report("Smoothing", 0.0);
+    const Scan::Image::Pointer smoothed =
+        AntiAliased(source, ViewerGrid::AntiAliasingSigmas(GeometryOf(*source), grid),
+                    use == SourceUse::Consumed);
 
     using Resampler = CroppedResampleFilter<Scan::Image>;
     const Resampler::Pointer resampler = Resampler::New();
-    if (blur) {
-        resampler->SetInput(blur->GetOutput());
-    } else {
-        resampler->SetInput(source);
-    }
+    resampler->SetInput(smoothed);
     resampler->SetInterpolator(itk::LinearInterpolateImageFunction<Scan::Image, double>::New());
     resampler->SetDefaultPixelValue(outsideValue);
     Scan::Image::SizeType size;
@@ -95,14 +99,13 @@ std::vector<float> ViewerGridResampler::Resample(const Scan::Image::Pointer& sou
     resampler->SetOutputOrigin(origin);
     resampler->SetOutputDirection(direction);
 
-    // Slabs of the grid, each asking the blur for the slab of the scan it samples (all of it for
-    // a grid oblique enough).
+    // Slabs of the grid, for the progress.
     using Slabs = itk::StreamingImageFilter<Scan::Image, Scan::Image>;
     const Slabs::Pointer slabs = Slabs::New();
     slabs->SetInput(resampler->GetOutput());
     slabs->SetNumberOfStreamDivisions(
         static_cast<unsigned int>(std::min(MostSlabs, std::max<std::size_t>(grid.size[2], 1))));
-    m_progress.Watch(*slabs, blur ? "Smoothing and resampling" : "Resampling");
+    m_progress.Watch(*slabs, "Resampling");
     slabs->Update();
     m_progress.Finish();
 

@@ -16,10 +16,14 @@ public:
 
     static VolumeGeometry GeometryOf(const Scan::Image& image);
 
+    // Whether the blur may overwrite the source's values (a scan read for this alone) or must
+    // blur a copy.
+    enum class SourceUse { Kept, Consumed };
+
     // The values at the grid's voxel centres, first axis fastest; outsideValue where the grid
     // lies beyond the scan.
     std::vector<float> Resample(const Scan::Image::Pointer& source, const VolumeGeometry& grid,
-                                float outsideValue);
+                                float outsideValue, SourceUse use);
 
 private:
     ProgressReporter& m_progress;
