@@ -120,7 +120,8 @@ struct FullRangeCase {
 };
 
 // The viewer keeps a scan whole, the outside value included: at most 256 whole values as bytes,
-// code = value - lowest; anything else as 16-bit codes over lowest to highest.
+// code = value - lowest, the outside value at its nearest code; anything else as 16-bit codes over
+// lowest to highest.
 TEST(ScanVolumeTest, FullRangeKeepsEveryValueAsACode) {
     const FullRangeCase cases[] = {
         {"whole values", [](std::size_t i) { return static_cast<float>(i); }, -5.0f, 1, -5.0,
@@ -129,8 +130,10 @@ TEST(ScanVolumeTest, FullRangeKeepsEveryValueAsACode) {
         {"257 values", [](std::size_t i) { return i == 23 ? 251.0f : i; }, -5.0f, 2, -5.0, 251.0},
         {"wide", [](std::size_t i) { return 100.0f * i; }, -5.0f, 2, -5.0, 2300.0},
         {"fractions", [](std::size_t i) { return i + 0.5f; }, 0.5f, 2, 0.5, 23.5},
-        {"fractional outside", [](std::size_t i) { return static_cast<float>(i); }, 0.5f, 2, 0.0,
-         23.0},
+        {"fractional outside", [](std::size_t i) { return static_cast<float>(i); }, -0.5f, 1, -1.0,
+         254.0},
+        {"fractional outside, 257 codes", [](std::size_t i) { return i == 23 ? 255.0f : i; }, -0.5f,
+         2, -0.5, 255.0},
         {"not finite",
          [](std::size_t i) { return i == 3 ? std::numeric_limits<float>::quiet_NaN() : i; }, 0.0f,
          1, 0.0, 255.0},

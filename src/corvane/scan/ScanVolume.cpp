@@ -150,15 +150,19 @@ ValueMapping ScanVolume::FullRange(const FiniteValues& values, float outsideValu
     if (values.Count() == 0) {
         throw ImportError("the scan holds no finite value");
     }
-    const double low = std::min(values.Low(), static_cast<double>(outsideValue));
-    const double high = std::max(values.High(), static_cast<double>(outsideValue));
     const std::string unit = hounsfieldUnits ? "HU" : "";
     // A scan of at most 256 whole values, such as any 8-bit scan, is exact in bytes: half the
-    // memory and textures of words, every value its own code and its own table entry.
+    // memory and textures of words, every value its own code and its own table entry. The outside
+    // value (a quantile window's low end may lie between two values) takes the nearest code.
+    const double outside = outsideValue;
+    const double wholeLow = std::min(values.Low(), std::floor(outside));
+    const double wholeHigh = std::max(values.High(), std::ceil(outside));
     const int highestByte = ValueMapping::HighestCodeFor(1);
-    if (high - low <= highestByte && std::round(outsideValue) == outsideValue && values.Whole()) {
-        return ValueMapping(1, low, low + highestByte, unit);
+    if (values.Whole() && wholeHigh - wholeLow <= highestByte) {
+        return ValueMapping(1, wholeLow, wholeLow + highestByte, unit);
     }
+    const double low = std::min(values.Low(), outside);
+    const double high = std::max(values.High(), outside);
     return ValueMapping(2, low, high > low ? high : low + 1.0, unit);
 }
 

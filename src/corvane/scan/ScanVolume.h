@@ -36,9 +36,10 @@ public:
     static bool AlongViewerAxes(const VolumeGeometry& source);
 
     // The codes over the scan's finite values and outsideValue, in Hounsfield units when
-    // hounsfieldUnits: one byte, code = value - lowest, when they are at most 256 whole values;
-    // two bytes over lowest to highest otherwise (one wide above a scan of one value). Throws
-    // ImportError when no value is finite.
+    // hounsfieldUnits: one byte, code = value - lowest, when the values are whole and span at most
+    // 256 with the outside value (which then takes its nearest code); two bytes over lowest to
+    // highest otherwise (one wide above a scan of one value). Throws ImportError when no value is
+    // finite.
     static ValueMapping FullRange(const FiniteValues& values, float outsideValue,
                                   bool hounsfieldUnits);
 
