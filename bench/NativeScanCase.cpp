@@ -83,12 +83,15 @@ void WriteMetaImage(const Image* image, const std::filesystem::path& file) {
     writer->Update();
 }
 
-// What the default CT window makes bytes of: byte b at -1000 + b * 1500 / 254 HU, whole.
-const double WindowLow = -1000.0;
-const double WindowHighest = 1500.0 / 254.0;
+// What the default CT window makes bytes of: byte b at -1000 + b * 1500 / 254 HU.
+ValueMapping DefaultCtBytes() {
+    const IntensityWindow window = IntensityWindow::DefaultCt();
+    return ValueMapping::WindowedBytes(window.Low(), window.High(), window.Top(), "HU");
+}
 
-// The phantom's bytes as a CT's Hounsfield units: the same scan at 16 bits.
+// The phantom's bytes as a CT's Hounsfield units, whole: the same scan at 16 bits.
 WordImage::Pointer InHounsfieldUnits(const ByteImage* bytes) {
+    const ValueMapping hounsfield = DefaultCtBytes();
     const WordImage::Pointer words = WordImage::New();
     words->CopyInformation(bytes);
     words->SetRegions(bytes->GetLargestPossibleRegion());
@@ -96,15 +99,14 @@ WordImage::Pointer InHounsfieldUnits(const ByteImage* bytes) {
     std::transform(bytes->GetBufferPointer(),
                    bytes->GetBufferPointer() +
                        bytes->GetLargestPossibleRegion().GetNumberOfPixels(),
-                   words->GetBufferPointer(), [](unsigned char byte) {
-                       return static_cast<short>(std::lround(WindowLow + byte * WindowHighest));
+                   words->GetBufferPointer(), [&hounsfield](unsigned char byte) {
+                       return static_cast<short>(std::lround(hounsfield.ValueOfCode(byte)));
                    });
     return words;
 }
 
-// The phantom resampled onto the native grid (LPS axes, centred) and written as bytes and as
-// Hounsfield units; not timed.
-std::array<std::filesystem::path, 2> WriteNativeScans(const std::filesystem::path& folder) {
+// The phantom resampled onto the native grid (LPS axes, centred); not timed.
+ByteImage::Pointer NativeScan() {
     using Resampler = itk::ResampleImageFilter<ByteImage, ByteImage>;
     const Resampler::Pointer resampler = Resampler::New();
     resampler->SetInput(PhantomImage());
@@ -121,11 +123,9 @@ std::array<std::filesystem::path, 2> WriteNativeScans(const std::filesystem::pat
     resampler->SetOutputSpacing(spacing);
     resampler->SetOutputOrigin(origin);
     resampler->Update();
-    const std::array<std::filesystem::path, 2> files = {folder / "native.mha",
-                                                        folder / "native-ct.mha"};
-    WriteMetaImage(resampler->GetOutput(), files[0]);
-    WriteMetaImage(InHounsfieldUnits(resampler->GetOutput()).GetPointer(), files[1]);
-    return files;
+    const ByteImage::Pointer scan = resampler->GetOutput();
+    scan->DisconnectPipeline();
+    return scan;
 }
 
 // A figure of /proc/self/status in MiB, such as VmRSS or VmHWM; -1 where there is none.
@@ -152,9 +152,9 @@ ImportOptions ScanOptions(const std::filesystem::path& file) {
 // bytes, so that the sweep lays the same table on both.
 std::vector<std::string> NativeScanArguments(const std::filesystem::path& file, bool hounsfield) {
     if (hounsfield) {
+        const ValueMapping bytes = DefaultCtBytes();
         char window[64];
-        std::snprintf(window, sizeof window, "%.6f,%.6f", WindowLow,
-                      WindowLow + 255.0 * WindowHighest);
+        std::snprintf(window, sizeof window, "%.6f,%.6f", bytes.Low(), bytes.High());
         return {file.string(), "--ct", "--window", window};
     }
     return {file.string(), "--window", "0,255"};
@@ -234,26 +234,29 @@ void NativeScanCase::Run(Contender& production, const BenchOptions& options) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / "corvane-bench-native";
     std::filesystem::create_directories(folder);
-    const std::array<std::filesystem::path, 2> files = WriteNativeScans(folder);
-    const std::filesystem::path& file = files[0];
-    std::printf("native scan: %zu x %zu x %zu voxels of %.2f x %.2f x %.2f mm in %s (%.0f MiB), "
-                "and as 16-bit Hounsfield units in %s\n",
+    const ByteImage::Pointer scan = NativeScan();
+    const std::filesystem::path file = folder / "native.mha";
+    WriteMetaImage(scan.GetPointer(), file);
+    std::printf("native scan: %zu x %zu x %zu voxels of %.2f x %.2f x %.2f mm in %s (%.0f MiB)\n",
                 NativeSize[0], NativeSize[1], NativeSize[2], NativeSpacing[0], NativeSpacing[1],
                 NativeSpacing[2], file.c_str(),
-                static_cast<double>(std::filesystem::file_size(file)) / (1 << 20),
-                files[1].c_str());
+                static_cast<double>(std::filesystem::file_size(file)) / (1 << 20));
     if (options.renderOnly) {
         RenderCommandCase::Run(file);
         std::filesystem::remove_all(folder);
         return;
     }
+    // Written only for the frames: the render command's time follows the bytes' write alone.
+    const std::filesystem::path ctFile = folder / "native-ct.mha";
+    WriteMetaImage(InHounsfieldUnits(scan.GetPointer()).GetPointer(), ctFile);
+    std::printf("native scan as 16-bit Hounsfield units in %s\n", ctFile.c_str());
 
     // A scan of at most 256 whole values is kept in bytes; the same scan at 16 bits, as a CT's
     // full range, in words.
     const std::vector<double> bytes =
         NativeFrames(production, options, NativeScanArguments(file, false), "bytes");
     const std::vector<double> words =
-        NativeFrames(production, options, NativeScanArguments(files[1], true), "16 bits");
+        NativeFrames(production, options, NativeScanArguments(ctFile, true), "16 bits");
 
     RenderCommandCase::Run(file);
     const BenchVolume resampled{"resampled", ResampledVolume(file)};

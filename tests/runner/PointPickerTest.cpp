@@ -74,7 +74,6 @@ protected:
         GlTestEnvironment::ResetState();
     }
 
-    ReferenceRayCaster::Settings Settings() const { return SettingsOf(m_scene); }
     static ReferenceRayCaster::Settings SettingsOf(const Scene& scene) {
         return {Render::ProjectionMatrix(),
                 scene.GetViewMatrix(),
@@ -118,7 +117,7 @@ TEST_F(PointPickerTest, PicksWhereTheReferenceMarchFirstPassesHalfItsOpacity) {
                 const std::optional<ScanPoint> point =
                     PointPicker::Pick(m_scene, m_views, m_shape, Height);
                 const std::optional<std::array<double, 3>> expected =
-                    reference.FirstPassing(Settings(), x, y, pane.width, pane.height, 0.5);
+                    reference.FirstPassing(SettingsOf(m_scene), x, y, pane.width, pane.height, 0.5);
                 ASSERT_EQ(point.has_value(), expected.has_value()) << x << ", " << y;
                 if (!point) {
                     continue;

@@ -1,8 +1,9 @@
 #include "FiniteValues.h"
 
+#include "TwoCores.h"
+
 #include <algorithm>
 #include <cmath>
-#include <future>
 #include <limits>
 
 namespace Corvane {
@@ -39,15 +40,14 @@ Span SpanOf(const float* values, std::size_t count) {
 
 FiniteValues::FiniteValues(const float* values, std::size_t count)
     : m_values(values), m_size(count) {
-    const std::size_t middle = count / 2;
-    std::future<Span> secondHalf =
-        std::async(std::launch::async, SpanOf, values + middle, count - middle);
-    const Span first = SpanOf(values, middle);
-    const Span second = secondHalf.get();
-    m_count = first.count + second.count;
-    m_low = std::min(first.low, second.low);
-    m_high = std::max(first.high, second.high);
-    m_whole = first.whole && second.whole;
+    Span halves[2];
+    TwoCores::Split(count, [&](std::size_t first, std::size_t end, bool callingThread) {
+        halves[callingThread ? 0 : 1] = SpanOf(values + first, end - first);
+    });
+    m_count = halves[0].count + halves[1].count;
+    m_low = std::min(halves[0].low, halves[1].low);
+    m_high = std::max(halves[0].high, halves[1].high);
+    m_whole = halves[0].whole && halves[1].whole;
 }
 
 FiniteValues FiniteValues::Of(const Scan& scan) {

@@ -2,13 +2,13 @@
 
 #include "ImportError.h"
 #include "ProgressReporter.h"
+#include "TwoCores.h"
 #include "ViewerGrid.h"
 #include "ViewerGridResampler.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <future>
 #include <iostream>
 #include <limits>
 #include <sstream>
@@ -265,6 +265,7 @@ Volume ScanVolume::Reordered(const Scan& scan, const VolumeGeometry& grid, Encod
     Code* const codes = reinterpret_cast<Code*>(bytes.get());
     const float* values = scan.image->GetBufferPointer();
     const std::size_t sliceVoxels = grid.size[0] * grid.size[1];
+    // This core reports the progress of its own half.
     const auto reorderSlices = [&](std::size_t firstZ, std::size_t endZ, bool reporting) {
         Code* out = codes + firstZ * sliceVoxels;
         for (std::size_t z = firstZ; z < endZ; ++z) {
@@ -280,12 +281,7 @@ Volume ScanVolume::Reordered(const Scan& scan, const VolumeGeometry& grid, Encod
             }
         }
     };
-    // Half the slices on a second core; this one reports the progress of its own half.
-    const std::size_t middle = grid.size[2] / 2;
-    std::future<void> secondHalf =
-        std::async(std::launch::async, reorderSlices, middle, grid.size[2], false);
-    reorderSlices(0, middle, true);
-    secondHalf.get();
+    TwoCores::Split(grid.size[2], reorderSlices);
     m_progress.Finish();
     return Volume(size, VolumeSpacing(grid), bytes, mapping);
 }

@@ -64,13 +64,13 @@ public:
     const std::string& ReductionText() const { return m_reductionText; }
 
 private:
-    // Code is unsigned char or unsigned short; encode turns a value into one.
     using SourceUse = ViewerGridResampler::SourceUse;
 
     Volume Coded(const Scan& scan, const IntensityWindow& window, float outsideValue,
                  const VolumeLimits& limits, SourceUse use);
     Volume Coded(const Scan& scan, const ValueMapping& mapping, float outsideValue,
                  const VolumeLimits& limits, SourceUse use);
+    // Code is unsigned char or unsigned short; encode turns a value into one.
     template <typename Code, typename Encode>
     Volume MakeCoded(const Scan& scan, Encode encode, const ValueMapping& mapping,
                      float outsideValue, const VolumeLimits& limits, SourceUse use);

@@ -1,22 +1,15 @@
 #include "SeparableGaussian.h"
 
+#include "TwoCores.h"
+
 #include <itkGaussianOperator.h>
 
 #include <algorithm>
 #include <cstddef>
-#include <future>
 
 namespace Corvane {
 
 namespace {
-
-// Runs work(first, end) over 0 to count in two halves, the second on a core of its own.
-template <typename Work> void OnTwoCores(std::size_t count, Work work) {
-    const std::size_t middle = count / 2;
-    std::future<void> second = std::async(std::launch::async, work, middle, count);
-    work(std::size_t{0}, middle);
-    second.get();
-}
 
 std::size_t Clamped(std::ptrdiff_t index, std::size_t count) {
     return static_cast<std::size_t>(
@@ -82,7 +75,7 @@ void SeparableGaussian::BlurAlongX(float* values, const std::size_t size[3]) con
     const std::vector<float>& kernel = m_kernels[0];
     const std::size_t reach = kernel.size() / 2;
     const std::size_t lines = size[1] * size[2];
-    OnTwoCores(lines, [&](std::size_t first, std::size_t end) {
+    TwoCores::Split(lines, [&](std::size_t first, std::size_t end, bool) {
         std::vector<float> padded(size[0] + 2 * reach);
         std::vector<const float*> rows(kernel.size());
         for (std::size_t line = first; line < end; ++line) {
@@ -105,7 +98,7 @@ void SeparableGaussian::BlurAlongY(float* values, const std::size_t size[3]) con
     const std::vector<float>& kernel = m_kernels[1];
     const auto reach = static_cast<std::ptrdiff_t>(kernel.size() / 2);
     const std::size_t sliceValues = size[0] * size[1];
-    OnTwoCores(size[2], [&](std::size_t first, std::size_t end) {
+    TwoCores::Split(size[2], [&](std::size_t first, std::size_t end, bool) {
         std::vector<float> slice(sliceValues);
         std::vector<const float*> rows(kernel.size());
         for (std::size_t z = first; z < end; ++z) {
@@ -129,7 +122,7 @@ void SeparableGaussian::BlurAlongZ(float* values, const std::size_t size[3]) con
     const std::vector<float>& kernel = m_kernels[2];
     const auto reach = static_cast<std::ptrdiff_t>(kernel.size() / 2);
     const std::size_t sliceValues = size[0] * size[1];
-    OnTwoCores(size[1], [&](std::size_t firstRow, std::size_t endRow) {
+    TwoCores::Split(size[1], [&](std::size_t firstRow, std::size_t endRow, bool) {
         const std::size_t offset = firstRow * size[0];
         const std::size_t length = (endRow - firstRow) * size[0];
         // Slice z's part as it was, at ring position z % ring, while later slices need it.

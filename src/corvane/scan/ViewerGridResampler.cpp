@@ -30,11 +30,13 @@ unsigned int WidestKernel(const Scan::Image& source, const VolumeGeometry::Vecto
 // The source blurred along the axes the grid samples more coarsely: in place when it may be
 // changed, else in a copy; the source itself when no axis needs it.
 Scan::Image::Pointer AntiAliased(const Scan::Image::Pointer& source,
-                                 const VolumeGeometry::Vector& sigmas, bool changeSource) {
+                                 const VolumeGeometry::Vector& sigmas, bool changeSource,
+                                 ProgressReporter& progress) {
     const SeparableGaussian blur(*source, sigmas, MostKernelError, WidestKernel(*source, sigmas));
     if (!blur.BlursAnything()) {
         return source;
     }
+    progress.Report("Smoothing", 0.0);
     Scan::Image::Pointer blurred = source;
     if (!changeSource) {
         blurred = Scan::Image::New();
@@ -72,10 +74,9 @@ VolumeGeometry ViewerGridResampler::GeometryOf(const Scan::Image& image) {
 std::vector<float> ViewerGridResampler::Resample(const Scan::Image::Pointer& source,
                                                  const VolumeGeometry& grid, float outsideValue,
                                                  SourceUse use) {
-    m_progress.Report("Smoothing", 0.0);
     const Scan::Image::Pointer smoothed =
         AntiAliased(source, ViewerGrid::AntiAliasingSigmas(GeometryOf(*source), grid),
-                    use == SourceUse::Consumed);
+                    use == SourceUse::Consumed, m_progress);
 
     using Resampler = CroppedResampleFilter<Scan::Image>;
     const Resampler::Pointer resampler = Resampler::New();
