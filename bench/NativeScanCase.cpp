@@ -167,8 +167,8 @@ Volume ResampledVolume(const std::filesystem::path& file) {
     const ScanWindow window = ScanWindow::Choose(options, scan, FiniteValues::Of(scan));
     ViewerGridResampler resampler(silent);
     const std::vector<float> values = resampler.Resample(
-        scan.image, ViewerGrid::Enclosing(ViewerGridResampler::GeometryOf(*scan.image)),
-        window.OutsideValue(), ViewerGridResampler::SourceUse::Consumed);
+        scan.voxels, ViewerGrid::Enclosing(ViewerGridResampler::GeometryOf(*scan.voxels.Base())),
+        window.OutsideValue());
     boost::shared_array<unsigned char> bytes(new unsigned char[values.size()]);
     std::transform(values.begin(), values.end(), bytes.get(),
                    [&window](float value) { return window.Window().Map(value); });

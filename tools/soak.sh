@@ -21,8 +21,10 @@ counter=""
 # pages (BulkHeap), so resident memory moves in 2 MiB steps, and under load the frame budget draws
 # reduced frames at sizes the warm-up did not see, each a texture of its own: under two busy cores
 # the 20-second run ended two pages and a few KiB up (4104-4112 KiB) in four of ten runs, the build
-# before this limit's change included. Three pages: 6 MiB. A leak shows in the long run by hand.
-slack_kb=6144
+# before this limit's change included. With another test drawing beside it from the start, it
+# ended four pages and a few hundred KiB up (8668 KiB). Five pages: 10 MiB. A leak shows in the
+# long run by hand.
+slack_kb=10240
 
 while [ $# -gt 0 ]; do
     case "$1" in

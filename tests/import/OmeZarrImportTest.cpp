@@ -9,6 +9,7 @@
 #include "ProgressReporter.h"
 #include "PyramidLoader.h"
 #include "RegionLoader.h"
+#include "ScanFloats.h"
 #include "ScanVolume.h"
 #include "SyntheticScan.h"
 #include "SyntheticScanWriter.h"
@@ -106,7 +107,7 @@ TEST_F(RawPyramidTest, LevelsHalveUntilTheLargestSideIsAtMost256InTheScansOwnTyp
 TEST_F(RawPyramidTest, TheCoarserLevelHoldsTheRoundedMeanOfEachBlock) {
     const OmeZarrStore store = OmeZarrStore::Open(output);
     const Scan coarse = store.ReadLevel(1, Quietly);
-    const float* values = coarse.image->GetBufferPointer();
+    const float* values = FloatsOf(coarse.voxels)->GetBufferPointer();
     const Index3 size = store.Levels()[1].geometry.size;
     for (const Index3& voxel : {Index3{0, 0, 0}, Index3{63, 4, 2}, Index3{149, 9, 5}}) {
         double sum = 0.0;
@@ -130,7 +131,7 @@ TEST_F(RawPyramidTest, ABoxAtLevel0HoldsTheScansOwnValues) {
     const ZarrArray::Box box = {{100, 5, 3}, {150, 10, 8}};
     const Scan region = store.Read(0, box, Quietly);
     EXPECT_TRUE(region.warnings.empty());
-    const float* values = region.image->GetBufferPointer();
+    const float* values = FloatsOf(region.voxels)->GetBufferPointer();
     for (std::size_t z = 0; z < box.size[2]; ++z) {
         for (std::size_t y = 0; y < box.size[1]; ++y) {
             for (std::size_t x = 0; x < box.size[0]; ++x) {
@@ -140,7 +141,7 @@ TEST_F(RawPyramidTest, ABoxAtLevel0HoldsTheScansOwnValues) {
         }
     }
     // The box sits where its voxels sit in the whole level.
-    const Scan::Image::PointType origin = region.image->GetOrigin();
+    const Scan::Image::PointType origin = FloatsOf(region.voxels)->GetOrigin();
     const Vector expected = store.Levels()[0].geometry.PhysicalPoint({100.0, 5.0, 3.0});
     for (unsigned int axis = 0; axis < 3; ++axis) {
         EXPECT_NEAR(origin[axis], expected[axis], 1e-9);
@@ -309,7 +310,8 @@ TEST_P(ImageFilePyramidTest, KeepsTheScansGeometryAndValues) {
     }
     const Scan read = store.ReadLevel(0, Quietly);
     const std::vector<float> values = synthetic.Values();
-    EXPECT_TRUE(std::equal(values.begin(), values.end(), read.image->GetBufferPointer()));
+    EXPECT_TRUE(
+        std::equal(values.begin(), values.end(), FloatsOf(read.voxels)->GetBufferPointer()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ImageFilePyramidTest,

@@ -1,7 +1,9 @@
 #include "ScanVolume.h"
 #include "ImportError.h"
 #include "ProgressReporter.h"
+#include "ScanFloats.h"
 #include "SyntheticScan.h"
+#include "ViewerGridResampler.h"
 
 #include <gtest/gtest.h>
 
@@ -16,30 +18,16 @@ using Vector = VolumeGeometry::Vector;
 
 // A scan whose voxel i holds i, as read (LPS geometry, floats).
 Scan NumberedScan(const VolumeGeometry& geometry) {
-    Scan scan;
-    scan.image = Scan::Image::New();
-    Scan::Image::SizeType size;
-    Scan::Image::SpacingType spacing;
-    Scan::Image::PointType origin;
-    Scan::Image::DirectionType direction;
-    for (unsigned int axis = 0; axis < 3; ++axis) {
-        size[axis] = geometry.size[axis];
-        spacing[axis] = geometry.spacing[axis];
-        origin[axis] = geometry.origin[axis];
-        for (unsigned int component = 0; component < 3; ++component) {
-            direction[component][axis] = geometry.axes[axis][component];
-        }
-    }
-    scan.image->SetRegions(size);
-    scan.image->SetSpacing(spacing);
-    scan.image->SetOrigin(origin);
-    scan.image->SetDirection(direction);
-    scan.image->Allocate();
-    float* values = scan.image->GetBufferPointer();
+    const Scan::Image::Pointer image = Scan::Image::New();
+    ViewerGridResampler::SetGeometry(*image, geometry);
+    image->Allocate();
+    float* values = image->GetBufferPointer();
     for (std::size_t index = 0; index < geometry.size[0] * geometry.size[1] * geometry.size[2];
          ++index) {
         values[index] = static_cast<float>(index);
     }
+    Scan scan;
+    scan.voxels = image;
     return scan;
 }
 
@@ -101,7 +89,7 @@ TEST(ScanVolumeTest, TakeGivesTheSameVolumeAndLetsTheImageGo) {
     ScanVolume scanVolume(silent);
     const Volume made = scanVolume.Make(scan, IntensityWindow(0.0, 255.0), 0.0f, Unlimited());
     const Volume taken = scanVolume.Take(scan, IntensityWindow(0.0, 255.0), 0.0f, Unlimited());
-    EXPECT_FALSE(scan.image);
+    EXPECT_FALSE(scan.voxels);
     ASSERT_EQ(taken.GetSize(), made.GetSize());
     EXPECT_EQ(taken.GetSpacing(), made.GetSpacing());
     EXPECT_NE(taken.Voxels().get(), made.Voxels().get());
@@ -151,7 +139,7 @@ TEST(ScanVolumeTest, FullRangeKeepsEveryValueAsACode) {
     for (const FullRangeCase& range : cases) {
         SCOPED_TRACE(range.name);
         Scan scan = NumberedScan(aligned);
-        float* values = scan.image->GetBufferPointer();
+        float* values = FloatsOf(scan.voxels)->GetBufferPointer();
         for (std::size_t index = 0; index < 24; ++index) {
             values[index] = range.value(index);
         }

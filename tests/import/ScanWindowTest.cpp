@@ -15,16 +15,17 @@ namespace {
 
 // A 1000-voxel scan whose voxel i holds value(i).
 Scan ScanOf(const std::function<float(std::size_t)>& value, bool isCt) {
-    Scan scan;
-    scan.image = Scan::Image::New();
+    const Scan::Image::Pointer image = Scan::Image::New();
     Scan::Image::SizeType size;
     size.Fill(10);
-    scan.image->SetRegions(size);
-    scan.image->Allocate();
-    float* values = scan.image->GetBufferPointer();
+    image->SetRegions(size);
+    image->Allocate();
+    float* values = image->GetBufferPointer();
     for (std::size_t index = 0; index < 1000; ++index) {
         values[index] = value(index);
     }
+    Scan scan;
+    scan.voxels = image;
     scan.isCt = isCt;
     return scan;
 }

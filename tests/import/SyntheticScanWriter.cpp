@@ -1,6 +1,7 @@
 #include "SyntheticScanWriter.h"
 
 #include "GzipWriter.h"
+#include "ViewerGridResampler.h"
 
 #include <itkGDCMImageIO.h>
 #include <itkImage.h>
@@ -24,22 +25,7 @@ namespace {
 using FloatImage = itk::Image<float, 3>;
 
 template <typename Image> void SetGeometry(Image& image, const VolumeGeometry& geometry) {
-    typename Image::SizeType size;
-    typename Image::SpacingType spacing;
-    typename Image::PointType origin;
-    typename Image::DirectionType direction;
-    for (unsigned int axis = 0; axis < 3; ++axis) {
-        size[axis] = geometry.size[axis];
-        spacing[axis] = geometry.spacing[axis];
-        origin[axis] = geometry.origin[axis];
-        for (unsigned int component = 0; component < 3; ++component) {
-            direction[component][axis] = geometry.axes[axis][component];
-        }
-    }
-    image.SetRegions(size);
-    image.SetSpacing(spacing);
-    image.SetOrigin(origin);
-    image.SetDirection(direction);
+    ViewerGridResampler::SetGeometry(image, geometry);
     image.Allocate();
 }
 

@@ -6,6 +6,7 @@
 #include "ImportOptions.h"
 #include "OmeZarrStore.h"
 #include "ProgressReporter.h"
+#include "ScanFloats.h"
 #include "ScanReader.h"
 #include "ZarrArray.h"
 #include "support/TemporaryWorkingDirectory.h"
@@ -383,9 +384,9 @@ TEST(OmeZarrStoreTest, TheScanReaderReadsTheFinestLevel) {
     options.scanPath = folder.string();
     const Scan scan = ScanReader(progress).Read(options);
     EXPECT_TRUE(scan.isCt);
-    EXPECT_EQ(scan.image->GetLargestPossibleRegion().GetSize()[0], Size[0]);
-    EXPECT_DOUBLE_EQ(scan.image->GetSpacing()[0], 0.5);
-    EXPECT_EQ(scan.image->GetBufferPointer()[Size[0] + 1], ValueAt(1, 1, 0, false));
+    EXPECT_EQ(FloatsOf(scan.voxels)->GetLargestPossibleRegion().GetSize()[0], Size[0]);
+    EXPECT_DOUBLE_EQ(FloatsOf(scan.voxels)->GetSpacing()[0], 0.5);
+    EXPECT_EQ(FloatsOf(scan.voxels)->GetBufferPointer()[Size[0] + 1], ValueAt(1, 1, 0, false));
 }
 
 struct RefusedStoreCase {

@@ -39,7 +39,7 @@ std::string Percent(double fraction) {
 }
 
 std::string SourceText(const Scan& scan) {
-    const VolumeGeometry geometry = ViewerGridResampler::GeometryOf(*scan.image);
+    const VolumeGeometry geometry = ViewerGridResampler::GeometryOf(*scan.voxels.Base());
     return std::to_string(geometry.size[0]) + " x " + std::to_string(geometry.size[1]) + " x " +
            std::to_string(geometry.size[2]) + " " + scan.kind + ", spacing " +
            Number(geometry.spacing[0]) + " x " + Number(geometry.spacing[1]) + " x " +
@@ -113,10 +113,11 @@ ImportReport Importer::Run(const ImportOptions& options) {
     const ScanWindow scanWindow = ScanWindow::Choose(options, scan, FiniteValues::Of(scan));
     const IntensityWindow& window = scanWindow.Window();
 
-    const VolumeGeometry grid = ViewerGrid::Enclosing(ViewerGridResampler::GeometryOf(*scan.image));
+    const VolumeGeometry grid =
+        ViewerGrid::Enclosing(ViewerGridResampler::GeometryOf(*scan.voxels.Base()));
     ViewerGridResampler resampler(m_progress);
-    const std::vector<float> values = resampler.Resample(
-        scan.image, grid, scanWindow.OutsideValue(), ViewerGridResampler::SourceUse::Consumed);
+    const std::vector<float> values =
+        resampler.Resample(scan.voxels, grid, scanWindow.OutsideValue());
 
     std::vector<unsigned char> bytes(values.size());
     std::transform(values.begin(), values.end(), bytes.begin(),

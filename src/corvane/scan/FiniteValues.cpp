@@ -20,8 +20,8 @@ struct Span {
     bool whole = true;
 };
 
-// In floats, without a call per value: a value is finite when it minus itself is zero.
-Span SpanOf(const float* values, std::size_t count) {
+// Without a call per value: a value is finite when it minus itself is zero.
+template <typename Value> Span SpanOf(const Value* values, std::size_t count) {
     Span span;
     for (std::size_t index = 0; index < count; ++index) {
         const float value = values[index];
@@ -38,7 +38,8 @@ Span SpanOf(const float* values, std::size_t count) {
 
 } // namespace
 
-FiniteValues::FiniteValues(const float* values, std::size_t count)
+template <typename Value>
+FiniteValues::FiniteValues(const Value* values, std::size_t count)
     : m_values(values), m_size(count) {
     Span halves[2];
     TwoCores::Split(count, [&](std::size_t first, std::size_t end, bool callingThread) {
@@ -50,9 +51,16 @@ FiniteValues::FiniteValues(const float* values, std::size_t count)
     m_whole = halves[0].whole && halves[1].whole;
 }
 
+template FiniteValues::FiniteValues(const float*, std::size_t);
+template FiniteValues::FiniteValues(const std::uint8_t*, std::size_t);
+template FiniteValues::FiniteValues(const std::int16_t*, std::size_t);
+template FiniteValues::FiniteValues(const std::uint16_t*, std::size_t);
+
 FiniteValues FiniteValues::Of(const Scan& scan) {
-    return FiniteValues(scan.image->GetBufferPointer(),
-                        scan.image->GetLargestPossibleRegion().GetNumberOfPixels());
+    return scan.voxels.Visit([](const auto& image) {
+        return FiniteValues(image.GetBufferPointer(),
+                            image.GetLargestPossibleRegion().GetNumberOfPixels());
+    });
 }
 
 } // namespace Corvane

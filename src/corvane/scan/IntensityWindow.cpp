@@ -30,7 +30,8 @@ const std::array<NamedWindow, 3> NamedWindows = {{
 // sorting a copy of everything: one histogram narrows the search for every rank to the values of
 // one bin; the bins few enough to select from are gathered in one more pass, the others narrowed
 // again. Passes over the values, not ranks, set the cost: a window's four ranks take two or three.
-std::vector<double> OrderStatistics(const float* values, std::size_t count, double low, double high,
+template <typename Value>
+std::vector<double> OrderStatistics(const Value* values, std::size_t count, double low, double high,
                                     const std::vector<std::size_t>& ranks) {
     const std::size_t binCount = 4096;
     const std::size_t fewEnough = std::size_t(1) << 20;
@@ -68,7 +69,7 @@ std::vector<double> OrderStatistics(const float* values, std::size_t count, doub
         rankBins[which] = bin;
         ranksInBin[which] = rank;
     }
-    std::vector<std::vector<float>> gathered(binCount);
+    std::vector<std::vector<Value>> gathered(binCount);
     bool gathering = false;
     for (const std::size_t bin : rankBins) {
         if (counts[bin] <= fewEnough && gathered[bin].capacity() == 0) {
@@ -78,7 +79,7 @@ std::vector<double> OrderStatistics(const float* values, std::size_t count, doub
     }
     for (std::size_t index = 0; gathering && index < count; ++index) {
         if (inRange(values[index])) {
-            std::vector<float>& bin = gathered[binOf(values[index])];
+            std::vector<Value>& bin = gathered[binOf(values[index])];
             if (bin.capacity() != 0) {
                 bin.push_back(values[index]);
             }
@@ -87,7 +88,7 @@ std::vector<double> OrderStatistics(const float* values, std::size_t count, doub
     for (std::size_t which = 0; which < ranks.size(); ++which) {
         const std::size_t bin = rankBins[which];
         if (counts[bin] <= fewEnough) {
-            std::vector<float>& inBin = gathered[bin];
+            std::vector<Value>& inBin = gathered[bin];
             const auto nth = inBin.begin() + static_cast<std::ptrdiff_t>(ranksInBin[which]);
             std::nth_element(inBin.begin(), nth, inBin.end());
             found[which] = *nth;
@@ -154,8 +155,9 @@ IntensityWindow IntensityWindow::FromQuantiles(const FiniteValues& values, doubl
         ranks.push_back(below);
         ranks.push_back(std::min(below + 1, values.Count() - 1));
     }
-    const std::vector<double> statistics =
-        OrderStatistics(values.Data(), values.Size(), values.Low(), values.High(), ranks);
+    const std::vector<double> statistics = values.Visit([&](const auto* data, std::size_t count) {
+        return OrderStatistics(data, count, values.Low(), values.High(), ranks);
+    });
     const auto quantile = [&](std::size_t first, double fraction) {
         return statistics[first] + (position(fraction) - static_cast<double>(ranks[first])) *
                                        (statistics[first + 1] - statistics[first]);

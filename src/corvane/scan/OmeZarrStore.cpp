@@ -253,14 +253,15 @@ Scan OmeZarrStore::Read(std::size_t level, const ZarrArray::Box& box,
     }
     const Vector corner = geometry.PhysicalPoint(start);
     std::copy(corner.begin(), corner.end(), origin.Begin());
+    const Scan::Image::Pointer image = Scan::Image::New();
+    image->SetRegions(size);
+    image->SetSpacing(spacing);
+    image->SetOrigin(origin);
+    image->SetDirection(direction);
+    image->Allocate();
     Scan scan;
-    scan.image = Scan::Image::New();
-    scan.image->SetRegions(size);
-    scan.image->SetSpacing(spacing);
-    scan.image->SetOrigin(origin);
-    scan.image->SetDirection(direction);
-    scan.image->Allocate();
-    scan.warnings = chosen.array.Read(box, scan.image->GetBufferPointer(), progress);
+    scan.warnings = chosen.array.Read(box, image->GetBufferPointer(), progress);
+    scan.voxels = image;
     scan.isCt = m_hounsfieldUnits;
     scan.kind = std::string("OME-Zarr ") + ZarrArray::Name(chosen.array.Type()) + " level " +
                 std::to_string(level);

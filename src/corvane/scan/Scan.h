@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ScanVoxels.h"
+
 #include <itkImage.h>
 
 #include <filesystem>
@@ -8,11 +10,11 @@
 
 namespace Corvane {
 
-// A scan as read, with its values as floats (Hounsfield units for CT) and its geometry in LPS.
+// A scan as read, with its values (Hounsfield units for CT) and its geometry in LPS.
 struct Scan {
-    using Image = itk::Image<float, 3>;
+    using Image = ScanVoxels::Floats;
 
-    Image::Pointer image;
+    ScanVoxels voxels;
     bool isCt = false;
     // What was read, for the summary: "DICOM CT series", "NIfTI file" and the like.
     std::string kind;

@@ -11,6 +11,7 @@
 #include "LibraryMessage.h"
 #include "LibraryMessageMute.h"
 #include "NiftiFileCheck.h"
+#include "NiftiVoxelReader.h"
 #include "NoFiniteValue.h"
 #include "OmeZarrStore.h"
 #include "SpacingLimits.h"
@@ -117,8 +118,8 @@ void RequireGreyscaleVolume(itk::ImageIOBase& io, const std::string& source) {
     RequireUsableSpacing(spacing, source);
 }
 
-void RequireUsableSpacing(const Scan::Image& image, const std::string& source) {
-    const Scan::Image::SpacingType spacing = image.GetSpacing();
+void RequireUsableSpacing(const itk::ImageBase<3>& image, const std::string& source) {
+    const itk::ImageBase<3>::SpacingType spacing = image.GetSpacing();
     RequireUsableSpacing(std::vector<double>(spacing.Begin(), spacing.End()), source);
 }
 
@@ -335,9 +336,9 @@ void RequireNoSeries(const ImportOptions& options) {
 
 // "series \"Axial 1 mm\": 120 slices, spacing 0.7 x 0.7 x 1 mm (the longest of 2; --series UID
 // picks another)".
-std::string SeriesLine(const DicomSeriesFinder::Series& series, const Scan::Image& image,
+std::string SeriesLine(const DicomSeriesFinder::Series& series, const itk::ImageBase<3>& image,
                        std::size_t seriesCount) {
-    const Scan::Image::SpacingType spacing = image.GetSpacing();
+    const itk::ImageBase<3>::SpacingType spacing = image.GetSpacing();
     std::string line =
         "series " + (series.description.empty() ? series.uid : "\"" + series.description + "\"") +
         ": " + std::to_string(series.files.size()) + " slices, spacing " + Number(spacing[0]) +
@@ -348,13 +349,30 @@ std::string SeriesLine(const DicomSeriesFinder::Series& series, const Scan::Imag
     return line;
 }
 
-template <typename Reader> void Update(Reader& reader, const std::string& source) {
+// step(), with ITK's failures as one line that names source.
+template <typename Step> void ReadStep(const std::string& source, Step step) {
     const LibraryMessageMute mute;
     try {
-        reader.Update();
+        step();
     } catch (const itk::ExceptionObject& failure) {
         throw ImportError("cannot read " + source + ": " +
                           LibraryMessage::OneLine(failure.GetDescription()));
+    }
+}
+
+// read(Value{}) for the type the scan's values are held in: the file's own when it holds whole
+// numbers of 16 bits or fewer (8-bit signed ones in 16), floats otherwise.
+template <typename Read> ScanVoxels InOwnType(itk::IOComponentEnum component, Read read) {
+    switch (component) {
+    case itk::IOComponentEnum::UCHAR:
+        return read(std::uint8_t{});
+    case itk::IOComponentEnum::CHAR:
+    case itk::IOComponentEnum::SHORT:
+        return read(std::int16_t{});
+    case itk::IOComponentEnum::USHORT:
+        return read(std::uint16_t{});
+    default:
+        return read(float{});
     }
 }
 
@@ -403,9 +421,13 @@ std::uint64_t DecodeRawVoxels(const ByteReader& read, ImportOptions::RawType typ
 }
 
 void RequireFiniteValue(const Scan& scan, const std::string& source) {
-    const float* values = scan.image->GetBufferPointer();
-    const std::size_t count = scan.image->GetLargestPossibleRegion().GetNumberOfPixels();
-    if (std::none_of(values, values + count, [](float value) { return std::isfinite(value); })) {
+    const bool anyFinite = scan.voxels.Visit([](const auto& image) {
+        const auto* values = image.GetBufferPointer();
+        const std::size_t count = image.GetLargestPossibleRegion().GetNumberOfPixels();
+        return std::any_of(values, values + count,
+                           [](auto value) { return std::isfinite(static_cast<float>(value)); });
+    });
+    if (!anyFinite) {
         throw NoFiniteValue(source);
     }
 }
@@ -518,21 +540,24 @@ Scan ScanReader::ReadSeries(const std::vector<std::string>& candidates, const st
     }
     RequireGreyscaleVolume(*io, "the series in " + source);
 
-    using SeriesReader = itk::ImageSeriesReader<Scan::Image>;
-    const SeriesReader::Pointer reader = SeriesReader::New();
-    reader->SetImageIO(io);
-    reader->SetFileNames(files);
-    m_progress.Watch(*reader, "Reading " + std::to_string(files.size()) + " slices");
-    Update(*reader, "the series in " + source);
-    m_progress.Finish();
-
     Scan scan;
-    scan.image = reader->GetOutput();
-    RequireUsableSpacing(*scan.image, "the series in " + source);
+    scan.voxels = InOwnType(io->GetComponentType(), [&](auto value) {
+        using Image = ScanVoxels::ImageOf<decltype(value)>;
+        using SeriesReader = itk::ImageSeriesReader<Image>;
+        const typename SeriesReader::Pointer reader = SeriesReader::New();
+        reader->SetImageIO(io);
+        reader->SetFileNames(files);
+        m_progress.Watch(*reader, "Reading " + std::to_string(files.size()) + " slices");
+        ReadStep("the series in " + source, [&] { reader->Update(); });
+        m_progress.Finish();
+        const typename Image::Pointer image = reader->GetOutput();
+        return ScanVoxels(image);
+    });
+    RequireUsableSpacing(*scan.voxels.Base(), "the series in " + source);
     scan.isCt = IsCtModality(*io);
     scan.kind = std::string("DICOM ") + (scan.isCt ? "CT " : "") + "series";
     scan.files.assign(files.begin(), files.end());
-    scan.series = SeriesLine(chosen, *scan.image, found.size());
+    scan.series = SeriesLine(chosen, *scan.voxels.Base(), found.size());
     return scan;
 }
 
@@ -584,16 +609,34 @@ Scan ScanReader::ReadImageFile(const std::filesystem::path& file) {
     const std::string source = file.string();
     std::vector<std::filesystem::path> files;
     const itk::ImageIOBase::Pointer io = OpenImageFile(file, files);
-    using FileReader = itk::ImageFileReader<Scan::Image>;
-    const FileReader::Pointer reader = FileReader::New();
-    reader->SetImageIO(io);
-    reader->SetFileName(source);
-    m_progress.Watch(*reader, "Reading");
-    Update(*reader, source);
-    m_progress.Finish();
-
     Scan scan;
-    scan.image = reader->GetOutput();
+    scan.voxels = InOwnType(io->GetComponentType(), [&](auto value) {
+        using Image = ScanVoxels::ImageOf<decltype(value)>;
+        using FileReader = itk::ImageFileReader<Image>;
+        const typename FileReader::Pointer reader = FileReader::New();
+        reader->SetImageIO(io);
+        reader->SetFileName(source);
+        if (KindOf(*io) == "NIfTI file") {
+            ReadStep(source, [&] { reader->UpdateOutputInformation(); });
+            const typename Image::Pointer image = Image::New();
+            image->CopyInformation(reader->GetOutput());
+            image->SetRegions(reader->GetOutput()->GetLargestPossibleRegion());
+            image->Allocate();
+            m_progress.Report("Reading", 0.0);
+            const bool read = NiftiVoxelReader::ReadAsStored(
+                file, image->GetBufferPointer(),
+                image->GetLargestPossibleRegion().GetNumberOfPixels());
+            m_progress.Finish();
+            if (read) {
+                return ScanVoxels(image);
+            }
+        }
+        m_progress.Watch(*reader, "Reading");
+        ReadStep(source, [&] { reader->Update(); });
+        m_progress.Finish();
+        const typename Image::Pointer image = reader->GetOutput();
+        return ScanVoxels(image);
+    });
     auto* dicom = dynamic_cast<itk::GDCMImageIO*>(io.GetPointer());
     scan.isCt = dicom != nullptr && IsCtModality(*dicom);
     scan.kind = KindOf(*io);
@@ -638,7 +681,7 @@ Scan ScanReader::ReadRaw(const std::filesystem::path& file,
     };
 
     Scan scan;
-    scan.image = Scan::Image::New();
+    const Scan::Image::Pointer image = Scan::Image::New();
     Scan::Image::SizeType size;
     Scan::Image::SpacingType spacing;
     Scan::Image::DirectionType direction;
@@ -650,13 +693,13 @@ Scan ScanReader::ReadRaw(const std::filesystem::path& file,
             direction[component][axis] = axes[axis][component];
         }
     }
-    scan.image->SetRegions(size);
-    scan.image->SetSpacing(spacing);
-    scan.image->SetDirection(direction);
-    scan.image->Allocate();
+    image->SetRegions(size);
+    image->SetSpacing(spacing);
+    image->SetDirection(direction);
+    image->Allocate();
+    scan.voxels = image;
     // The size check on the uncompressed bytes: all that the stream holds is counted.
-    std::uint64_t present =
-        DecodeRawVoxels(read, raw.type, scan.image->GetBufferPointer(), voxelCount);
+    std::uint64_t present = DecodeRawVoxels(read, raw.type, image->GetBufferPointer(), voxelCount);
     if (isCompressed) {
         present += present == neededBytes ? compressed.SkipRest() : 0;
         if (!compressed.Problem().empty()) {

@@ -168,39 +168,39 @@ ValueMapping ScanVolume::FullRange(const FiniteValues& values, float outsideValu
 
 Volume ScanVolume::Make(const Scan& scan, const IntensityWindow& window, float outsideValue,
                         const VolumeLimits& limits) {
-    return Coded(scan, window, outsideValue, limits, SourceUse::Kept);
+    return Coded(scan, window, outsideValue, limits);
 }
 
 Volume ScanVolume::Make(const Scan& scan, const ValueMapping& mapping, float outsideValue,
                         const VolumeLimits& limits) {
-    return Coded(scan, mapping, outsideValue, limits, SourceUse::Kept);
+    return Coded(scan, mapping, outsideValue, limits);
 }
 
 Volume ScanVolume::Coded(const Scan& scan, const IntensityWindow& window, float outsideValue,
-                         const VolumeLimits& limits, SourceUse use) {
+                         const VolumeLimits& limits) {
     return MakeCoded<unsigned char>(
         scan, [&window](float value) { return window.Map(value); }, ValueMapping(), outsideValue,
-        limits, use);
+        limits);
 }
 
 Volume ScanVolume::Coded(const Scan& scan, const ValueMapping& mapping, float outsideValue,
-                         const VolumeLimits& limits, SourceUse use) {
+                         const VolumeLimits& limits) {
     if (mapping.BytesPerVoxel() == 1) {
         return MakeCoded<unsigned char>(
             scan,
             [&mapping](float value) { return static_cast<unsigned char>(mapping.CodeOf(value)); },
-            mapping, outsideValue, limits, use);
+            mapping, outsideValue, limits);
     }
     return MakeCoded<unsigned short>(
         scan,
         [&mapping](float value) { return static_cast<unsigned short>(mapping.CodeOf(value)); },
-        mapping, outsideValue, limits, use);
+        mapping, outsideValue, limits);
 }
 
 template <typename Code, typename Encode>
 Volume ScanVolume::MakeCoded(const Scan& scan, Encode encode, const ValueMapping& mapping,
-                             float outsideValue, const VolumeLimits& limits, SourceUse use) {
-    const VolumeGeometry source = ViewerGridResampler::GeometryOf(*scan.image);
+                             float outsideValue, const VolumeLimits& limits) {
+    const VolumeGeometry source = ViewerGridResampler::GeometryOf(*scan.voxels.Base());
     const int factor = ReductionFactor(source, limits);
     const VolumeGeometry grid = NativeGrid(source, factor);
     m_reductionText.clear();
@@ -214,14 +214,13 @@ Volume ScanVolume::MakeCoded(const Scan& scan, Encode encode, const ValueMapping
     if (factor == 1 && AlongViewerAxes(source)) {
         return Reordered<Code>(scan, grid, encode, mapping);
     }
-    return Resampled<Code>(scan, grid, encode, mapping, outsideValue, use);
+    return Resampled<Code>(scan, grid, encode, mapping, outsideValue);
 }
 
 Volume ScanVolume::Take(Scan& scan, const IntensityWindow& window, float outsideValue,
                         const VolumeLimits& limits) {
-    // The blur of a reduction may overwrite the scan's values: they are let go next.
-    const Volume made = Coded(scan, window, outsideValue, limits, SourceUse::Consumed);
-    scan.image = nullptr;
+    const Volume made = Make(scan, window, outsideValue, limits);
+    scan.voxels = ScanVoxels();
     // Made while the image was alive, the bytes lie beyond it; copied, they move into the space
     // the image left, so that the textures made next reuse its pages instead of fresh ones.
     return made.Copy();
@@ -229,8 +228,8 @@ Volume ScanVolume::Take(Scan& scan, const IntensityWindow& window, float outside
 
 Volume ScanVolume::Take(Scan& scan, const ValueMapping& mapping, float outsideValue,
                         const VolumeLimits& limits) {
-    const Volume made = Coded(scan, mapping, outsideValue, limits, SourceUse::Consumed);
-    scan.image = nullptr;
+    const Volume made = Make(scan, mapping, outsideValue, limits);
+    scan.voxels = ScanVoxels();
     return made.Copy();
 }
 
@@ -247,7 +246,7 @@ Volume ScanVolume::TakeInBackground(Scan& scan, const ValueMapping& mapping, flo
 template <typename Code, typename Encode>
 Volume ScanVolume::Reordered(const Scan& scan, const VolumeGeometry& grid, Encode encode,
                              const ValueMapping& mapping) {
-    const VolumeGeometry source = ViewerGridResampler::GeometryOf(*scan.image);
+    const VolumeGeometry source = ViewerGridResampler::GeometryOf(*scan.voxels.Base());
     const std::size_t sourceStrides[3] = {1, source.size[0], source.size[0] * source.size[1]};
     std::array<std::vector<std::size_t>, 3> offsets;
     for (std::size_t axis = 0; axis < 3; ++axis) {
@@ -263,10 +262,10 @@ Volume ScanVolume::Reordered(const Scan& scan, const VolumeGeometry& grid, Encod
     boost::shared_array<unsigned char> bytes(
         new unsigned char[Volume::VoxelCount(size) * sizeof(Code)]);
     Code* const codes = reinterpret_cast<Code*>(bytes.get());
-    const float* values = scan.image->GetBufferPointer();
     const std::size_t sliceVoxels = grid.size[0] * grid.size[1];
     // This core reports the progress of its own half.
-    const auto reorderSlices = [&](std::size_t firstZ, std::size_t endZ, bool reporting) {
+    const auto reorderSlices = [&](const auto* values, std::size_t firstZ, std::size_t endZ,
+                                   bool reporting) {
         Code* out = codes + firstZ * sliceVoxels;
         for (std::size_t z = firstZ; z < endZ; ++z) {
             if (reporting) {
@@ -274,26 +273,34 @@ Volume ScanVolume::Reordered(const Scan& scan, const VolumeGeometry& grid, Encod
                                                    static_cast<double>(endZ - firstZ));
             }
             for (std::size_t y = 0; y < grid.size[1]; ++y) {
-                const float* line = values + offsets[2][z] + offsets[1][y];
+                const auto* line = values + offsets[2][z] + offsets[1][y];
                 for (const std::size_t x : offsets[0]) {
-                    *out++ = encode(line[x]);
+                    *out++ = encode(static_cast<float>(line[x]));
                 }
             }
         }
     };
-    TwoCores::Split(grid.size[2], reorderSlices);
+    scan.voxels.Visit([&](const auto& image) {
+        TwoCores::Split(grid.size[2], [&](std::size_t firstZ, std::size_t endZ, bool reporting) {
+            reorderSlices(image.GetBufferPointer(), firstZ, endZ, reporting);
+        });
+    });
     m_progress.Finish();
     return Volume(size, VolumeSpacing(grid), bytes, mapping);
 }
 
 template <typename Code, typename Encode>
 Volume ScanVolume::Resampled(const Scan& scan, const VolumeGeometry& grid, Encode encode,
-                             const ValueMapping& mapping, float outsideValue, SourceUse use) {
-    ViewerGridResampler resampler(m_progress);
-    const std::vector<float> values = resampler.Resample(scan.image, grid, outsideValue, use);
+                             const ValueMapping& mapping, float outsideValue) {
     const Volume::Size size = VolumeSize(grid);
-    boost::shared_array<unsigned char> bytes(new unsigned char[values.size() * sizeof(Code)]);
-    std::transform(values.begin(), values.end(), reinterpret_cast<Code*>(bytes.get()), encode);
+    boost::shared_array<unsigned char> bytes(
+        new unsigned char[Volume::VoxelCount(size) * sizeof(Code)]);
+    Code* const codes = reinterpret_cast<Code*>(bytes.get());
+    ViewerGridResampler resampler(m_progress);
+    resampler.Resample(scan.voxels, grid, outsideValue,
+                       [&](const float* values, std::size_t first, std::size_t count) {
+                           std::transform(values, values + count, codes + first, encode);
+                       });
     return Volume(size, VolumeSpacing(grid), bytes, mapping);
 }
 

@@ -64,22 +64,20 @@ public:
     const std::string& ReductionText() const { return m_reductionText; }
 
 private:
-    using SourceUse = ViewerGridResampler::SourceUse;
-
     Volume Coded(const Scan& scan, const IntensityWindow& window, float outsideValue,
-                 const VolumeLimits& limits, SourceUse use);
+                 const VolumeLimits& limits);
     Volume Coded(const Scan& scan, const ValueMapping& mapping, float outsideValue,
-                 const VolumeLimits& limits, SourceUse use);
+                 const VolumeLimits& limits);
     // Code is unsigned char or unsigned short; encode turns a value into one.
     template <typename Code, typename Encode>
     Volume MakeCoded(const Scan& scan, Encode encode, const ValueMapping& mapping,
-                     float outsideValue, const VolumeLimits& limits, SourceUse use);
+                     float outsideValue, const VolumeLimits& limits);
     template <typename Code, typename Encode>
     Volume Reordered(const Scan& scan, const VolumeGeometry& grid, Encode encode,
                      const ValueMapping& mapping);
     template <typename Code, typename Encode>
     Volume Resampled(const Scan& scan, const VolumeGeometry& grid, Encode encode,
-                     const ValueMapping& mapping, float outsideValue, SourceUse use);
+                     const ValueMapping& mapping, float outsideValue);
 
     ProgressReporter& m_progress;
     std::string m_reductionText;

@@ -65,12 +65,14 @@ bool ScanWindow::LooksLikeHounsfieldUnits(const FiniteValues& values) {
     const std::size_t binCount =
         static_cast<std::size_t>((highest - AirPeakFloor) / PeakBinWidth) + 1;
     std::vector<std::size_t> bins(binCount, 0);
-    for (std::size_t index = 0; index < values.Size(); ++index) {
-        const double value = values.Data()[index];
-        if (std::isfinite(value) && value >= AirPeakFloor) {
-            ++bins[static_cast<std::size_t>((value - AirPeakFloor) / PeakBinWidth)];
+    values.Visit([&](const auto* data, std::size_t count) {
+        for (std::size_t index = 0; index < count; ++index) {
+            const double value = data[index];
+            if (std::isfinite(value) && value >= AirPeakFloor) {
+                ++bins[static_cast<std::size_t>((value - AirPeakFloor) / PeakBinWidth)];
+            }
         }
-    }
+    });
     const std::size_t peak =
         static_cast<std::size_t>(std::max_element(bins.begin(), bins.end()) - bins.begin());
     const double peakCentre = AirPeakFloor + (static_cast<double>(peak) + 0.5) * PeakBinWidth;

@@ -31,8 +31,9 @@ void WeightedSum(const std::vector<float>& kernel, const std::vector<const float
 
 } // namespace
 
-SeparableGaussian::SeparableGaussian(const Scan::Image& image, const VolumeGeometry::Vector& sigmas,
-                                     double maximumError, unsigned int maximumKernelWidth) {
+SeparableGaussian::SeparableGaussian(const itk::ImageBase<3>& image,
+                                     const VolumeGeometry::Vector& sigmas, double maximumError,
+                                     unsigned int maximumKernelWidth) {
     for (unsigned int axis = 0; axis < 3; ++axis) {
         if (sigmas[axis] <= 0.0) {
             m_kernels[axis] = {1.0f};

@@ -15,7 +15,7 @@ namespace Corvane {
 class SeparableGaussian {
 public:
     // sigmas in millimetres along the image's axes; an axis of sigma 0 is left as it is.
-    SeparableGaussian(const Scan::Image& image, const VolumeGeometry::Vector& sigmas,
+    SeparableGaussian(const itk::ImageBase<3>& image, const VolumeGeometry::Vector& sigmas,
                       double maximumError, unsigned int maximumKernelWidth);
 
     // The kernel along axis, centre in the middle: one tap for an axis left as it is.

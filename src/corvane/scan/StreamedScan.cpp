@@ -47,7 +47,8 @@ ZarrArray::ElementType ElementTypeOf(itk::IOComponentEnum component) {
 }
 
 // The smallest integer type that holds every value exactly, float32 when none does.
-ZarrArray::ElementType ElementTypeHolding(const float* values, std::size_t count) {
+template <typename Value>
+ZarrArray::ElementType ElementTypeHolding(const Value* values, std::size_t count) {
     float lowest = 0.0f;
     float highest = 0.0f;
     for (std::size_t index = 0; index < count; ++index) {
@@ -79,13 +80,14 @@ Scan::Image::RegionType RegionOf(const ZarrArray::Box& box) {
     return region;
 }
 
-void CopyRegion(const Scan::Image& image, const ZarrArray::Box& box, float* values) {
+template <typename Image>
+void CopyRegion(const Image& image, const ZarrArray::Box& box, float* values) {
     const Scan::Image::RegionType region = RegionOf(box);
     if (image.GetBufferedRegion() == region) {
         std::copy_n(image.GetBufferPointer(), region.GetNumberOfPixels(), values);
         return;
     }
-    itk::ImageRegionConstIterator<Scan::Image> voxel(&image, region);
+    itk::ImageRegionConstIterator<Image> voxel(&image, region);
     for (; !voxel.IsAtEnd(); ++voxel) {
         *values++ = voxel.Get();
     }
@@ -152,9 +154,10 @@ void StreamedScan::OpenStreamedImage(itk::ImageIOBase& io) {
 
 void StreamedScan::KeepWhole(Scan scan) {
     m_whole = std::move(scan);
-    m_geometry = ViewerGridResampler::GeometryOf(*m_whole.image);
-    m_type = ElementTypeHolding(m_whole.image->GetBufferPointer(),
-                                m_whole.image->GetPixelContainer()->Size());
+    m_geometry = ViewerGridResampler::GeometryOf(*m_whole.voxels.Base());
+    m_type = m_whole.voxels.Visit([](const auto& image) {
+        return ElementTypeHolding(image.GetBufferPointer(), image.GetPixelContainer()->Size());
+    });
     m_hounsfieldUnits = m_hounsfieldUnits || m_whole.isCt;
     m_kind = m_whole.kind;
     m_files = m_whole.files;
@@ -166,7 +169,7 @@ void StreamedScan::Read(const ZarrArray::Box& box, float* values) const {
     } else if (m_streamedIo) {
         ReadStreamedImage(box, values);
     } else {
-        CopyRegion(*m_whole.image, box, values);
+        m_whole.voxels.Visit([&](const auto& image) { CopyRegion(image, box, values); });
     }
 }
 

@@ -31,7 +31,7 @@ public:
     const std::string& Kind() const { return m_kind; }
     const std::vector<std::filesystem::path>& Files() const { return m_files; }
     // Whether boxes are read from the file one by one, not from the scan held whole.
-    bool ReadsByRegion() const { return m_whole.image == nullptr; }
+    bool ReadsByRegion() const { return !m_whole.voxels; }
 
     // The box's values, x fastest, into values (its voxel count). Throws ImportError when the
     // file cannot be read.

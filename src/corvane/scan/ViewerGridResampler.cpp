@@ -1,11 +1,11 @@
 #include "ViewerGridResampler.h"
 
+#include "AntiAliasedSource.h"
 #include "CroppedResampleFilter.h"
 #include "SeparableGaussian.h"
 #include "ViewerGrid.h"
 
 #include <itkLinearInterpolateImageFunction.h>
-#include <itkStreamingImageFilter.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -15,11 +15,13 @@ namespace Corvane {
 namespace {
 
 const double MostKernelError = 0.01;
-// The grid is resampled a slab at a time, for the progress.
-const std::size_t MostSlabs = 64;
+// The grid is resampled a slab at a time, so that no more of the scan is held as floats than the
+// part a slab samples. Each slab's part of the scan is blurred with a kernel's reach around it,
+// which more slabs would blur again and again.
+const std::size_t MostSlabs = 16;
 
 // Room for the kernel to reach its error bound, about four sigmas each side.
-unsigned int WidestKernel(const Scan::Image& source, const VolumeGeometry::Vector& sigmas) {
+unsigned int WidestKernel(const itk::ImageBase<3>& source, const VolumeGeometry::Vector& sigmas) {
     double widestInVoxels = 0.0;
     for (unsigned int axis = 0; axis < 3; ++axis) {
         widestInVoxels = std::max(widestInVoxels, sigmas[axis] / source.GetSpacing()[axis]);
@@ -27,38 +29,15 @@ unsigned int WidestKernel(const Scan::Image& source, const VolumeGeometry::Vecto
     return std::max(32u, static_cast<unsigned int>(8.0 * widestInVoxels) + 3);
 }
 
-// The source blurred along the axes the grid samples more coarsely: in place when it may be
-// changed, else in a copy; the source itself when no axis needs it.
-Scan::Image::Pointer AntiAliased(const Scan::Image::Pointer& source,
-                                 const VolumeGeometry::Vector& sigmas, bool changeSource,
-                                 ProgressReporter& progress) {
-    const SeparableGaussian blur(*source, sigmas, MostKernelError, WidestKernel(*source, sigmas));
-    if (!blur.BlursAnything()) {
-        return source;
-    }
-    progress.Report("Smoothing", 0.0);
-    Scan::Image::Pointer blurred = source;
-    if (!changeSource) {
-        blurred = Scan::Image::New();
-        blurred->CopyInformation(source);
-        blurred->SetRegions(source->GetBufferedRegion());
-        blurred->Allocate();
-        std::copy_n(source->GetBufferPointer(), source->GetBufferedRegion().GetNumberOfPixels(),
-                    blurred->GetBufferPointer());
-    }
-    blur.BlurInPlace(*blurred);
-    return blurred;
-}
-
 } // namespace
 
 ViewerGridResampler::ViewerGridResampler(ProgressReporter& progress) : m_progress(progress) {}
 
-VolumeGeometry ViewerGridResampler::GeometryOf(const Scan::Image& image) {
+VolumeGeometry ViewerGridResampler::GeometryOf(const itk::ImageBase<3>& image) {
     VolumeGeometry geometry;
-    const Scan::Image::SizeType size = image.GetLargestPossibleRegion().GetSize();
-    const Scan::Image::IndexType start = image.GetLargestPossibleRegion().GetIndex();
-    Scan::Image::PointType origin;
+    const itk::ImageBase<3>::SizeType size = image.GetLargestPossibleRegion().GetSize();
+    const itk::ImageBase<3>::IndexType start = image.GetLargestPossibleRegion().GetIndex();
+    itk::ImageBase<3>::PointType origin;
     image.TransformIndexToPhysicalPoint(start, origin);
     for (unsigned int axis = 0; axis < 3; ++axis) {
         geometry.size[axis] = size[axis];
@@ -71,48 +50,74 @@ VolumeGeometry ViewerGridResampler::GeometryOf(const Scan::Image& image) {
     return geometry;
 }
 
-std::vector<float> ViewerGridResampler::Resample(const Scan::Image::Pointer& source,
-                                                 const VolumeGeometry& grid, float outsideValue,
-                                                 SourceUse use) {
-    const Scan::Image::Pointer smoothed =
-        AntiAliased(source, ViewerGrid::AntiAliasingSigmas(GeometryOf(*source), grid),
-                    use == SourceUse::Consumed, m_progress);
+void ViewerGridResampler::SetGeometry(itk::ImageBase<3>& image, const VolumeGeometry& geometry) {
+    itk::ImageBase<3>::SizeType size;
+    itk::ImageBase<3>::SpacingType spacing;
+    itk::ImageBase<3>::PointType origin;
+    itk::ImageBase<3>::DirectionType direction;
+    for (unsigned int axis = 0; axis < 3; ++axis) {
+        size[axis] = geometry.size[axis];
+        spacing[axis] = geometry.spacing[axis];
+        origin[axis] = geometry.origin[axis];
+        for (unsigned int component = 0; component < 3; ++component) {
+            direction[component][axis] = geometry.axes[axis][component];
+        }
+    }
+    image.SetRegions(size);
+    image.SetSpacing(spacing);
+    image.SetOrigin(origin);
+    image.SetDirection(direction);
+}
+
+std::vector<float> ViewerGridResampler::Resample(const ScanVoxels& source,
+                                                 const VolumeGeometry& grid, float outsideValue) {
+    std::vector<float> values(grid.size[0] * grid.size[1] * grid.size[2]);
+    Resample(source, grid, outsideValue,
+             [&values](const float* slab, std::size_t first, std::size_t count) {
+                 std::copy_n(slab, count, values.begin() + static_cast<std::ptrdiff_t>(first));
+             });
+    return values;
+}
+
+void ViewerGridResampler::Resample(const ScanVoxels& source, const VolumeGeometry& grid,
+                                   float outsideValue, const Sink& sink) {
+    source.Visit([&](const auto& scan) { Resample(scan, grid, outsideValue, sink); });
+}
+
+template <typename Value>
+void ViewerGridResampler::Resample(const ScanVoxels::ImageOf<Value>& source,
+                                   const VolumeGeometry& grid, float outsideValue,
+                                   const Sink& sink) {
+    const VolumeGeometry::Vector sigmas = ViewerGrid::AntiAliasingSigmas(GeometryOf(source), grid);
+    const SeparableGaussian blur(source, sigmas, MostKernelError, WidestKernel(source, sigmas));
+    using Source = AntiAliasedSource<Value>;
+    const typename Source::Pointer smoothed = Source::New();
+    smoothed->SetScan(source, blur);
 
     using Resampler = CroppedResampleFilter<Scan::Image>;
     const Resampler::Pointer resampler = Resampler::New();
-    resampler->SetInput(smoothed);
+    resampler->SetInput(smoothed->GetOutput());
     resampler->SetInterpolator(itk::LinearInterpolateImageFunction<Scan::Image, double>::New());
     resampler->SetDefaultPixelValue(outsideValue);
-    Scan::Image::SizeType size;
-    Scan::Image::SpacingType spacing;
-    Scan::Image::PointType origin;
-    Scan::Image::DirectionType direction;
-    for (unsigned int axis = 0; axis < 3; ++axis) {
-        size[axis] = grid.size[axis];
-        spacing[axis] = grid.spacing[axis];
-        origin[axis] = grid.origin[axis];
-        for (unsigned int component = 0; component < 3; ++component) {
-            direction[component][axis] = grid.axes[axis][component];
-        }
+    const Scan::Image::Pointer gridImage = Scan::Image::New();
+    SetGeometry(*gridImage, grid);
+    resampler->SetOutputParametersFromImage(gridImage);
+
+    const char* label = blur.BlursAnything() ? "Smoothing and resampling" : "Resampling";
+    const std::size_t slabCount = std::min(MostSlabs, std::max<std::size_t>(grid.size[2], 1));
+    Scan::Image* slab = resampler->GetOutput();
+    for (std::size_t index = 0; index < slabCount; ++index) {
+        m_progress.Report(label, static_cast<double>(index) / static_cast<double>(slabCount));
+        const std::size_t firstZ = grid.size[2] * index / slabCount;
+        const std::size_t endZ = grid.size[2] * (index + 1) / slabCount;
+        Scan::Image::RegionType region({{0, 0, static_cast<itk::IndexValueType>(firstZ)}},
+                                       {{grid.size[0], grid.size[1], endZ - firstZ}});
+        slab->SetRequestedRegion(region);
+        slab->Update();
+        sink(slab->GetBufferPointer(), firstZ * grid.size[0] * grid.size[1],
+             region.GetNumberOfPixels());
     }
-    resampler->SetSize(size);
-    resampler->SetOutputSpacing(spacing);
-    resampler->SetOutputOrigin(origin);
-    resampler->SetOutputDirection(direction);
-
-    // Slabs of the grid, for the progress.
-    using Slabs = itk::StreamingImageFilter<Scan::Image, Scan::Image>;
-    const Slabs::Pointer slabs = Slabs::New();
-    slabs->SetInput(resampler->GetOutput());
-    slabs->SetNumberOfStreamDivisions(
-        static_cast<unsigned int>(std::min(MostSlabs, std::max<std::size_t>(grid.size[2], 1))));
-    m_progress.Watch(*slabs, "Resampling");
-    slabs->Update();
     m_progress.Finish();
-
-    const Scan::Image* output = slabs->GetOutput();
-    const std::size_t count = output->GetLargestPossibleRegion().GetNumberOfPixels();
-    return std::vector<float>(output->GetBufferPointer(), output->GetBufferPointer() + count);
 }
 
 } // namespace Corvane

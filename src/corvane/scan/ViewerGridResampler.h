@@ -4,6 +4,8 @@
 #include "Scan.h"
 #include "VolumeGeometry.h"
 
+#include <cstddef>
+#include <functional>
 #include <vector>
 
 namespace Corvane {
@@ -14,18 +16,29 @@ class ViewerGridResampler {
 public:
     explicit ViewerGridResampler(ProgressReporter& progress);
 
-    static VolumeGeometry GeometryOf(const Scan::Image& image);
+    static VolumeGeometry GeometryOf(const itk::ImageBase<3>& image);
+    // The other way: the image's regions, spacing, origin and axes from geometry (its buffer is
+    // left to the caller).
+    static void SetGeometry(itk::ImageBase<3>& image, const VolumeGeometry& geometry);
 
-    // Whether the blur may overwrite the source's values (a scan read for this alone) or must
-    // blur a copy.
-    enum class SourceUse { Kept, Consumed };
+    // Takes the values at the grid's voxel centres, first axis fastest, a slab at a time:
+    // sink(values, first, count) for the count voxels from the grid's voxel first on.
+    using Sink = std::function<void(const float* values, std::size_t first, std::size_t count)>;
 
-    // The values at the grid's voxel centres, first axis fastest; outsideValue where the grid
-    // lies beyond the scan.
-    std::vector<float> Resample(const Scan::Image::Pointer& source, const VolumeGeometry& grid,
-                                float outsideValue, SourceUse use);
+    // The values at the grid's voxel centres, first axis fastest, into sink; outsideValue where
+    // the grid lies beyond the scan. The source is read, not changed, and never held as floats
+    // whole.
+    void Resample(const ScanVoxels& source, const VolumeGeometry& grid, float outsideValue,
+                  const Sink& sink);
+    // The same, all of them.
+    std::vector<float> Resample(const ScanVoxels& source, const VolumeGeometry& grid,
+                                float outsideValue);
 
 private:
+    template <typename Value>
+    void Resample(const ScanVoxels::ImageOf<Value>& source, const VolumeGeometry& grid,
+                  float outsideValue, const Sink& sink);
+
     ProgressReporter& m_progress;
 };
 

@@ -1,0 +1,68 @@
+#include "NiftiVoxelReader.h"
+
+#include "ImportError.h"
+
+#include <nifti1_io.h>
+
+#include <memory>
+#include <type_traits>
+
+namespace Corvane {
+
+namespace {
+
+template <typename Value> int DatatypeOf() {
+    if (std::is_same_v<Value, std::uint8_t>) {
+        return DT_UINT8;
+    }
+    if (std::is_same_v<Value, std::int16_t>) {
+        return DT_INT16;
+    }
+    if (std::is_same_v<Value, std::uint16_t>) {
+        return DT_UINT16;
+    }
+    if (std::is_same_v<Value, float>) {
+        return DT_FLOAT32;
+    }
+    return DT_UNKNOWN;
+}
+
+// The library's scaling: value * slope + intercept, unless the slope is 0.
+bool Scaled(const nifti_image& header) {
+    return header.scl_slope != 0.0f && (header.scl_slope != 1.0f || header.scl_inter != 0.0f);
+}
+
+} // namespace
+
+template <typename Value>
+bool NiftiVoxelReader::ReadAsStored(const std::filesystem::path& file, Value* values,
+                                    std::size_t count) {
+    // Its own messages would add lines beside the one the user gets.
+    nifti_set_debug_level(0);
+    const std::unique_ptr<nifti_image, void (*)(nifti_image*)> header(
+        nifti_image_read(file.c_str(), 0), nifti_image_free);
+    if (!header || header->datatype != DatatypeOf<Value>() || Scaled(*header) ||
+        static_cast<std::size_t>(header->nvox) != count || header->nx <= 0 || header->ny <= 0 ||
+        header->nz <= 0 ||
+        static_cast<std::size_t>(header->nx) * header->ny * header->nz != count) {
+        return false;
+    }
+    int start[7] = {0, 0, 0, 0, 0, 0, 0};
+    int size[7] = {header->nx, header->ny, header->nz, 1, 1, 1, 1};
+    void* buffer = values;
+    const int read = nifti_read_subregion_image(header.get(), start, size, &buffer);
+    if (read < 0 || static_cast<std::size_t>(read) != count * sizeof(Value)) {
+        throw ImportError("cannot read " + file.string() + ": it ends before its voxels do");
+    }
+    return true;
+}
+
+template bool NiftiVoxelReader::ReadAsStored(const std::filesystem::path&, std::uint8_t*,
+                                             std::size_t);
+template bool NiftiVoxelReader::ReadAsStored(const std::filesystem::path&, std::int16_t*,
+                                             std::size_t);
+template bool NiftiVoxelReader::ReadAsStored(const std::filesystem::path&, std::uint16_t*,
+                                             std::size_t);
+template bool NiftiVoxelReader::ReadAsStored(const std::filesystem::path&, float*, std::size_t);
+
+} // namespace Corvane
