@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <type_traits>
 
 namespace Corvane::Testing {
@@ -44,11 +45,26 @@ template <typename Value> std::filesystem::path Write(const std::string& name) {
     return name;
 }
 
+// A raw file of the voxels as Value, little-endian as the machine is.
+template <typename Value> std::filesystem::path WriteRaw(const std::string& name) {
+    std::ofstream file(name, std::ios::binary);
+    for (std::size_t index = 0; index < Size[0] * Size[1] * Size[2]; ++index) {
+        const Value value = ValueAt<Value>(index);
+        file.write(reinterpret_cast<const char*>(&value), sizeof value);
+    }
+    return name;
+}
+
 class OwnTypeReadTest : public ::testing::Test {
 protected:
-    Scan Read(const std::filesystem::path& file) {
+    Scan Read(const std::filesystem::path& file,
+              std::optional<ImportOptions::RawType> rawType = std::nullopt) {
         ImportOptions options;
         options.scanPath = file.string();
+        if (rawType) {
+            options.raw = ImportOptions::RawDescription{
+                {Size[0], Size[1], Size[2]}, *rawType, {0.5, 0.75, 2.0}};
+        }
         return m_reader.Read(options);
     }
 
@@ -85,6 +101,10 @@ TEST_F(OwnTypeReadTest, WholeNumbersOf16BitsOrFewerStayInTheirType) {
     ExpectHeld<std::int16_t, std::int8_t>(Read(Write<std::int8_t>("e.nii")));
     ExpectHeld<float, float>(Read(Write<float>("f.nii.gz")));
     ExpectHeld<float, std::int32_t>(Read(Write<std::int32_t>("g.nii")));
+    ExpectHeld<std::uint8_t, std::uint8_t>(
+        Read(WriteRaw<std::uint8_t>("h.raw"), ImportOptions::RawType::UInt8));
+    ExpectHeld<std::int16_t, std::int16_t>(
+        Read(WriteRaw<std::int16_t>("i.raw"), ImportOptions::RawType::Int16));
 }
 
 // The NIfTI library's scaling makes other values than those stored: they are read through ITK,

@@ -16,6 +16,7 @@
 #include "OmeZarrStore.h"
 #include "SpacingLimits.h"
 #include "ViewerGrid.h"
+#include "ViewerGridResampler.h"
 
 #include <gdcmTrace.h>
 #include <itkGDCMImageIO.h>
@@ -376,6 +377,20 @@ template <typename Read> ScanVoxels InOwnType(itk::IOComponentEnum component, Re
     }
 }
 
+itk::IOComponentEnum ComponentOf(ImportOptions::RawType type) {
+    switch (type) {
+    case ImportOptions::RawType::UInt8:
+        return itk::IOComponentEnum::UCHAR;
+    case ImportOptions::RawType::Int16:
+        return itk::IOComponentEnum::SHORT;
+    case ImportOptions::RawType::UInt16:
+        return itk::IOComponentEnum::USHORT;
+    case ImportOptions::RawType::Float32:
+        return itk::IOComponentEnum::FLOAT;
+    }
+    return itk::IOComponentEnum::FLOAT;
+}
+
 float DecodeRawVoxel(const unsigned char* bytes, ImportOptions::RawType type) {
     switch (type) {
     case ImportOptions::RawType::UInt8:
@@ -400,7 +415,8 @@ float DecodeRawVoxel(const unsigned char* bytes, ImportOptions::RawType type) {
 // the values. Returns the bytes read, fewer than the voxels need when the stream ends early.
 using ByteReader = std::function<std::uint64_t(unsigned char* destination, std::size_t count)>;
 
-std::uint64_t DecodeRawVoxels(const ByteReader& read, ImportOptions::RawType type, float* values,
+template <typename Value>
+std::uint64_t DecodeRawVoxels(const ByteReader& read, ImportOptions::RawType type, Value* values,
                               std::size_t voxelCount) {
     const std::size_t voxelBytes = ImportOptions::BytesPerVoxel(type);
     const std::size_t chunkVoxels = std::size_t(1) << 18;
@@ -411,7 +427,8 @@ std::uint64_t DecodeRawVoxels(const ByteReader& read, ImportOptions::RawType typ
         const std::uint64_t bytesRead = read(chunk.data(), count * voxelBytes);
         total += bytesRead;
         for (std::size_t voxel = 0; voxel < bytesRead / voxelBytes; ++voxel) {
-            values[first + voxel] = DecodeRawVoxel(&chunk[voxel * voxelBytes], type);
+            values[first + voxel] =
+                static_cast<Value>(DecodeRawVoxel(&chunk[voxel * voxelBytes], type));
         }
         if (bytesRead < count * voxelBytes) {
             break;
@@ -680,26 +697,23 @@ Scan ScanReader::ReadRaw(const std::filesystem::path& file,
         return static_cast<std::uint64_t>(plain.gcount());
     };
 
-    Scan scan;
-    const Scan::Image::Pointer image = Scan::Image::New();
-    Scan::Image::SizeType size;
-    Scan::Image::SpacingType spacing;
-    Scan::Image::DirectionType direction;
-    const std::array<VolumeGeometry::Vector, 3> axes = ViewerGrid::Axes();
+    VolumeGeometry geometry;
+    geometry.axes = ViewerGrid::Axes();
     for (unsigned int axis = 0; axis < 3; ++axis) {
-        size[axis] = raw.size[axis];
-        spacing[axis] = raw.spacing[axis];
-        for (unsigned int component = 0; component < 3; ++component) {
-            direction[component][axis] = axes[axis][component];
-        }
+        geometry.size[axis] = raw.size[axis];
+        geometry.spacing[axis] = raw.spacing[axis];
     }
-    image->SetRegions(size);
-    image->SetSpacing(spacing);
-    image->SetDirection(direction);
-    image->Allocate();
-    scan.voxels = image;
     // The size check on the uncompressed bytes: all that the stream holds is counted.
-    std::uint64_t present = DecodeRawVoxels(read, raw.type, image->GetBufferPointer(), voxelCount);
+    std::uint64_t present = 0;
+    Scan scan;
+    scan.voxels = InOwnType(ComponentOf(raw.type), [&](auto value) {
+        using Image = ScanVoxels::ImageOf<decltype(value)>;
+        const typename Image::Pointer image = Image::New();
+        ViewerGridResampler::SetGeometry(*image, geometry);
+        image->Allocate();
+        present = DecodeRawVoxels(read, raw.type, image->GetBufferPointer(), voxelCount);
+        return ScanVoxels(image);
+    });
     if (isCompressed) {
         present += present == neededBytes ? compressed.SkipRest() : 0;
         if (!compressed.Problem().empty()) {
