@@ -59,10 +59,24 @@ protected:
         for (unsigned int axis = 0; axis < 3; ++axis) {
             reach[axis] = m_blur->Kernel(static_cast<int>(axis)).size() / 2;
         }
+        // One buffer for every slab: ITK gives the output a fresh one at every update, and each
+        // larger than the last would leave that one unused behind it. When it must grow, it takes
+        // room for a slab a little larger, uncut by the scan's edges.
+        typename Floats::RegionType room = reached;
+        typename Floats::SizeType roomReach = reach;
+        for (unsigned int axis = 0; axis < 3; ++axis) {
+            ++roomReach[axis];
+        }
+        room.PadByRadius(roomReach);
         reached.PadByRadius(reach);
         reached.Crop(m_scan->GetLargestPossibleRegion());
+        if (m_buffer->Capacity() < reached.GetNumberOfPixels()) {
+            m_buffer->Initialize();
+            m_buffer->Reserve(room.GetNumberOfPixels());
+        }
+        m_buffer->Reserve(reached.GetNumberOfPixels());
+        output->SetPixelContainer(m_buffer);
         output->SetBufferedRegion(reached);
-        output->Allocate();
         CopyRegion(*m_scan, *output);
         m_blur->BlurInPlace(*output);
     }
@@ -89,7 +103,7 @@ private:
 
     const Scan* m_scan = nullptr;
     const SeparableGaussian* m_blur = nullptr;
-    const Floats::Pointer m_values = Floats::New();
+    const typename Floats::PixelContainerPointer m_buffer = Floats::PixelContainer::New();
 };
 
 } // namespace Corvane

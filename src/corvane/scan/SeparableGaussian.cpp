@@ -16,6 +16,8 @@ std::size_t Clamped(std::ptrdiff_t index, std::size_t count) {
         std::clamp<std::ptrdiff_t>(index, 0, static_cast<std::ptrdiff_t>(count) - 1));
 }
 
+const std::size_t Block = 8;
+
 // out = sum over taps t of kernel[t] * rows[t], element by element; out is none of the rows.
 void WeightedSum(const std::vector<float>& kernel, const std::vector<const float*>& rows,
                  std::size_t length, float* __restrict out) {
@@ -23,7 +25,15 @@ void WeightedSum(const std::vector<float>& kernel, const std::vector<const float
     for (std::size_t tap = 0; tap < kernel.size(); ++tap) {
         const float weight = kernel[tap];
         const float* __restrict row = rows[tap];
-        for (std::size_t element = 0; element < length; ++element) {
+        // Blocks of a fixed width, which compilers turn into vector instructions without being
+        // asked to (GCC's -O2 vectorizes no loop of unknown length); the rest one by one.
+        std::size_t element = 0;
+        for (; element + Block <= length; element += Block) {
+            for (std::size_t lane = 0; lane < Block; ++lane) {
+                out[element + lane] += weight * row[element + lane];
+            }
+        }
+        for (; element < length; ++element) {
             out[element] += weight * row[element];
         }
     }
