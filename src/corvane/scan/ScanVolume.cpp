@@ -168,23 +168,13 @@ ValueMapping ScanVolume::FullRange(const FiniteValues& values, float outsideValu
 
 Volume ScanVolume::Make(const Scan& scan, const IntensityWindow& window, float outsideValue,
                         const VolumeLimits& limits) {
-    return Coded(scan, window, outsideValue, limits);
-}
-
-Volume ScanVolume::Make(const Scan& scan, const ValueMapping& mapping, float outsideValue,
-                        const VolumeLimits& limits) {
-    return Coded(scan, mapping, outsideValue, limits);
-}
-
-Volume ScanVolume::Coded(const Scan& scan, const IntensityWindow& window, float outsideValue,
-                         const VolumeLimits& limits) {
     return MakeCoded<unsigned char>(
         scan, [&window](float value) { return window.Map(value); }, ValueMapping(), outsideValue,
         limits);
 }
 
-Volume ScanVolume::Coded(const Scan& scan, const ValueMapping& mapping, float outsideValue,
-                         const VolumeLimits& limits) {
+Volume ScanVolume::Make(const Scan& scan, const ValueMapping& mapping, float outsideValue,
+                        const VolumeLimits& limits) {
     if (mapping.BytesPerVoxel() == 1) {
         return MakeCoded<unsigned char>(
             scan,

@@ -64,10 +64,6 @@ public:
     const std::string& ReductionText() const { return m_reductionText; }
 
 private:
-    Volume Coded(const Scan& scan, const IntensityWindow& window, float outsideValue,
-                 const VolumeLimits& limits);
-    Volume Coded(const Scan& scan, const ValueMapping& mapping, float outsideValue,
-                 const VolumeLimits& limits);
     // Code is unsigned char or unsigned short; encode turns a value into one.
     template <typename Code, typename Encode>
     Volume MakeCoded(const Scan& scan, Encode encode, const ValueMapping& mapping,
