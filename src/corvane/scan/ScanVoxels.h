@@ -27,7 +27,6 @@ public:
         return std::visit([](const auto& image) -> const itk::ImageBase<3>* { return image; },
                           m_image);
     }
-    std::size_t Count() const { return Base()->GetLargestPossibleRegion().GetNumberOfPixels(); }
 
     // visitor(image) with the image in its own type, ImageOf<Value>.
     template <typename Visitor> decltype(auto) Visit(Visitor&& visitor) const {
