@@ -4,6 +4,10 @@
 
 #include <nifti1_io.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <type_traits>
 
@@ -36,7 +40,7 @@ bool Scaled(const nifti_image& header) {
 
 template <typename Value>
 bool NiftiVoxelReader::ReadAsStored(const std::filesystem::path& file, Value* values,
-                                    std::size_t count) {
+                                    std::size_t count, const Progress& progress) {
     // Its own messages would add lines beside the one the user gets.
     nifti_set_debug_level(0);
     const std::unique_ptr<nifti_image, void (*)(nifti_image*)> header(
@@ -47,22 +51,38 @@ bool NiftiVoxelReader::ReadAsStored(const std::filesystem::path& file, Value* va
         static_cast<std::size_t>(header->nx) * header->ny * header->nz != count) {
         return false;
     }
-    int start[7] = {0, 0, 0, 0, 0, 0, 0};
-    int size[7] = {header->nx, header->ny, header->nz, 1, 1, 1, 1};
-    void* buffer = values;
-    const int read = nifti_read_subregion_image(header.get(), start, size, &buffer);
-    if (read < 0 || static_cast<std::size_t>(read) != count * sizeof(Value)) {
-        throw ImportError("cannot read " + file.string() + ": it ends before its voxels do");
+    znzFile stream = znzopen(header->iname, "rb", nifti_is_gzfile(header->iname));
+    if (znz_isnull(stream) || znzseek(stream, header->iname_offset, SEEK_SET) < 0) {
+        if (!znz_isnull(stream)) {
+            znzclose(stream);
+        }
+        throw ImportError("cannot read " + file.string() + ": " + std::strerror(errno));
     }
+    // A chunk at a time, for the progress; the library swaps bytes and mends non-finite floats
+    // as it reads, the same as for ITK.
+    const std::size_t chunkValues = std::size_t(1) << 22;
+    std::size_t done = 0;
+    while (done < count) {
+        const std::size_t chunk = std::min(chunkValues, count - done);
+        const std::size_t bytes = chunk * sizeof(Value);
+        if (nifti_read_buffer(stream, values + done, bytes, header.get()) != bytes) {
+            znzclose(stream);
+            throw ImportError("cannot read " + file.string() + ": it ends before its voxels do");
+        }
+        done += chunk;
+        progress(static_cast<double>(done) / static_cast<double>(count));
+    }
+    znzclose(stream);
     return true;
 }
 
 template bool NiftiVoxelReader::ReadAsStored(const std::filesystem::path&, std::uint8_t*,
-                                             std::size_t);
+                                             std::size_t, const Progress&);
 template bool NiftiVoxelReader::ReadAsStored(const std::filesystem::path&, std::int16_t*,
-                                             std::size_t);
+                                             std::size_t, const Progress&);
 template bool NiftiVoxelReader::ReadAsStored(const std::filesystem::path&, std::uint16_t*,
-                                             std::size_t);
-template bool NiftiVoxelReader::ReadAsStored(const std::filesystem::path&, float*, std::size_t);
+                                             std::size_t, const Progress&);
+template bool NiftiVoxelReader::ReadAsStored(const std::filesystem::path&, float*, std::size_t,
+                                             const Progress&);
 
 } // namespace Corvane

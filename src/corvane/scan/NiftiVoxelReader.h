@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 
 namespace Corvane {
 
@@ -14,8 +15,12 @@ public:
     // Reads file's count voxels into values when the file stores them as Value (8- or 16-bit
     // whole numbers, or floats) with no scaling to apply; returns false, having read nothing, when
     // it does not. Throws ImportError when the file holds fewer voxels than its header says.
+    // The fraction read so far.
+    using Progress = std::function<void(double fraction)>;
+
     template <typename Value>
-    static bool ReadAsStored(const std::filesystem::path& file, Value* values, std::size_t count);
+    static bool ReadAsStored(const std::filesystem::path& file, Value* values, std::size_t count,
+                             const Progress& progress);
 };
 
 } // namespace Corvane

@@ -639,10 +639,10 @@ Scan ScanReader::ReadImageFile(const std::filesystem::path& file) {
             image->CopyInformation(reader->GetOutput());
             image->SetRegions(reader->GetOutput()->GetLargestPossibleRegion());
             image->Allocate();
-            m_progress.Report("Reading", 0.0);
             const bool read = NiftiVoxelReader::ReadAsStored(
                 file, image->GetBufferPointer(),
-                image->GetLargestPossibleRegion().GetNumberOfPixels());
+                image->GetLargestPossibleRegion().GetNumberOfPixels(),
+                [this](double fraction) { m_progress.Report("Reading", fraction); });
             m_progress.Finish();
             if (read) {
                 return ScanVoxels(image);
