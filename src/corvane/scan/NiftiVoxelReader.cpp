@@ -44,7 +44,7 @@ bool NiftiVoxelReader::ReadAsStored(const std::filesystem::path& file, Value* va
     // Its own messages would add lines beside the one the user gets.
     nifti_set_debug_level(0);
     const std::unique_ptr<nifti_image, void (*)(nifti_image*)> header(
-        nifti_image_read(file.c_str(), 0), nifti_image_free);
+        nifti_image_read(file.string().c_str(), 0), nifti_image_free);
     if (!header || header->datatype != DatatypeOf<Value>() || Scaled(*header) ||
         static_cast<std::size_t>(header->nvox) != count || header->nx <= 0 || header->ny <= 0 ||
         header->nz <= 0 ||
