@@ -3,9 +3,7 @@
 #include "ViewerGridResampler.h"
 #include "ScanFloats.h"
 #include "ScanVolume.h"
-#include "SeparableGaussian.h"
 #include "SyntheticScan.h"
-#include "ViewerGrid.h"
 
 #include <gtest/gtest.h>
 #include <itkLinearInterpolateImageFunction.h>
@@ -35,14 +33,7 @@ Bytes::Pointer NoiseBytes(const VolumeGeometry& geometry) {
 std::vector<float> WholeBlurredAndResampled(const ScanVoxels& scan, const VolumeGeometry& grid,
                                             float outsideValue) {
     const Scan::Image::Pointer floats = FloatsOf(scan);
-    const VolumeGeometry source = ViewerGridResampler::GeometryOf(*floats);
-    const VolumeGeometry::Vector sigmas = ViewerGrid::AntiAliasingSigmas(source, grid);
-    double widest = 0.0;
-    for (unsigned int axis = 0; axis < 3; ++axis) {
-        widest = std::max(widest, sigmas[axis] / source.spacing[axis]);
-    }
-    const SeparableGaussian blur(*floats, sigmas, 0.01,
-                                 std::max(32u, static_cast<unsigned int>(8.0 * widest) + 3));
+    const SeparableGaussian blur = ViewerGridResampler::AntiAliasingBlur(*floats, grid);
     EXPECT_TRUE(blur.BlursAnything());
     blur.BlurInPlace(*floats);
 

@@ -361,6 +361,17 @@ template <typename Step> void ReadStep(const std::string& source, Step step) {
     }
 }
 
+// Runs reader, its progress shown under label, and returns its image.
+template <typename Reader>
+ScanVoxels RunReader(Reader& reader, ProgressReporter& progress, const std::string& label,
+                     const std::string& source) {
+    progress.Watch(reader, label);
+    ReadStep(source, [&] { reader.Update(); });
+    progress.Finish();
+    const typename Reader::OutputImageType::Pointer image = reader.GetOutput();
+    return ScanVoxels(image);
+}
+
 // read(Value{}) for the type the scan's values are held in: the file's own when it holds whole
 // numbers of 16 bits or fewer (8-bit signed ones in 16), floats otherwise.
 template <typename Read> ScanVoxels InOwnType(itk::IOComponentEnum component, Read read) {
@@ -549,12 +560,7 @@ Scan ScanReader::ReadSeries(const std::vector<std::string>& candidates, const st
 
     const itk::GDCMImageIO::Pointer io = itk::GDCMImageIO::New();
     io->SetFileName(files.front());
-    try {
-        io->ReadImageInformation();
-    } catch (const itk::ExceptionObject& failure) {
-        throw ImportError("cannot read " + files.front() + ": " +
-                          LibraryMessage::OneLine(failure.GetDescription()));
-    }
+    ReadStep(files.front(), [&] { io->ReadImageInformation(); });
     RequireGreyscaleVolume(*io, "the series in " + source);
 
     Scan scan;
@@ -564,11 +570,8 @@ Scan ScanReader::ReadSeries(const std::vector<std::string>& candidates, const st
         const typename SeriesReader::Pointer reader = SeriesReader::New();
         reader->SetImageIO(io);
         reader->SetFileNames(files);
-        m_progress.Watch(*reader, "Reading " + std::to_string(files.size()) + " slices");
-        ReadStep("the series in " + source, [&] { reader->Update(); });
-        m_progress.Finish();
-        const typename Image::Pointer image = reader->GetOutput();
-        return ScanVoxels(image);
+        return RunReader(*reader, m_progress, "Reading " + std::to_string(files.size()) + " slices",
+                         "the series in " + source);
     });
     RequireUsableSpacing(*scan.voxels.Base(), "the series in " + source);
     scan.isCt = IsCtModality(*io);
@@ -601,12 +604,7 @@ itk::ImageIOBase::Pointer ScanReader::OpenImageFile(const std::filesystem::path&
         files.insert(files.end(), dataFiles.begin(), dataFiles.end());
     }
     io->SetFileName(source);
-    try {
-        io->ReadImageInformation();
-    } catch (const itk::ExceptionObject& failure) {
-        throw ImportError("cannot read " + source + ": " +
-                          LibraryMessage::OneLine(failure.GetDescription()));
-    }
+    ReadStep(source, [&] { io->ReadImageInformation(); });
     RequireGreyscaleVolume(*io, source);
     if (auto* metaImage = dynamic_cast<itk::MetaImageIO*>(io.GetPointer())) {
         const std::vector<std::filesystem::path> dataFiles =
@@ -648,11 +646,7 @@ Scan ScanReader::ReadImageFile(const std::filesystem::path& file) {
                 return ScanVoxels(image);
             }
         }
-        m_progress.Watch(*reader, "Reading");
-        ReadStep(source, [&] { reader->Update(); });
-        m_progress.Finish();
-        const typename Image::Pointer image = reader->GetOutput();
-        return ScanVoxels(image);
+        return RunReader(*reader, m_progress, "Reading", source);
     });
     auto* dicom = dynamic_cast<itk::GDCMImageIO*>(io.GetPointer());
     scan.isCt = dicom != nullptr && IsCtModality(*dicom);

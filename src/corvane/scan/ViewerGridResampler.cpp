@@ -2,7 +2,6 @@
 
 #include "AntiAliasedSource.h"
 #include "CroppedResampleFilter.h"
-#include "SeparableGaussian.h"
 #include "ViewerGrid.h"
 
 #include <itkLinearInterpolateImageFunction.h>
@@ -19,15 +18,6 @@ const double MostKernelError = 0.01;
 // part a slab samples. Each slab's part of the scan is blurred with a kernel's reach around it,
 // which more slabs would blur again and again.
 const std::size_t MostSlabs = 16;
-
-// Room for the kernel to reach its error bound, about four sigmas each side.
-unsigned int WidestKernel(const itk::ImageBase<3>& source, const VolumeGeometry::Vector& sigmas) {
-    double widestInVoxels = 0.0;
-    for (unsigned int axis = 0; axis < 3; ++axis) {
-        widestInVoxels = std::max(widestInVoxels, sigmas[axis] / source.GetSpacing()[axis]);
-    }
-    return std::max(32u, static_cast<unsigned int>(8.0 * widestInVoxels) + 3);
-}
 
 } // namespace
 
@@ -48,6 +38,19 @@ VolumeGeometry ViewerGridResampler::GeometryOf(const itk::ImageBase<3>& image) {
         }
     }
     return geometry;
+}
+
+SeparableGaussian ViewerGridResampler::AntiAliasingBlur(const itk::ImageBase<3>& source,
+                                                        const VolumeGeometry& grid) {
+    const VolumeGeometry::Vector sigmas = ViewerGrid::AntiAliasingSigmas(GeometryOf(source), grid);
+    // Room for the kernel to reach its error bound, about four sigmas each side.
+    double widestInVoxels = 0.0;
+    for (unsigned int axis = 0; axis < 3; ++axis) {
+        widestInVoxels = std::max(widestInVoxels, sigmas[axis] / source.GetSpacing()[axis]);
+    }
+    const unsigned int widestKernel =
+        std::max(32u, static_cast<unsigned int>(8.0 * widestInVoxels) + 3);
+    return SeparableGaussian(source, sigmas, MostKernelError, widestKernel);
 }
 
 void ViewerGridResampler::SetGeometry(itk::ImageBase<3>& image, const VolumeGeometry& geometry) {
@@ -88,8 +91,7 @@ template <typename Value>
 void ViewerGridResampler::Resample(const ScanVoxels::ImageOf<Value>& source,
                                    const VolumeGeometry& grid, float outsideValue,
                                    const Sink& sink) {
-    const VolumeGeometry::Vector sigmas = ViewerGrid::AntiAliasingSigmas(GeometryOf(source), grid);
-    const SeparableGaussian blur(source, sigmas, MostKernelError, WidestKernel(source, sigmas));
+    const SeparableGaussian blur = AntiAliasingBlur(source, grid);
     using Source = AntiAliasedSource<Value>;
     const typename Source::Pointer smoothed = Source::New();
     smoothed->SetScan(source, blur);

@@ -2,6 +2,7 @@
 
 #include "ProgressReporter.h"
 #include "Scan.h"
+#include "SeparableGaussian.h"
 #include "VolumeGeometry.h"
 
 #include <cstddef>
@@ -24,6 +25,11 @@ public:
     // Takes the values at the grid's voxel centres, first axis fastest, a slab at a time:
     // sink(values, first, count) for the count voxels from the grid's voxel first on.
     using Sink = std::function<void(const float* values, std::size_t first, std::size_t count)>;
+
+    // The blur against aliasing for sampling source on grid: along the axes the grid samples more
+    // coarsely than the source.
+    static SeparableGaussian AntiAliasingBlur(const itk::ImageBase<3>& source,
+                                              const VolumeGeometry& grid);
 
     // The values at the grid's voxel centres, first axis fastest, into sink; outsideValue where
     // the grid lies beyond the scan. The source is read, not changed, and never held as floats

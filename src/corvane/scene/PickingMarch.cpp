@@ -35,8 +35,7 @@ Segment IntersectBox(const PickingRay& ray, const Vector3& boxMin, const Vector3
 
 PickingMarch::PickingMarch(boost::shared_array<unsigned char> codes, const Volume::Size& size,
                            const ValueMapping& mapping, const float* table)
-    : m_codes(std::move(codes)), m_size(size), m_words(mapping.BytesPerVoxel() == 2),
-      m_highestCode(mapping.HighestCode()), m_positionScale(mapping.PositionScale()),
+    : m_codes(std::move(codes)), m_size(size), m_mapping(mapping),
       m_alpha(static_cast<std::size_t>(mapping.Entries())) {
     for (int entry = 0; entry < mapping.Entries(); ++entry) {
         m_alpha[static_cast<std::size_t>(entry)] = table[ChannelsPerEntry * entry + 3];
@@ -52,7 +51,9 @@ double PickingMarch::Voxel(int x, int y, int z) const {
         static_cast<std::size_t>(m_size[0]) *
             (static_cast<std::size_t>(y) +
              static_cast<std::size_t>(m_size[1]) * static_cast<std::size_t>(z));
-    return m_words ? reinterpret_cast<const unsigned short*>(m_codes.get())[index] : m_codes[index];
+    return m_mapping.BytesPerVoxel() == 2
+               ? reinterpret_cast<const unsigned short*>(m_codes.get())[index]
+               : m_codes[index];
 }
 
 double PickingMarch::Density(const ScanPoint& textureCoordinate) const {
@@ -73,14 +74,14 @@ double PickingMarch::Density(const ScanPoint& textureCoordinate) const {
                                     (dz ? weight[2] : 1.0 - weight[2]);
         sum += cornerWeight * Voxel(low[0] + dx, low[1] + dy, low[2] + dz);
     }
-    return sum / m_highestCode;
+    return sum / m_mapping.HighestCode();
 }
 
 // The table's position = density * the mapping's position scale (255 for bytes), linear between
 // entries.
 double PickingMarch::Opacity(double density) const {
     const int entries = static_cast<int>(m_alpha.size());
-    const double position = std::clamp(density * m_positionScale, 0.0, entries - 1.0);
+    const double position = std::clamp(density * m_mapping.PositionScale(), 0.0, entries - 1.0);
     const int below = std::min(static_cast<int>(position), entries - 2);
     const double above = position - below;
     return (1.0 - above) * m_alpha[static_cast<std::size_t>(below)] +

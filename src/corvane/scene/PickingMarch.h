@@ -49,9 +49,7 @@ private:
 
     boost::shared_array<unsigned char> m_codes;
     Volume::Size m_size;
-    bool m_words;
-    double m_highestCode;
-    double m_positionScale;
+    ValueMapping m_mapping;
     std::vector<float> m_alpha;
 };
 

@@ -16,8 +16,7 @@ ValueMapping::ValueMapping() : ValueMapping(1, 0.0, 255.0, std::string()) {}
 
 ValueMapping::ValueMapping(int bytesPerVoxel, double low, double high, std::string unit)
     : m_bytesPerVoxel(bytesPerVoxel), m_low(low), m_high(high), m_unit(std::move(unit)),
-      m_entries(bytesPerVoxel == 1 ? ByteEntries : WideEntries),
-      m_highestCode(HighestCodeFor(bytesPerVoxel)) {
+      m_entries(bytesPerVoxel == 1 ? ByteEntries : WideEntries) {
     if ((bytesPerVoxel != 1 && bytesPerVoxel != 2) || !(low < high)) {
         throw std::invalid_argument("a value mapping needs 1 or 2 bytes and low below high");
     }
@@ -26,10 +25,6 @@ ValueMapping::ValueMapping(int bytesPerVoxel, double low, double high, std::stri
 ValueMapping ValueMapping::WindowedBytes(double low, double high, int top, std::string unit) {
     const double highestByte = HighestCodeFor(1);
     return ValueMapping(1, low, low + highestByte / top * (high - low), std::move(unit));
-}
-
-int ValueMapping::HighestCodeFor(int bytesPerVoxel) {
-    return bytesPerVoxel == 1 ? 255 : 65535;
 }
 
 int ValueMapping::CodesPerEntry() const {

@@ -28,8 +28,8 @@ public:
     double High() const { return m_high; }
     const std::string& Unit() const { return m_unit; }
     // 255 or 65535.
-    int HighestCode() const { return m_highestCode; }
-    static int HighestCodeFor(int bytesPerVoxel);
+    int HighestCode() const { return HighestCodeFor(m_bytesPerVoxel); }
+    static int HighestCodeFor(int bytesPerVoxel) { return bytesPerVoxel == 1 ? 255 : 65535; }
     int Entries() const { return m_entries; }
     int CodesPerEntry() const;
 
@@ -45,11 +45,11 @@ public:
             return 0;
         }
         if (value >= m_high) {
-            return m_highestCode;
+            return HighestCode();
         }
         // Positive here, so adding a half and truncating rounds as lround does, without its libm
         // call per voxel.
-        return static_cast<int>((value - m_low) / (m_high - m_low) * m_highestCode + 0.5);
+        return static_cast<int>((value - m_low) / (m_high - m_low) * HighestCode() + 0.5);
     }
     double ValueOfCode(double code) const;
     // Fractional table positions: entry e holds value ValueOfEntry(e).
@@ -62,7 +62,6 @@ private:
     double m_high;
     std::string m_unit;
     int m_entries;
-    int m_highestCode;
 };
 
 } // namespace Corvane
