@@ -1,5 +1,6 @@
 // The in-place blur gives what ITK's discrete Gaussian gives, kernels and edges alike.
 #include "SeparableGaussian.h"
+#include "support/FloatDifference.h"
 
 #include <gtest/gtest.h>
 #include <itkDiscreteGaussianImageFilter.h>
@@ -59,18 +60,10 @@ TEST(SeparableGaussianTest, MatchesItksDiscreteGaussianInPlace) {
         blur.BlurInPlace(*image);
         const float* expected = reference->GetOutput()->GetBufferPointer();
         const float* blurred = image->GetBufferPointer();
-        float worst = 0.0f;
-        std::size_t worstVoxel = 0;
-        for (std::size_t voxel = 0; voxel < image->GetBufferedRegion().GetNumberOfPixels();
-             ++voxel) {
-            const float difference = std::abs(blurred[voxel] - expected[voxel]);
-            if (difference > worst) {
-                worst = difference;
-                worstVoxel = voxel;
-            }
-        }
+        const FloatDifference worst = FloatDifference::Largest(
+            blurred, expected, image->GetBufferedRegion().GetNumberOfPixels());
         // Floats against ITK's doubles, over values 3000 apart.
-        EXPECT_LT(worst, 2e-3f) << "voxel " << worstVoxel;
+        EXPECT_LT(worst.largest, 2e-3f) << "voxel " << worst.index;
     }
 }
 

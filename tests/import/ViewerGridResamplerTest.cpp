@@ -4,6 +4,7 @@
 #include "ScanFloats.h"
 #include "ScanVolume.h"
 #include "SyntheticScan.h"
+#include "support/FloatDifference.h"
 
 #include <gtest/gtest.h>
 #include <itkLinearInterpolateImageFunction.h>
@@ -80,17 +81,10 @@ TEST(ViewerGridResamplerTest, SlabsFromTheScansOwnTypeEqualTheWholeScanBlurred) 
         const std::vector<float> slabs = ViewerGridResampler(silent).Resample(scan, grid, -5.0f);
         const std::vector<float> whole = WholeBlurredAndResampled(scan, grid, -5.0f);
         ASSERT_EQ(slabs.size(), whole.size());
-        float worst = 0.0f;
-        std::size_t worstVoxel = 0;
-        for (std::size_t voxel = 0; voxel < whole.size(); ++voxel) {
-            const float difference = std::abs(slabs[voxel] - whole[voxel]);
-            if (difference > worst) {
-                worst = difference;
-                worstVoxel = voxel;
-            }
-        }
-        EXPECT_LT(worst, 1e-3f) << "voxel " << worstVoxel << ": " << slabs[worstVoxel]
-                                << " against " << whole[worstVoxel];
+        const FloatDifference worst =
+            FloatDifference::Largest(slabs.data(), whole.data(), whole.size());
+        EXPECT_LT(worst.largest, 1e-3f) << "voxel " << worst.index << ": " << slabs[worst.index]
+                                        << " against " << whole[worst.index];
     }
 }
 

@@ -3,6 +3,7 @@
 #include "corvane/scene/StillTables.h"
 #include "corvane/scene/TableFile.h"
 
+#include "support/FloatDifference.h"
 #include "support/TemporaryWorkingDirectory.h"
 
 #include <gtest/gtest.h>
@@ -67,16 +68,10 @@ TEST(StillTableFiles, EachShippedFileGivesItsKeysTableOverTheCodesOfAnyCt) {
             file.ShowPoints(TableFile::Read(ShippedFile(table)));
             const std::vector<float> keyEntries = EntriesOf(key);
             const std::vector<float> fileEntries = EntriesOf(file);
-            float worst = 0.0f;
-            std::size_t worstAt = 0;
-            for (std::size_t index = 0; index < keyEntries.size(); ++index) {
-                const float difference = std::fabs(keyEntries[index] - fileEntries[index]);
-                if (difference > worst) {
-                    worst = difference;
-                    worstAt = index;
-                }
-            }
-            EXPECT_LE(worst, tolerance)
+            const Testing::FloatDifference worst = Testing::FloatDifference::Largest(
+                keyEntries.data(), fileEntries.data(), keyEntries.size());
+            const std::size_t worstAt = worst.index;
+            EXPECT_LE(worst.largest, tolerance)
                 << StillTables::Name(table) << " over " << mapping.Low() << " to " << mapping.High()
                 << " HU in " << mapping.Entries() << " entries: entry " << worstAt / 4
                 << ", channel " << worstAt % 4 << ", key " << keyEntries[worstAt] << ", file "
