@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -223,6 +224,20 @@ TEST(ScenePoints, APointTableShowsThroughTheEntriesValuesUntilAKeyIsPressed) {
     scene.Reset();
     EXPECT_FALSE(scene.ShownPoints());
     EXPECT_EQ(scene.TableAsPoints().Name(), "skin");
+}
+
+// The built table is shared at its size: a mapping of another size afterwards is refused before
+// any write could run past the table's end, and one of the same size still goes through.
+TEST(SceneState, AMappingOfAnotherSizeIsRefusedOnceTheTableIsBuilt) {
+    Scene scene;
+    scene.BuildTransferFunction();
+    EXPECT_THROW(scene.SetValueMapping(ValueMapping(2, -1024.0, 3071.0, "HU")), std::logic_error);
+    EXPECT_EQ(scene.TableEntries(), Scene::TransferFunctionEntries);
+    scene.SelectTable(TransferTable::Bone);
+
+    const ValueMapping windowed = ValueMapping::WindowedBytes(-1000.0, 500.0, 254, "HU");
+    scene.SetValueMapping(windowed);
+    EXPECT_EQ(scene.GetValueMapping().Unit(), "HU");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <ios>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
@@ -137,6 +138,13 @@ boost::shared_array<unsigned char> Scene::LoadVolume(std::size_t requiredBytes) 
 const WindowLevel Scene::ProjectionWindow(500.0, 2000.0);
 
 void Scene::SetValueMapping(const ValueMapping& mapping) {
+    // The built table is shared with its renderer at its size: another size would have every
+    // later write run past its end.
+    if (m_transferFunction && mapping.Entries() != m_mapping.Entries()) {
+        throw std::logic_error("the table is built for " + std::to_string(m_mapping.Entries()) +
+                               " entries; the values it stands for cannot take " +
+                               std::to_string(mapping.Entries()));
+    }
     m_mapping = mapping;
 }
 

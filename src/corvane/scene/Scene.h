@@ -34,7 +34,8 @@ public:
     Scene();
 
     // What the volume's codes stand for, before the table is built; the default volume file's
-    // unless set. The table has its entries and the density window counts them.
+    // unless set. The table has its entries and the density window counts them. Once the table is
+    // built, a mapping of another number of entries throws std::logic_error.
     void SetValueMapping(const ValueMapping& mapping);
     const ValueMapping& GetValueMapping() const { return m_mapping; }
     int TableEntries() const { return m_mapping.Entries(); }
