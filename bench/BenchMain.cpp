@@ -83,8 +83,10 @@ ViewResult MeasureView(Contender& production, Contender& naive, Contender& pixel
     pixelPass.Select(size, camera, false);
     result.pixelPass = pixelPass.MedianFrame(frames);
     // The samples at the naive shader's rate, and the pixels at the pass's.
-    result.floor =
-        result.naive * static_cast<double>(floor.cellSamples) / naiveSamples + result.pixelPass;
+    const double perSample = result.naive / naiveSamples;
+    result.floor = perSample * static_cast<double>(floor.cellSamples) + result.pixelPass;
+    result.lockStepFloor =
+        perSample * static_cast<double>(floor.lockStepSamples) + result.pixelPass;
     return result;
 }
 
@@ -323,9 +325,11 @@ int Run(int argc, char** argv) {
         PrintDensityRangeLevelsCost(volume);
     }
     std::printf("skipping: median of %d frame(s) per view; naive and full: one frame; floor: the "
-                "cell samples at the naive shader's rate plus the pixel pass; diff: largest "
-                "difference of a colour channel (0..255) between skipping and full\n\n",
-                options.frames);
+                "cell samples at the naive shader's rate plus the pixel pass; lock-step: the "
+                "same with every pixel of a group of %d x %d taking as many samples as its "
+                "longest ray; diff: largest difference of a colour channel (0..255) between "
+                "skipping and full\n\n",
+                options.frames, Corvane::CellFloor::GroupWidth, Corvane::CellFloor::GroupHeight);
     Corvane::BenchReport::PrintViewHeader();
     std::vector<ViewSummary> summaries;
     for (const BenchVolume& volume : volumes) {

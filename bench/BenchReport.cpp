@@ -27,7 +27,8 @@ void BenchReport::PrintViewHeader() {
     std::printf("%-8s %-10s %6s %6s %9s %9s %9s %9s %8s %8s %11s %5s\n", "volume", "size", "clock",
                 "angle", "naive", "full", "skipping", "floor", "n/skip", "f/skip", "skip/floor",
                 "diff");
-    std::printf("%-8s %-10s %6s %6s %9s %9s\n", "", "", "", "", "reduced", "pixels");
+    std::printf("%-8s %-10s %6s %6s %9s %9s %9s %9s %8s %8s %11s\n", "", "", "", "", "reduced",
+                "pixels", "", "lock-step", "", "", "skip/ls");
 }
 
 void BenchReport::PrintView(const std::string& volume, const PictureSize& size, float clock,
@@ -36,8 +37,10 @@ void BenchReport::PrintView(const std::string& volume, const PictureSize& size, 
                 volume.c_str(), SizeText(size).c_str(), clock, angle, result.naive, result.full,
                 result.skipping, result.floor, result.naive / result.skipping,
                 result.full / result.skipping, result.skipping / result.floor, result.difference);
-    std::printf("%-8s %-10s %6s %6s %9.1f %9.1f (reduced: %.2f of skipping)\n", "", "", "", "",
-                result.reduced, result.pixelPass, result.reduced / result.skipping);
+    std::printf("%-8s %-10s %6s %6s %9.1f %9.1f %9s %9.1f %8s %8s %10.2fx (reduced: %.2f of "
+                "skipping)\n",
+                "", "", "", "", result.reduced, result.pixelPass, "", result.lockStepFloor, "", "",
+                result.skipping / result.lockStepFloor, result.reduced / result.skipping);
     std::fflush(stdout);
 }
 
@@ -63,9 +66,11 @@ void BenchReport::PrintSummary(const std::vector<ViewSummary>& summaries) {
         }
         const double pixels = static_cast<double>(summary.size.width) * summary.size.height;
         std::vector<double> overFloor;
+        std::vector<double> overLockStepFloor;
         std::vector<double> reducedShare;
         for (const ViewResult& view : summary.views) {
             overFloor.push_back(view.skipping / view.floor);
+            overLockStepFloor.push_back(view.skipping / view.lockStepFloor);
             reducedShare.push_back(view.reduced / view.skipping);
         }
         std::printf(" %7.1fx %7.1fx %5d %9.1f %6.2fx/%5.2fx\n", medians[0] / medians[2],
@@ -75,6 +80,9 @@ void BenchReport::PrintSummary(const std::vector<ViewSummary>& summaries) {
         std::printf("%-8s %-10s reduced frames: %.2f of a full one (median), %.2f at most\n", "",
                     "", BenchClock::Median(reducedShare),
                     *std::max_element(reducedShare.begin(), reducedShare.end()));
+        std::printf("%-8s %-10s skipping over the lock-step floor: %.2fx (median), %.2fx at most\n",
+                    "", "", BenchClock::Median(overLockStepFloor),
+                    *std::max_element(overLockStepFloor.begin(), overLockStepFloor.end()));
     }
 }
 

@@ -20,6 +20,9 @@ struct ViewResult {
     // What an exact skipper over 2-voxel cells would take at the naive shader's rate per sample,
     // plus the pixel pass.
     double floor;
+    // The floor with the cell samples counted as lock-step groups of pixels take them
+    // (CellFloor::Count::lockStepSamples).
+    double lockStepFloor;
     int difference;
 };
 

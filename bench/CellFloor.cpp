@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace Corvane {
 
@@ -61,6 +62,9 @@ CellFloor::Count CellFloor::CountFrame(const PictureSize& size, const OrbitedCam
     const Matrix4 worldToModel = scene.GetModelMatrix().InverseRigid();
     const Vec eye = ToVec(camera.modelPosition);
     Count count;
+    const int groupsAcross = (size.width + GroupWidth - 1) / GroupWidth;
+    const int groupsUp = (size.height + GroupHeight - 1) / GroupHeight;
+    std::vector<std::int64_t> longestInGroup(static_cast<std::size_t>(groupsAcross) * groupsUp, 0);
     for (int y = 0; y < size.height; ++y) {
         for (int x = 0; x < size.width; ++x) {
             const float centreX = static_cast<float>(x) + 0.5f;
@@ -84,9 +88,16 @@ CellFloor::Count CellFloor::CountFrame(const PictureSize& size, const OrbitedCam
             if (span >= 0.0) {
                 const int samples =
                     static_cast<int>(std::min(std::floor(span) + 1.0, double(scene.GetSteps())));
-                count.cellSamples += CountRay(ray, static_cast<float>(first), step, samples);
+                const std::int64_t taken = CountRay(ray, static_cast<float>(first), step, samples);
+                count.cellSamples += taken;
+                std::int64_t& longest = longestInGroup[static_cast<std::size_t>(
+                    (y / GroupHeight) * groupsAcross + x / GroupWidth)];
+                longest = std::max(longest, taken);
             }
         }
+    }
+    for (const std::int64_t longest : longestInGroup) {
+        count.lockStepSamples += GroupWidth * GroupHeight * longest;
     }
     return count;
 }

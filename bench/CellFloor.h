@@ -23,7 +23,14 @@ public:
     struct Count {
         std::int64_t coveredPixels = 0;
         std::int64_t cellSamples = 0;
+        // The same samples as a rasteriser running the pixels of each group of GroupWidth x
+        // GroupHeight in lock step pays for them: every pixel of a group as many as its longest.
+        std::int64_t lockStepSamples = 0;
     };
+
+    // llvmpipe shades eight pixels at once on 256-bit vectors: two 2 x 2 quads side by side.
+    static constexpr int GroupWidth = 4;
+    static constexpr int GroupHeight = 2;
 
     // table: the 256 RGBA entries the frame is drawn with.
     CellFloor(const BenchVolume& volume, const DensityRangeLevels& levels, const float* table);
