@@ -315,7 +315,12 @@ int Run(int argc, char** argv) {
     }
 #ifdef CORVANE_BENCH_NATIVE_SCAN
     // First, so that the peak of resident memory it prints is its own.
-    Corvane::NativeScanCase::Run(production, options);
+    {
+        Contender productionWords(
+            "production, 16 bits",
+            std::filesystem::path(CORVANE_SOURCE_DIR) / "glsl" / "pixelShader.psh", windowSize);
+        Corvane::NativeScanCase::Run(production, productionWords, options);
+    }
     if (options.nativeOnly || options.renderOnly) {
         return 0;
     }

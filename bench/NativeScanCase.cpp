@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -175,11 +176,18 @@ Volume ResampledVolume(const std::filesystem::path& file) {
     return Volume(bytes);
 }
 
-// Opens the scan as the viewer does, part by part through the viewer's own source, prints its
-// start-up and memory under label, and returns its frames at 800 x 600, clock by clock and angle
-// by angle.
-std::vector<double> NativeFrames(Contender& production, const BenchOptions& options,
-                                 const std::vector<std::string>& arguments, const char* label) {
+// A scan held by a contender of its own, and the sweep over the window it starts with.
+struct NativeDrawing {
+    explicit NativeDrawing(Contender& drawing) : contender(drawing), sweep(scene) {}
+    Contender& contender;
+    Scene scene;
+    SweepClock sweep;
+};
+
+// Opens the scan as the viewer does, part by part through the viewer's own source, into
+// contender, and prints its start-up and memory under label.
+std::unique_ptr<NativeDrawing>
+OpenNative(Contender& contender, const std::vector<std::string>& arguments, const char* label) {
     // Peak resident memory from here on: writing 5 to clear_refs resets it.
     std::ofstream("/proc/self/clear_refs") << "5";
     const double residentBefore = StatusMebibytes("VmRSS");
@@ -192,12 +200,10 @@ std::vector<double> NativeFrames(Contender& production, const BenchOptions& opti
     source.reset();
     const BenchClock::Clock::time_point prepared = BenchClock::Clock::now();
     // The scan's whole range, and the sweep over the window it starts with, as the viewer has it.
-    Scene scene;
-    scene.SetValueMapping(native.volume.Mapping());
-    scene.SetStartWindow(*windowedBytes);
-    SweepClock sweep(scene);
-    const boost::shared_array<float> table = sweep.Build();
-    production.Start(native, table, scene);
+    auto drawing = std::make_unique<NativeDrawing>(contender);
+    drawing->scene.SetValueMapping(native.volume.Mapping());
+    drawing->scene.SetStartWindow(*windowedBytes);
+    contender.Start(native, drawing->sweep.Build(), drawing->scene);
     glFinish();
     const BenchClock::Clock::time_point textured = BenchClock::Clock::now();
     const std::size_t voxels = native.volume.VoxelCount();
@@ -214,23 +220,40 @@ std::vector<double> NativeFrames(Contender& production, const BenchOptions& opti
                 "peak %.0f MiB; textures %.0f MiB (%zu bytes per voxel)\n",
                 label, residentBefore, StatusMebibytes("VmRSS"), StatusMebibytes("VmHWM"),
                 static_cast<double>(voxels * textureBytes) / (1 << 20), textureBytes);
+    return drawing;
+}
 
+// The frames of each drawing at 800 x 600, clock by clock and angle by angle, as medians. The
+// drawings take turns frame by frame, so that the host's speed, which drifts over a run, weighs
+// on all of them alike.
+std::vector<std::vector<double>> InterleavedFrames(const std::vector<NativeDrawing*>& drawings,
+                                                   const BenchOptions& options) {
     const PictureSize size{800, 600};
-    std::vector<double> frames;
+    std::vector<std::vector<double>> medians(drawings.size());
     for (const float seconds : options.clockSeconds) {
-        sweep.MoveTo(seconds);
+        for (NativeDrawing* drawing : drawings) {
+            drawing->sweep.MoveTo(seconds);
+        }
         for (const float angle : options.angles) {
-            production.Select(size, OrbitedCamera(scene, angle), true);
-            frames.push_back(production.MedianFrame(options.frames));
+            std::vector<std::vector<double>> times(drawings.size());
+            for (int frame = 0; frame < options.frames; ++frame) {
+                for (std::size_t index = 0; index < drawings.size(); ++index) {
+                    NativeDrawing& drawing = *drawings[index];
+                    drawing.contender.Select(size, OrbitedCamera(drawing.scene, angle), true);
+                    times[index].push_back(drawing.contender.TimeFrame());
+                }
+            }
+            for (std::size_t index = 0; index < drawings.size(); ++index) {
+                medians[index].push_back(BenchClock::Median(times[index]));
+            }
         }
     }
-    production.Stop();
-    return frames;
+    return medians;
 }
 
 } // namespace
 
-void NativeScanCase::Run(Contender& production, const BenchOptions& options) {
+void NativeScanCase::Run(Contender& production, Contender& second, const BenchOptions& options) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / "corvane-bench-native";
     std::filesystem::create_directories(folder);
@@ -252,11 +275,15 @@ void NativeScanCase::Run(Contender& production, const BenchOptions& options) {
     std::printf("native scan as 16-bit Hounsfield units in %s\n", ctFile.c_str());
 
     // A scan of at most 256 whole values is kept in bytes; the same scan at 16 bits, as a CT's
-    // full range, in words.
-    const std::vector<double> bytes =
-        NativeFrames(production, options, NativeScanArguments(file, false), "bytes");
-    const std::vector<double> words =
-        NativeFrames(production, options, NativeScanArguments(ctFile, true), "16 bits");
+    // full range, in words. Both are held at once, each by a contender of its own.
+    const std::unique_ptr<NativeDrawing> bytes =
+        OpenNative(production, NativeScanArguments(file, false), "bytes");
+    const std::unique_ptr<NativeDrawing> words =
+        OpenNative(second, NativeScanArguments(ctFile, true), "16 bits");
+    const std::vector<std::vector<double>> frames =
+        InterleavedFrames({bytes.get(), words.get()}, options);
+    second.Stop();
+    production.Stop();
 
     RenderCommandCase::Run(file);
     const BenchVolume resampled{"resampled", ResampledVolume(file)};
@@ -265,8 +292,9 @@ void NativeScanCase::Run(Contender& production, const BenchOptions& options) {
     SweepClock resampledSweep(resampledScene);
     production.Start(resampled, resampledSweep.Build(), resampledScene);
     glFinish();
-    std::printf("\nnative scan frames at 800 x 600 (median of %d), in bytes, at 16 bits, and "
-                "resampled to 128 x 256 x 256:\n%8s %8s %10s %10s %12s %10s %12s\n",
+    std::printf("\nnative scan frames at 800 x 600 (median of %d; bytes and 16 bits frame by frame "
+                "in turn), in bytes, at 16 bits, and resampled to 128 x 256 x 256:\n%8s %8s %10s "
+                "%10s %12s %10s %12s\n",
                 options.frames, "clock s", "angle", "bytes ms", "16-bit ms", "resampled ms",
                 "16 / bytes", "bytes / res.");
     std::size_t row = 0;
@@ -276,8 +304,8 @@ void NativeScanCase::Run(Contender& production, const BenchOptions& options) {
             production.Select(PictureSize{800, 600}, OrbitedCamera(resampledScene, angle), true);
             const double resampledFrame = production.MedianFrame(options.frames);
             std::printf("%8.1f %8.0f %10.1f %10.1f %12.1f %10.2f %12.2f\n", seconds, angle,
-                        bytes[row], words[row], resampledFrame, words[row] / bytes[row],
-                        bytes[row] / resampledFrame);
+                        frames[0][row], frames[1][row], resampledFrame,
+                        frames[1][row] / frames[0][row], frames[0][row] / resampledFrame);
             ++row;
         }
     }

@@ -10,10 +10,10 @@ namespace Corvane {
 // units, then each opened as the viewer opens a scan (read, turned to the viewer's axes, textures
 // built) and drawn beside the bytes resampled onto the importer's 128 x 256 x 256 grid. Prints the
 // start-up's parts, resident memory and frame times. Needs the production contender's context
-// current.
+// current; second, another contender with the production shader, holds the 16-bit scan.
 class NativeScanCase {
 public:
-    static void Run(Contender& production, const BenchOptions& options);
+    static void Run(Contender& production, Contender& second, const BenchOptions& options);
 };
 
 } // namespace Corvane
