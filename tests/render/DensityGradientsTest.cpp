@@ -17,19 +17,21 @@ struct Texel {
     int density;
 };
 
-// The texels of slices firstZ .. firstZ + count - 1.
-std::vector<unsigned char> SliceTexels(const DensityGradients& gradients, int firstZ,
+// The texels of the texture's slices firstY .. firstY + count - 1.
+std::vector<unsigned char> SliceTexels(const DensityGradients& gradients, int firstY,
                                        int count = 1) {
     std::vector<unsigned char> texels(gradients.SliceBytes() * static_cast<std::size_t>(count));
-    gradients.Slices(firstZ, count, texels.data());
+    gradients.Slices(firstY, count, texels.data());
     return texels;
 }
 
-// The differences a texel stands for, decoded as the shader does (2b - 256), and its density.
-Texel Decoded(const DensityGradients& gradients, int width, int x, int y, int z) {
+// The differences voxel (x, y, z)'s texel stands for, decoded as the shader does (2b - 256), and
+// its density: the texel at (z, x) of the texture's slice y.
+Texel Decoded(const DensityGradients& gradients, int x, int y, int z) {
+    const std::size_t depth = static_cast<std::size_t>(gradients.TextureSize()[0]);
     const std::size_t index =
-        4 * (static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x));
-    const std::vector<unsigned char> texels = SliceTexels(gradients, z);
+        4 * (static_cast<std::size_t>(x) * depth + static_cast<std::size_t>(z));
+    const std::vector<unsigned char> texels = SliceTexels(gradients, y);
     return {2 * texels[index] - 256, 2 * texels[index + 1] - 256, 2 * texels[index + 2] - 256,
             texels[index + 3]};
 }
@@ -54,7 +56,7 @@ TEST(DensityGradientsTest, EachAxisDifferencesItsOwnNeighbours) {
         {1, 1, 2, {0, 0, -200, 0}}, {0, 0, 0, {0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
-        const Texel texel = Decoded(gradients, 3, c.x, c.y, c.z);
+        const Texel texel = Decoded(gradients, c.x, c.y, c.z);
         SCOPED_TRACE(testing::Message() << "voxel " << c.x << "," << c.y << "," << c.z);
         EXPECT_EQ(texel.x, c.expected.x);
         EXPECT_EQ(texel.y, c.expected.y);
@@ -68,13 +70,13 @@ TEST(DensityGradientsTest, EachAxisDifferencesItsOwnNeighbours) {
 TEST(DensityGradientsTest, FacesDifferAgainstAZeroBorder) {
     const std::vector<unsigned char> voxels = Volume(4, 3, 2, 90);
     const DensityGradients gradients(voxels.data(), 4, 3, 2);
-    EXPECT_EQ(Decoded(gradients, 4, 1, 1, 0).x, 0);
-    EXPECT_EQ(Decoded(gradients, 4, 0, 1, 0).x, 90);
-    EXPECT_EQ(Decoded(gradients, 4, 3, 1, 0).x, -90);
-    EXPECT_EQ(Decoded(gradients, 4, 2, 0, 1).y, 90);
-    EXPECT_EQ(Decoded(gradients, 4, 2, 2, 1).y, -90);
-    EXPECT_EQ(Decoded(gradients, 4, 2, 1, 0).z, 90);
-    EXPECT_EQ(Decoded(gradients, 4, 2, 1, 1).z, -90);
+    EXPECT_EQ(Decoded(gradients, 1, 1, 0).x, 0);
+    EXPECT_EQ(Decoded(gradients, 0, 1, 0).x, 90);
+    EXPECT_EQ(Decoded(gradients, 3, 1, 0).x, -90);
+    EXPECT_EQ(Decoded(gradients, 2, 0, 1).y, 90);
+    EXPECT_EQ(Decoded(gradients, 2, 2, 1).y, -90);
+    EXPECT_EQ(Decoded(gradients, 2, 1, 0).z, 90);
+    EXPECT_EQ(Decoded(gradients, 2, 1, 1).z, -90);
 }
 
 // A byte holds half the range: even differences come back exactly, odd ones one lower, and 0 stays
@@ -92,7 +94,7 @@ TEST(DensityGradientsTest, StoredDifferencesComeBackWithinOne) {
         const DensityGradients gradients(voxels.data(), 3, 1, 1);
         SCOPED_TRACE(testing::Message() << c.left << " .. " << c.right);
         EXPECT_EQ(SliceTexels(gradients, 0)[4], c.byte);
-        EXPECT_EQ(Decoded(gradients, 3, 1, 0, 0).x, c.decoded);
+        EXPECT_EQ(Decoded(gradients, 1, 0, 0).x, c.decoded);
     }
 }
 
@@ -118,7 +120,7 @@ TEST(DensityGradientsTest, LongAxesDifferTheirNeighbours) {
     } cases[] = {{98, 0}, {99, 200}, {100, 0}, {101, -200}, {102, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.y);
-        EXPECT_EQ(Decoded(gradients, 2, 0, c.y, 0).y, c.difference);
+        EXPECT_EQ(Decoded(gradients, 0, c.y, 0).y, c.difference);
     }
 }
 
@@ -126,22 +128,46 @@ TEST(DensityGradientsTest, LongAxesDifferTheirNeighbours) {
 // short, give what one pass over the whole volume gives, across the slices each difference spans.
 TEST(DensityGradientsTest, SlabsOfAnyThicknessMatchTheWholeVolume) {
     const int width = 5;
-    const int height = 3;
-    const int depth = 200;
+    const int height = 200;
+    const int depth = 3;
     std::vector<unsigned char> voxels = Volume(width, height, depth);
     for (std::size_t index = 0; index < voxels.size(); ++index) {
         voxels[index] = static_cast<unsigned char>(index * 37 % 251);
     }
     const DensityGradients gradients(voxels.data(), width, height, depth);
-    const std::vector<unsigned char> whole = SliceTexels(gradients, 0, depth);
+    const std::vector<unsigned char> whole = SliceTexels(gradients, 0, height);
     for (const int thickness : {1, 2, 7, 64}) {
         std::vector<unsigned char> slabs;
-        for (int firstZ = 0; firstZ < depth; firstZ += thickness) {
+        for (int firstY = 0; firstY < height; firstY += thickness) {
             const std::vector<unsigned char> slab =
-                SliceTexels(gradients, firstZ, std::min(thickness, depth - firstZ));
+                SliceTexels(gradients, firstY, std::min(thickness, height - firstY));
             slabs.insert(slabs.end(), slab.begin(), slab.end());
         }
         EXPECT_EQ(slabs, whole) << "slabs of " << thickness;
+    }
+}
+
+// The texture's axes are the volume's z, x and y, z fastest: every voxel's own density lands at
+// (z, x, y), in a volume whose sides all differ.
+TEST(DensityGradientsTest, TheTextureLiesWithZFastestThenXThenY) {
+    const int width = 4;
+    const int height = 3;
+    const int depth = 5;
+    std::vector<unsigned char> voxels = Volume(width, height, depth);
+    for (std::size_t index = 0; index < voxels.size(); ++index) {
+        voxels[index] = static_cast<unsigned char>(index);
+    }
+    const DensityGradients gradients(voxels.data(), width, height, depth);
+    EXPECT_EQ(gradients.TextureSize(), (std::array<int, 3>{depth, width, height}));
+    const std::vector<unsigned char> texels = SliceTexels(gradients, 0, height);
+    for (int z = 0; z < depth; ++z) {
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const std::size_t texel = static_cast<std::size_t>((y * width + x) * depth + z);
+                EXPECT_EQ(texels[4 * texel + 3], (z * height + y) * width + x)
+                    << "voxel " << x << "," << y << "," << z;
+            }
+        }
     }
 }
 

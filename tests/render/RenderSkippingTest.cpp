@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -251,8 +252,8 @@ TEST_P(RenderSkippingLayoutTest, RangeTextureHoldsTheDensityRangeLevels) {
     glActiveTexture(GL_TEXTURE1);
 }
 
-// The gradient texture holds the CPU's texels as they are, slab after slab, and beyond the volume's
-// faces it gives no gradient and density 0, like the volume's own zero border.
+// The gradient texture holds the CPU's texels as they are, slab after slab, in their own axes, and
+// beyond the volume's faces it gives no gradient and density 0, like the volume's own zero border.
 TEST_F(RenderSkippingTest, GradientTextureHoldsTheVolumesGradientsWithAZeroBorder) {
     Start(Views[0]);
     glActiveTexture(GL_TEXTURE3);
@@ -262,8 +263,13 @@ TEST_F(RenderSkippingTest, GradientTextureHoldsTheVolumesGradientsWithAZeroBorde
     const DensityGradients gradients(m_volume.Voxels().get(), m_volume.Width(), m_volume.Height(),
                                      m_volume.Depth());
     std::vector<unsigned char> expected(texels.size());
-    gradients.Slices(0, m_volume.Depth(), expected.data());
+    gradients.Slices(0, gradients.TextureSize()[2], expected.data());
     EXPECT_TRUE(texels == expected);
+    std::array<GLint, 3> size{};
+    glGetTexLevelParameteriv(GL_TEXTURE_3D, 0, GL_TEXTURE_WIDTH, &size[0]);
+    glGetTexLevelParameteriv(GL_TEXTURE_3D, 0, GL_TEXTURE_HEIGHT, &size[1]);
+    glGetTexLevelParameteriv(GL_TEXTURE_3D, 0, GL_TEXTURE_DEPTH, &size[2]);
+    EXPECT_EQ(size, gradients.TextureSize());
 
     GLint wrap[3] = {0, 0, 0};
     glGetTexParameteriv(GL_TEXTURE_3D, GL_TEXTURE_WRAP_S, &wrap[0]);

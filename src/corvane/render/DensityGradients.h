@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 
 namespace Corvane {
@@ -13,6 +14,12 @@ namespace Corvane {
 // biased in a byte: b = (d + 256) / 2 rounded down, so that d = 2b - 256 within one and a
 // difference of 0 stays exactly 0. The density goes along in alpha, so that one fetch gives both.
 // Codes of 16 bits give words the same way: w = (d + 65536) / 2, from the full-precision values.
+//
+// The texels are laid out with the volume's z axis fastest, then x, then y: the texture's
+// coordinate (z, x, y) holds voxel (x, y, z). The model matrix turns z upright, so the rays of
+// views about the vertical axis never run along the texture's rows. Measured with llvmpipe on a
+// 512 x 512 x 400 scan: with x fastest, 16-bit texels cost the views along x 1.15-1.2 times what
+// bytes did, and the views along y 1.05; with z fastest, every view 1.04-1.08 times.
 class DensityGradients {
 public:
     // The byte that stands for a difference of 0, and the word.
@@ -28,18 +35,22 @@ public:
     // codes: width x height x depth words; Slices then takes words.
     DensityGradients(const unsigned short* codes, int width, int height, int depth);
 
-    // Four bytes per voxel of slices firstZ .. firstZ + count - 1 into texels, x fastest: the
-    // biased differences along x, y and z, then the density. A scan at its own grid goes to the
-    // texture a slab at a time, so that no copy four times its size is ever held.
-    void Slices(int firstZ, int count, unsigned char* texels) const;
-    void Slices(int firstZ, int count, unsigned short* texels) const;
+    // The texture's size along its three axes: depth, width, height.
+    std::array<int, 3> TextureSize() const;
 
-    // Bytes of the texels of one slice.
+    // Four bytes per voxel of the texture's slices firstY .. firstY + count - 1 (the volume's rows
+    // of those y) into texels, z fastest, then x: the biased differences along x, y and z, then the
+    // density. A scan at its own grid goes to the texture a slab at a time, so that no copy four
+    // times its size is ever held.
+    void Slices(int firstY, int count, unsigned char* texels) const;
+    void Slices(int firstY, int count, unsigned short* texels) const;
+
+    // Bytes of the texels of one of the texture's slices.
     std::size_t SliceBytes() const;
 
 private:
     template <typename Code>
-    void SlicesOf(const Code* voxels, int noDifference, int firstZ, int count, Code* texels) const;
+    void SlicesOf(const Code* voxels, int noDifference, int firstY, int count, Code* texels) const;
 
     const unsigned char* m_voxels;
     const unsigned short* m_codes;

@@ -245,30 +245,33 @@ void Render::CreateGradientTexture(const unsigned char* voxels, int width, int h
         words ? DensityGradients::NoDifferenceWord : DensityGradients::NoDifference;
     const float noGradient = static_cast<float>(noDifference) /
                              static_cast<float>(ValueMapping::HighestCodeFor(m_voxelBytes));
-    m_gradientTexture.reset(new OpenglRgbaTexture3D(
-        width, height, depth, OpenglRgbaTexture3D::Filtering::Linear,
-        OpenglRgbaTexture3D::Colour{noGradient, noGradient, noGradient, 0.0f},
-        words ? OpenglRgbaTexture3D::Channels::Words : OpenglRgbaTexture3D::Channels::Bytes));
     if (words) {
-        FillGradientTexture<unsigned short>(
+        CreateGradientTexture<unsigned short>(
             DensityGradients(reinterpret_cast<const unsigned short*>(voxels), width, height, depth),
-            depth);
+            noGradient);
     } else {
-        FillGradientTexture<unsigned char>(DensityGradients(voxels, width, height, depth), depth);
+        CreateGradientTexture<unsigned char>(DensityGradients(voxels, width, height, depth),
+                                             noGradient);
     }
     m_program->SetUniform("gradients", GradientUnit);
 }
 
 template <typename Code>
-void Render::FillGradientTexture(const DensityGradients& gradients, int depth) {
+void Render::CreateGradientTexture(const DensityGradients& gradients, float noGradient) {
+    const std::array<int, 3> size = gradients.TextureSize();
+    m_gradientTexture.reset(new OpenglRgbaTexture3D(
+        size[0], size[1], size[2], OpenglRgbaTexture3D::Filtering::Linear,
+        OpenglRgbaTexture3D::Colour{noGradient, noGradient, noGradient, 0.0f},
+        sizeof(Code) == 2 ? OpenglRgbaTexture3D::Channels::Words
+                          : OpenglRgbaTexture3D::Channels::Bytes));
     const int slabSlices =
         std::max(1, static_cast<int>(GradientSlabBytes / gradients.SliceBytes()));
     std::vector<Code> slab(gradients.SliceBytes() / sizeof(Code) *
                            static_cast<std::size_t>(slabSlices));
-    for (int firstZ = 0; firstZ < depth; firstZ += slabSlices) {
-        const int slices = std::min(slabSlices, depth - firstZ);
-        gradients.Slices(firstZ, slices, slab.data());
-        m_gradientTexture->Fill(firstZ, slices, slab.data());
+    for (int first = 0; first < size[2]; first += slabSlices) {
+        const int slices = std::min(slabSlices, size[2] - first);
+        gradients.Slices(first, slices, slab.data());
+        m_gradientTexture->Fill(first, slices, slab.data());
     }
 }
 

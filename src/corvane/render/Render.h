@@ -134,7 +134,9 @@ private:
     void BindTextures();
     void CreateSkippingTextures(const DensityRangeLevels& levels, int width, int height, int depth);
     void CreateGradientTexture(const unsigned char* voxels, int width, int height, int depth);
-    template <typename Code> void FillGradientTexture(const DensityGradients& gradients, int depth);
+    // The texture in the gradients' own layout, filled a slab at a time.
+    template <typename Code>
+    void CreateGradientTexture(const DensityGradients& gradients, float noGradient);
     DensityRangeLevels MakeRangeLevels(const unsigned char* voxels, int width, int height,
                                        int depth, const DensityRangeLevels::Layout& layout) const;
     void SetDensityScales(int transferFunctionSize);
