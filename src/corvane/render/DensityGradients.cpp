@@ -8,6 +8,10 @@ namespace Corvane {
 
 namespace {
 
+// The run of z whose texels are written together: a 64-byte cache line of byte texels, two of
+// word texels.
+const int RunLength = 16;
+
 template <typename Code> Code Biased(int difference, int noDifference) {
     return static_cast<Code>((difference + 2 * noDifference) / 2);
 }
@@ -48,17 +52,16 @@ void DensityGradients::Slices(int firstY, int count, unsigned short* texels) con
 template <typename Code>
 void DensityGradients::SlicesOf(const Code* voxels, int noDifference, int firstY, int count,
                                 Code* texels) const {
-    const int runLength = 16;
     const std::ptrdiff_t row = m_width;
     const std::ptrdiff_t slice = row * m_height;
     const std::ptrdiff_t textureRow = 4 * static_cast<std::ptrdiff_t>(m_depth);
     // Neighbour rows beyond the volume read this row of zeros.
     const std::vector<Code> zeros(static_cast<std::size_t>(m_width), 0);
-    std::vector<Code> rows(static_cast<std::size_t>(4 * runLength * m_width));
+    std::vector<Code> rows(static_cast<std::size_t>(4 * RunLength * m_width));
     for (int y = firstY; y < firstY + count; ++y) {
         Code* const textureSlice = texels + (y - firstY) * row * textureRow;
-        for (int firstZ = 0; firstZ < m_depth; firstZ += runLength) {
-            const int run = std::min(runLength, m_depth - firstZ);
+        for (int firstZ = 0; firstZ < m_depth; firstZ += RunLength) {
+            const int run = std::min(RunLength, m_depth - firstZ);
             for (int z = firstZ; z < firstZ + run; ++z) {
                 const Code* line = voxels + z * slice + y * row;
                 const Code* front = y >= 1 ? line - row : zeros.data();
