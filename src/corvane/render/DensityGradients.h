@@ -19,7 +19,8 @@ namespace Corvane {
 // coordinate (z, x, y) holds voxel (x, y, z). The model matrix turns z upright, so the rays of
 // views about the vertical axis never run along the texture's rows. Measured with llvmpipe on a
 // 512 x 512 x 400 scan: with x fastest, 16-bit texels cost the views along x 1.15-1.2 times what
-// bytes did, and the views along y 1.05; with z fastest, every view 1.04-1.08 times.
+// bytes did, and the views along y 1.05; with z fastest, every view 1.04-1.08 times. The views
+// from above and below, along z, now pay 1.1-1.18 instead.
 class DensityGradients {
 public:
     // The byte that stands for a difference of 0, and the word.
