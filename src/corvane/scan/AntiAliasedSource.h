@@ -24,15 +24,8 @@ public:
     using Scan = ScanVoxels::ImageOf<Value>;
     using Floats = ScanVoxels::Floats;
 
-    static Pointer New() {
-        Pointer source = itk::ObjectFactory<Self>::Create();
-        if (source == nullptr) {
-            source = new Self;
-        }
-        source->UnRegister();
-        return source;
-    }
-    const char* GetNameOfClass() const override { return "AntiAliasedSource"; }
+    itkNewMacro(Self)
+    itkTypeMacro(AntiAliasedSource, ImageSource);
 
     // Both must outlive the source's updates.
     void SetScan(const Scan& scan, const SeparableGaussian& blur) {

@@ -17,15 +17,8 @@ public:
     using Pointer = itk::SmartPointer<Self>;
     using ConstPointer = itk::SmartPointer<const Self>;
 
-    static Pointer New() {
-        Pointer filter = itk::ObjectFactory<Self>::Create();
-        if (filter == nullptr) {
-            filter = new Self;
-        }
-        filter->UnRegister();
-        return filter;
-    }
-    const char* GetNameOfClass() const override { return "CroppedResampleFilter"; }
+    itkNewMacro(Self)
+    itkTypeMacro(CroppedResampleFilter, ResampleImageFilter);
 
 protected:
     CroppedResampleFilter() = default;

@@ -3,6 +3,7 @@
 #include "ImportError.h"
 #include "SpacingLimits.h"
 #include "ViewerGrid.h"
+#include "ViewerGridResampler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -237,27 +238,16 @@ OmeZarrStore::OmeZarrStore(std::filesystem::path folder, std::vector<Level> leve
 Scan OmeZarrStore::Read(std::size_t level, const ZarrArray::Box& box,
                         const ZarrArray::Progress& progress) const {
     const Level& chosen = m_levels.at(level);
-    const VolumeGeometry& geometry = chosen.geometry;
-    Scan::Image::SizeType size;
-    Scan::Image::SpacingType spacing;
-    Scan::Image::PointType origin;
-    Scan::Image::DirectionType direction;
+    // The box's own grid: the level's spacing and axes, from the box's first voxel.
+    VolumeGeometry boxGeometry = chosen.geometry;
     Vector start{};
     for (unsigned int axis = 0; axis < 3; ++axis) {
-        size[axis] = box.size[axis];
-        spacing[axis] = geometry.spacing[axis];
+        boxGeometry.size[axis] = box.size[axis];
         start[axis] = static_cast<double>(box.start[axis]);
-        for (unsigned int component = 0; component < 3; ++component) {
-            direction[component][axis] = geometry.axes[axis][component];
-        }
     }
-    const Vector corner = geometry.PhysicalPoint(start);
-    std::copy(corner.begin(), corner.end(), origin.Begin());
+    boxGeometry.origin = chosen.geometry.PhysicalPoint(start);
     const Scan::Image::Pointer image = Scan::Image::New();
-    image->SetRegions(size);
-    image->SetSpacing(spacing);
-    image->SetOrigin(origin);
-    image->SetDirection(direction);
+    ViewerGridResampler::SetGeometry(*image, boxGeometry);
     image->Allocate();
     Scan scan;
     scan.warnings = chosen.array.Read(box, image->GetBufferPointer(), progress);

@@ -6,17 +6,10 @@
 
 namespace Corvane {
 
-namespace {
-
-const int ByteEntries = 256;
-
-} // namespace
-
 ValueMapping::ValueMapping() : ValueMapping(1, 0.0, 255.0, std::string()) {}
 
 ValueMapping::ValueMapping(int bytesPerVoxel, double low, double high, std::string unit)
-    : m_bytesPerVoxel(bytesPerVoxel), m_low(low), m_high(high), m_unit(std::move(unit)),
-      m_entries(bytesPerVoxel == 1 ? ByteEntries : WideEntries) {
+    : m_bytesPerVoxel(bytesPerVoxel), m_low(low), m_high(high), m_unit(std::move(unit)) {
     if ((bytesPerVoxel != 1 && bytesPerVoxel != 2) || !(low < high)) {
         throw std::invalid_argument("a value mapping needs 1 or 2 bytes and low below high");
     }
@@ -28,11 +21,11 @@ ValueMapping ValueMapping::WindowedBytes(double low, double high, int top, std::
 }
 
 int ValueMapping::CodesPerEntry() const {
-    return (HighestCode() + 1) / m_entries;
+    return (HighestCode() + 1) / Entries();
 }
 
 double ValueMapping::PositionScale() const {
-    return PositionScale(m_bytesPerVoxel, m_entries);
+    return PositionScale(m_bytesPerVoxel, Entries());
 }
 
 double ValueMapping::PositionScale(int bytesPerVoxel, int entries) {

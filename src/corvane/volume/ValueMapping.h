@@ -19,6 +19,8 @@ public:
     // The entries of a table over a two-byte volume: 16 codes each, finer than one Hounsfield unit
     // for most CTs and no more than a texture of a table may hold anywhere.
     static constexpr int WideEntries = 4096;
+    // A one-byte volume's: an entry per code.
+    static constexpr int ByteEntries = 256;
 
     // Bytes onto which low to high were windowed as 0 to top: what the bytes stand for.
     static ValueMapping WindowedBytes(double low, double high, int top, std::string unit);
@@ -30,7 +32,7 @@ public:
     // 255 or 65535.
     int HighestCode() const { return HighestCodeFor(m_bytesPerVoxel); }
     static int HighestCodeFor(int bytesPerVoxel) { return bytesPerVoxel == 1 ? 255 : 65535; }
-    int Entries() const { return m_entries; }
+    int Entries() const { return m_bytesPerVoxel == 1 ? ByteEntries : WideEntries; }
     int CodesPerEntry() const;
 
     // What turns a code read back from a texture (code / HighestCode()) into its table position:
@@ -61,7 +63,6 @@ private:
     double m_low;
     double m_high;
     std::string m_unit;
-    int m_entries;
 };
 
 } // namespace Corvane
