@@ -28,4 +28,8 @@ std::string SpacingLimits::Problem(const std::vector<double>& steps) {
     return {};
 }
 
+bool SpacingLimits::WithinReach(double coordinate) {
+    return std::isfinite(coordinate) && std::abs(coordinate) <= FarthestPosition;
+}
+
 } // namespace Corvane

@@ -15,6 +15,9 @@ public:
     // refused, as the libraries' matrix arithmetic overflows or never converges on them.
     static const double FarthestPosition;
 
+    // Whether a coordinate, in millimetres, is finite and within FarthestPosition.
+    static bool WithinReach(double coordinate);
+
     // Why these steps cannot be a voxel's size ("zero or negative spacing" and the like), or
     // empty when they can.
     static std::string Problem(const std::vector<double>& steps);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <stdexcept>
 
@@ -14,6 +15,12 @@ const float EntryTolerance = 2e-6f;
 
 bool WithinUnit(float number) {
     return number >= 0.0f && number <= 1.0f;
+}
+
+std::string ValueText(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    return text;
 }
 
 PointTable::Rgba Blend(const PointTable::Point& from, const PointTable::Point& to, double value) {
@@ -62,9 +69,13 @@ std::string PointTable::Fault(const std::vector<Point>& points) {
     }
     for (std::size_t index = 0; index < points.size(); ++index) {
         const Point& point = points[index];
-        const std::string at = " at value " + std::to_string(point.value);
         if (!std::isfinite(point.value)) {
             return "a value is not a finite number";
+        }
+        const std::string at = " at value " + ValueText(point.value);
+        // Beyond a float no scan has values, and the lines between such points overflow.
+        if (std::fabs(point.value) > std::numeric_limits<float>::max()) {
+            return "a value lies beyond the range of a scan's values (+-3.4e38)" + at;
         }
         if (index > 0 && !(point.value > points[index - 1].value)) {
             return "values do not rise" + at;

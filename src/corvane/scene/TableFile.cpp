@@ -1,5 +1,6 @@
 #include "corvane/scene/TableFile.h"
 
+#include "corvane/platform/JsonText.h"
 #include "corvane/scene/FreshFile.h"
 
 #include <nlohmann/json.hpp>
@@ -24,6 +25,8 @@ using Json = nlohmann::json;
 const std::size_t Stride = 4;
 const double LinearMidpoint = 0.5;
 const double LinearSharpness = 0.0;
+// Half a million points in each list, written a point to a line.
+const std::uintmax_t LargestFileBytes = 64 * 1024 * 1024;
 
 [[noreturn]] void Invalid(const std::string& what) {
     throw std::runtime_error(what);
@@ -76,7 +79,10 @@ void CheckWithinUnit(const char* name, const char* what, double value, double nu
 }
 
 // Straight lines between a list's points, the ends' numbers beyond them; component 1 onwards.
-double Between(const std::vector<double>& numbers, double value, std::size_t component) {
+// Values are read in rising order: cursor keeps the point the last one lay after, so that a whole
+// table is read in one pass over the list.
+double Between(const std::vector<double>& numbers, double value, std::size_t component,
+               std::size_t& cursor) {
     if (value <= numbers.front()) {
         return numbers[component];
     }
@@ -84,13 +90,12 @@ double Between(const std::vector<double>& numbers, double value, std::size_t com
     if (value >= numbers[last]) {
         return numbers[last + component];
     }
-    std::size_t point = 0;
-    while (numbers[point + Stride] < value) {
-        point += Stride;
+    while (numbers[cursor + Stride] < value) {
+        cursor += Stride;
     }
-    const double t = (value - numbers[point]) / (numbers[point + Stride] - numbers[point]);
-    return numbers[point + component] +
-           (numbers[point + Stride + component] - numbers[point + component]) * t;
+    const double t = (value - numbers[cursor]) / (numbers[cursor + Stride] - numbers[cursor]);
+    return numbers[cursor + component] +
+           (numbers[cursor + Stride + component] - numbers[cursor + component]) * t;
 }
 
 PointTable FromObject(const Json& object, const std::string& fallbackName) {
@@ -126,11 +131,13 @@ PointTable FromObject(const Json& object, const std::string& fallbackName) {
     std::sort(values.begin(), values.end());
     values.erase(std::unique(values.begin(), values.end()), values.end());
     std::vector<PointTable::Point> points;
+    std::size_t opacityCursor = 0;
+    std::size_t colourCursor = 0;
     for (const double value : values) {
-        points.push_back({value, static_cast<float>(Between(opacities, value, 1)),
-                          Vector3(static_cast<float>(Between(colours, value, 1)),
-                                  static_cast<float>(Between(colours, value, 2)),
-                                  static_cast<float>(Between(colours, value, 3)))});
+        points.push_back({value, static_cast<float>(Between(opacities, value, 1, opacityCursor)),
+                          Vector3(static_cast<float>(Between(colours, value, 1, colourCursor)),
+                                  static_cast<float>(Between(colours, value, 2, colourCursor)),
+                                  static_cast<float>(Between(colours, value, 3, colourCursor)))});
     }
     try {
         return PointTable(name, points);
@@ -168,14 +175,6 @@ std::string ObjectWithIndent(const PointTable& table, const std::string& indent)
            ",\n" + inner + "\"Points\": " + PointList(opacities, inner) + "\n" + indent + "}";
 }
 
-Json Parse(const std::string& text) {
-    const Json root = Json::parse(text, nullptr, false);
-    if (root.is_discarded()) {
-        Invalid("not JSON");
-    }
-    return root;
-}
-
 } // namespace
 
 std::string TableFile::NameFor(const std::tm& time) {
@@ -193,7 +192,7 @@ std::string TableFile::ToText(const PointTable& table) {
 }
 
 PointTable TableFile::FromText(const std::string& text, const std::string& fallbackName) {
-    const Json root = Parse(text);
+    const Json root = JsonText::Parse(text);
     if (!root.is_array() || root.size() != 1) {
         Invalid("not a list holding one table object");
     }
@@ -201,27 +200,14 @@ PointTable TableFile::FromText(const std::string& text, const std::string& fallb
 }
 
 PointTable TableFile::FromObjectText(const std::string& text, const std::string& fallbackName) {
-    return FromObject(Parse(text), fallbackName);
+    return FromObject(JsonText::Parse(text), fallbackName);
 }
 
 PointTable TableFile::Read(const std::filesystem::path& path) {
-    const std::string prefix = "table file " + path.string() + ": ";
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
-        throw std::runtime_error(prefix + (std::filesystem::exists(path, error)
-                                               ? "not a regular file"
-                                               : "no such file"));
-    }
-    std::ifstream stream(path, std::ios::binary);
-    std::ostringstream text;
-    text << stream.rdbuf();
-    if (!stream) {
-        throw std::runtime_error(prefix + "cannot be read");
-    }
     try {
-        return FromText(text.str(), path.stem().string());
+        return FromText(JsonText::ReadFile(path, LargestFileBytes), path.stem().string());
     } catch (const std::runtime_error& failure) {
-        throw std::runtime_error(prefix + failure.what());
+        throw std::runtime_error("table file " + path.string() + ": " + failure.what());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "corvane/scene/ViewFile.h"
 
+#include "corvane/platform/JsonText.h"
 #include "corvane/scene/Camera.h"
 #include "corvane/scene/CropBox.h"
 #include "corvane/scene/FreshFile.h"
@@ -32,6 +33,8 @@ const int DensityLimit = ValueMapping::WideEntries - 1;
 const int MostSteps = 1000;
 // A crosshair beyond the scan is taken to its nearest voxel when applied.
 const long long LargestIndex = std::numeric_limits<int>::max();
+// A view with a table of many thousand points takes a few megabytes.
+const std::uintmax_t LargestFileBytes = 16 * 1024 * 1024;
 
 [[noreturn]] void Invalid(const std::string& what) {
     throw std::runtime_error(what);
@@ -300,10 +303,7 @@ std::string ViewFile::ToText(const ViewSettings& view) {
 }
 
 ViewSettings ViewFile::FromText(const std::string& text) {
-    const Json root = Json::parse(text, nullptr, false);
-    if (root.is_discarded()) {
-        Invalid("not JSON");
-    }
+    const Json root = JsonText::Parse(text);
     if (!root.is_object() || !root.contains("format") || root.at("format") != FormatName) {
         Invalid(std::string("not a view (no \"format\": \"") + FormatName + "\")");
     }
@@ -334,20 +334,8 @@ std::filesystem::path ViewFile::Save(const std::filesystem::path& directory, con
 }
 
 ViewSettings ViewFile::Read(const std::filesystem::path& path) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
-        throw std::runtime_error(
-            "view file " + path.string() + ": " +
-            (std::filesystem::exists(path, error) ? "not a regular file" : "no such file"));
-    }
-    std::ifstream stream(path, std::ios::binary);
-    std::ostringstream text;
-    text << stream.rdbuf();
-    if (!stream) {
-        throw std::runtime_error("view file " + path.string() + ": cannot be read");
-    }
     try {
-        return FromText(text.str());
+        return FromText(JsonText::ReadFile(path, LargestFileBytes));
     } catch (const std::runtime_error& failure) {
         throw std::runtime_error("view file " + path.string() + ": " + failure.what());
     }
