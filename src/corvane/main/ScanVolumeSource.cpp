@@ -10,6 +10,7 @@
 
 #include <itkObject.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -19,6 +20,9 @@ namespace Corvane {
 namespace {
 
 ScanVolumeSource* ActiveSource = nullptr;
+
+// q ends the viewer within a second whatever a loader waits for: a read stops within a chunk.
+const std::chrono::milliseconds LoaderPatience{500};
 
 std::string ValueText(double value) {
     char text[32];
@@ -66,13 +70,26 @@ ScanVolumeSource::ScanVolumeSource(const ImportOptions& options, std::size_t mem
 }
 
 ScanVolumeSource::~ScanVolumeSource() {
+    StopLoaders();
     ActiveSource = nullptr;
 }
 
 void ScanVolumeSource::StopLoadingAtExit() {
     if (ActiveSource != nullptr) {
-        ActiveSource->m_loader.reset();
+        ActiveSource->StopLoaders();
     }
+}
+
+void ScanVolumeSource::StopLoaders() {
+    // Released, not destroyed: the thread still uses the loader it belongs to.
+    if (m_loader && !m_loader->StopWithin(LoaderPatience)) {
+        static_cast<void>(m_loader.release());
+    }
+    if (m_detailLoader && !m_detailLoader->StopWithin(LoaderPatience)) {
+        static_cast<void>(m_detailLoader.release());
+    }
+    m_loader.reset();
+    m_detailLoader.reset();
 }
 
 void ScanVolumeSource::PrintWarnings() const {

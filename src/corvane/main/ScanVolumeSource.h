@@ -62,6 +62,9 @@ private:
     void PrintWarnings() const;
     // At exit the loading thread stops before the libraries it uses are torn down.
     static void StopLoadingAtExit();
+    // Stops the loaders, leaving to the process's end any that a read keeps busy, so that a quit
+    // is never held up by the file system.
+    void StopLoaders();
 
     ProgressReporter m_progress;
     ImportOptions m_options;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -13,13 +14,14 @@ namespace Corvane {
 // Work that makes a Result on a thread of its own while the viewer goes on: its progress, the
 // result taken once, or why it failed. The work reports its fraction done to the callback it is
 // given, which says whether to go on; once told to stop it returns nothing. Destroying the load,
-// or Cancel, tells it to stop and waits for the thread.
+// or Cancel, tells it to stop and waits for the thread; StopWithin waits only so long, for a
+// viewer that quits while a read hangs in the file system.
 template <typename Result> class BackgroundLoad {
 public:
     using GoOn = std::function<bool(double fraction)>;
     using Work = std::function<std::optional<Result>(const GoOn& goOn)>;
 
-    explicit BackgroundLoad(Work work) : m_fraction(0.0), m_cancelled(false) {
+    explicit BackgroundLoad(Work work) : m_fraction(0.0), m_cancelled(false), m_finished(false) {
         m_thread = std::thread(&BackgroundLoad::Run, this, std::move(work));
     }
     ~BackgroundLoad() { Cancel(); }
@@ -46,6 +48,20 @@ public:
             m_thread.join();
         }
     }
+    // Tells the work to stop and waits for it at most patience; whether it stopped. A load that
+    // did not must then outlive its thread: the caller leaks it, at exit only.
+    bool StopWithin(std::chrono::milliseconds patience) {
+        m_cancelled = true;
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (!m_finished && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(StopPoll);
+        }
+        if (!m_finished) {
+            return false;
+        }
+        Cancel();
+        return true;
+    }
 
 private:
     void Run(const Work& work) {
@@ -62,10 +78,14 @@ private:
             const std::lock_guard<std::mutex> lock(m_guard);
             m_failure = failure.what();
         }
+        m_finished = true;
     }
+
+    static constexpr std::chrono::milliseconds StopPoll{5};
 
     std::atomic<double> m_fraction;
     std::atomic<bool> m_cancelled;
+    std::atomic<bool> m_finished;
     mutable std::mutex m_guard;
     std::optional<Result> m_result;
     std::string m_failure;

@@ -31,6 +31,8 @@ public:
     // Why the level could not be loaded, once it could not; empty otherwise.
     std::string Failure() const { return m_load.Failure(); }
     void Cancel() { m_load.Cancel(); }
+    // Whether the read stopped within patience; one that did not must be leaked, at exit only.
+    bool StopWithin(std::chrono::milliseconds patience) { return m_load.StopWithin(patience); }
 
 private:
     std::size_t m_level;

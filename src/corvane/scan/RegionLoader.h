@@ -37,6 +37,8 @@ public:
     // Why the region could not be loaded, once it could not; empty otherwise.
     std::string Failure() const { return m_load.Failure(); }
     void Cancel() { m_load.Cancel(); }
+    // Whether the read stopped within patience; one that did not must be leaked, at exit only.
+    bool StopWithin(std::chrono::milliseconds patience) { return m_load.StopWithin(patience); }
 
 private:
     RegionChoice m_choice;
