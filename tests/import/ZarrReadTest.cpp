@@ -296,7 +296,7 @@ const RefusedArrayCase RefusedArrays[] = {
         "compressor": null, "fill_value": 0, "order": "C", "filters": null})",
      "at least three"},
     {"zarr_v3", R"({"zarr_format": 3})", "only Zarr format 2"},
-    {"broken_json", R"({"zarr_format": 2, "shape": [)", "not valid JSON"},
+    {"broken_json", R"({"zarr_format": 2, "shape": [)", "not JSON"},
     {"shape_of_text", R"({"zarr_format": 2, "shape": "big", "chunks": [2, 2, 2], "dtype": "<u2",
         "compressor": null, "fill_value": 0, "order": "C", "filters": null})",
      "'shape' is not a list"},

@@ -5,6 +5,8 @@
 #include "ViewerGrid.h"
 #include "ViewerGridResampler.h"
 
+#include "corvane/platform/JsonText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -71,8 +73,11 @@ double AxesUnit(const nlohmann::json& axes, std::size_t dimensions, const std::s
 // transformations apply after them.
 void ApplyTransformations(const nlohmann::json& transformations, std::vector<double>& scale,
                           std::vector<double>& translation, const std::string& source) {
-    if (!transformations.is_array()) {
+    if (transformations.is_null()) {
         return;
+    }
+    if (!transformations.is_array()) {
+        throw ImportError(source + ": 'coordinateTransformations' is not a list");
     }
     for (const nlohmann::json& transformation : transformations) {
         const std::string type =
@@ -95,11 +100,31 @@ void ApplyTransformations(const nlohmann::json& transformations, std::vector<dou
 
 struct StorePlacement {
     std::array<Vector, 3> axes = ViewerGrid::Axes();
+    // What the stored direction's axes measured before they were made unit vectors.
+    Vector axisLengths = {1.0, 1.0, 1.0};
     Vector origin{};
     bool hounsfieldUnits = false;
 };
 
-StorePlacement PlacementOf(const nlohmann::json& attributes) {
+// The cosine between two axes taken as at right angles: what six decimals of a direction keep.
+const double RightAngleSlack = 1.0e-5;
+
+double Dot(const Vector& first, const Vector& second) {
+    return first[0] * second[0] + first[1] * second[1] + first[2] * second[2];
+}
+
+// Positions beyond the farthest a patient lies overflow the grid arithmetic.
+void RequireNear(const Vector& point, const std::string& what, const std::string& source) {
+    if (!std::all_of(point.begin(), point.end(), SpacingLimits::WithinReach)) {
+        throw ImportError(source + ": " + what + " lies beyond " +
+                          std::to_string(static_cast<long long>(SpacingLimits::FarthestPosition)) +
+                          " mm from the origin");
+    }
+}
+
+// The importer's placement of the index axes in LPS. Axes are unit vectors at right angles in
+// the viewer's grid arithmetic: their lengths go into the spacing, and a sheared grid is refused.
+StorePlacement PlacementOf(const nlohmann::json& attributes, const std::string& source) {
     StorePlacement placement;
     const nlohmann::json corvane = attributes.value("corvane", nlohmann::json::object());
     if (!corvane.is_object()) {
@@ -109,8 +134,27 @@ StorePlacement PlacementOf(const nlohmann::json& attributes) {
     const std::vector<double> origin = Numbers(corvane.value("origin", nlohmann::json()));
     if (direction.size() == 9) {
         for (std::size_t axis = 0; axis < 3; ++axis) {
+            Vector& unit = placement.axes[axis];
             for (std::size_t component = 0; component < 3; ++component) {
-                placement.axes[axis][component] = direction[axis * 3 + component];
+                unit[component] = direction[axis * 3 + component];
+            }
+            const double length = std::hypot(unit[0], unit[1], unit[2]);
+            if (!std::isfinite(length) || length == 0.0) {
+                throw ImportError(source + ": corvane.direction holds an axis that is not a "
+                                           "finite direction");
+            }
+            for (double& component : unit) {
+                component /= length;
+            }
+            placement.axisLengths[axis] = length;
+        }
+        for (std::size_t first = 0; first < 3; ++first) {
+            for (std::size_t second = first + 1; second < 3; ++second) {
+                if (std::abs(Dot(placement.axes[first], placement.axes[second])) >
+                    RightAngleSlack) {
+                    throw ImportError(source + ": corvane.direction's axes are not at right "
+                                               "angles (a sheared grid is not supported)");
+                }
             }
         }
     }
@@ -159,7 +203,8 @@ OmeZarrStore OmeZarrStore::Open(const std::filesystem::path& folder) {
     try {
         return OpenLevels(folder);
     } catch (const nlohmann::json::exception& failure) {
-        throw ImportError((folder / ".zattrs").string() + ": " + failure.what());
+        throw ImportError((folder / ".zattrs").string() +
+                          ": a field of the wrong kind: " + JsonText::Reason(failure));
     }
 }
 
@@ -175,11 +220,12 @@ OmeZarrStore OmeZarrStore::OpenLevels(const std::filesystem::path& folder) {
     if (!datasets.is_array() || datasets.empty()) {
         throw ImportError(source + ": the multiscale lists no datasets");
     }
-    const StorePlacement placement = PlacementOf(attributes);
+    const StorePlacement placement = PlacementOf(attributes, source);
     std::vector<Level> levels;
     for (const nlohmann::json& dataset : datasets) {
         const std::string path = dataset.is_object() ? dataset.value("path", std::string()) : "";
-        if (path.empty() || path.find("..") != std::string::npos) {
+        if (path.empty() || path.find("..") != std::string::npos ||
+            std::filesystem::path(path).has_root_path() || path.find('\\') != std::string::npos) {
             throw ImportError(source + ": a dataset without a path inside the store");
         }
         ZarrArray array = ZarrArray::Open(folder / path);
@@ -198,13 +244,15 @@ OmeZarrStore OmeZarrStore::OpenLevels(const std::filesystem::path& folder) {
         geometry.origin = placement.origin;
         std::vector<double> steps;
         for (std::size_t axis = 0; axis < 3; ++axis) {
-            geometry.spacing[axis] = scale[dimensions - 1 - axis] * unit;
+            const double length = placement.axisLengths[axis];
+            geometry.spacing[axis] = scale[dimensions - 1 - axis] * unit * length;
             steps.push_back(geometry.spacing[axis]);
             for (std::size_t component = 0; component < 3; ++component) {
-                geometry.origin[component] +=
-                    translation[dimensions - 1 - axis] * unit * placement.axes[axis][component];
+                geometry.origin[component] += translation[dimensions - 1 - axis] * unit * length *
+                                              placement.axes[axis][component];
             }
         }
+        RequireNear(geometry.origin, "dataset '" + path + "' starts at a point that", source);
         const std::string problem = SpacingLimits::Problem(steps);
         if (!problem.empty()) {
             throw ImportError(source + ": dataset '" + path + "' has " + problem);

@@ -2,7 +2,11 @@
 
 #include "CheckedProduct.h"
 #include "ImportError.h"
+#include "InputFile.h"
 #include "StoreFile.h"
+#include "ZarrChunkListing.h"
+
+#include "corvane/platform/JsonText.h"
 
 #include <algorithm>
 #include <atomic>
@@ -104,17 +108,26 @@ template <typename T> void Store(const std::vector<float>& values, unsigned char
     }
 }
 
-std::vector<unsigned char> ReadFile(const std::filesystem::path& file) {
+// Metadata files are a few kilobytes; a store's own attributes may list many channels or labels.
+const std::uintmax_t LargestMetadataBytes = 16 * 1024 * 1024;
+// A chunk holding more voxels than this, and than its whole array, makes every read of the array
+// decode that much: a few bytes of deflate could ask for gigabytes.
+const std::uint64_t LargestSpareChunkVoxels = std::uint64_t{1} << 24;
+
+// No codec stores a chunk in more than this: deflate, zstd and blosc add far less than 1/64 and a
+// few headers to incompressible data. A larger file is not a chunk, and is not read at all.
+std::uint64_t LargestStoredBytes(std::uint64_t decodedBytes) {
+    return decodedBytes + decodedBytes / 64 + 4096;
+}
+
+std::vector<unsigned char> ReadFile(const std::filesystem::path& file, std::uintmax_t size) {
     std::ifstream stream(file, std::ios::binary);
     if (!stream) {
         throw std::runtime_error("cannot be opened");
     }
-    stream.seekg(0, std::ios::end);
-    const std::streamoff size = stream.tellg();
-    stream.seekg(0, std::ios::beg);
-    std::vector<unsigned char> bytes(size > 0 ? static_cast<std::size_t>(size) : 0);
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
     stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!stream || size < 0) {
+    if (!stream) {
         throw std::runtime_error("cannot be read");
     }
     return bytes;
@@ -127,14 +140,16 @@ std::size_t Volume(const ZarrArray::Index3& size) {
 } // namespace
 
 nlohmann::json ZarrArray::ReadMetadata(const std::filesystem::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) {
-        throw ImportError("cannot read " + file.string());
+    std::string text;
+    try {
+        text = JsonText::ReadFile(file, LargestMetadataBytes);
+    } catch (const std::runtime_error& failure) {
+        throw ImportError("cannot read " + file.string() + ": " + failure.what());
     }
     try {
-        return nlohmann::json::parse(stream);
-    } catch (const nlohmann::json::exception& failure) {
-        throw ImportError(file.string() + " is not valid JSON: " + failure.what());
+        return JsonText::Parse(text);
+    } catch (const std::runtime_error& failure) {
+        throw ImportError(file.string() + ": " + failure.what());
     }
 }
 
@@ -143,7 +158,8 @@ ZarrArray ZarrArray::Open(const std::filesystem::path& folder) {
     try {
         return ZarrArray(folder, ReadMetadata(file));
     } catch (const nlohmann::json::exception& failure) {
-        throw ImportError(file.string() + ": " + failure.what());
+        throw ImportError(file.string() +
+                          ": a field of the wrong kind: " + JsonText::Reason(failure));
     }
 }
 
@@ -201,10 +217,22 @@ ZarrArray::ZarrArray(std::filesystem::path folder, const nlohmann::json& metadat
             throw ImportError(source + ": an axis of length zero");
         }
     }
+    // Voxels are counted in 64 bits, and floats of a whole level in memory: far below 2^62.
+    const std::optional<std::uint64_t> arrayBytes =
+        CheckedProduct({m_size[0], m_size[1], m_size[2], 4});
+    if (!arrayBytes || *arrayBytes > (std::uint64_t{1} << 62)) {
+        throw ImportError(source + ": a shape of more voxels than any memory holds");
+    }
     const std::optional<std::uint64_t> chunkBytes =
         CheckedProduct({m_chunkSize[0], m_chunkSize[1], m_chunkSize[2], 4});
     if (!chunkBytes || *chunkBytes > (std::uint64_t{1} << 31)) {
         throw ImportError(source + ": chunks of more than 2 GiB");
+    }
+    const std::uint64_t chunkVoxels = *chunkBytes / 4;
+    if (chunkVoxels > std::max(*arrayBytes / 4, LargestSpareChunkVoxels)) {
+        throw ImportError(source + ": chunks of " + std::to_string(chunkVoxels) +
+                          " voxels for an array of " + std::to_string(*arrayBytes / 4) +
+                          "; a chunk may hold its array or 2^24 voxels, whichever is more");
     }
     const std::string dtype = metadata.value("dtype", std::string());
     const auto found = std::find_if(TypeNames.begin(), TypeNames.end(), [&](const TypeName& name) {
@@ -282,16 +310,22 @@ std::filesystem::path ZarrArray::ChunkPath(const Index3& chunk) const {
     return m_folder / key;
 }
 
-std::vector<float> ZarrArray::ReadChunk(const Index3& chunk, bool& missing) const {
-    const std::filesystem::path path = ChunkPath(chunk);
-    std::error_code error;
-    missing = !std::filesystem::exists(path, error) && !error;
-    if (missing) {
-        return {};
+std::vector<float> ZarrArray::ReadChunk(const Index3& chunk,
+                                        const ZarrChunkListing::Entry& entry) const {
+    if (!std::filesystem::is_regular_file(entry.status)) {
+        throw std::runtime_error("is " + InputFile::KindOf(entry.status) +
+                                 ", not a regular file; only regular files are read");
     }
     const std::size_t count = Volume(m_chunkSize);
+    const std::size_t decodedBytes = count * BytesPer(m_type);
+    if (entry.bytes > LargestStoredBytes(decodedBytes)) {
+        throw std::runtime_error("holds " + std::to_string(entry.bytes) +
+                                 " bytes: no codec stores a chunk of " +
+                                 std::to_string(decodedBytes) + " bytes in more than " +
+                                 std::to_string(LargestStoredBytes(decodedBytes)));
+    }
     const std::vector<unsigned char> bytes =
-        m_codec.Decode(ReadFile(path), count * BytesPer(m_type));
+        m_codec.Decode(ReadFile(ChunkPath(chunk), entry.bytes), decodedBytes);
     std::vector<float> values(count);
     Decode(bytes.data(), count, m_type, m_bigEndian, values.data());
     return values;
@@ -312,8 +346,10 @@ std::vector<std::string> ZarrArray::Read(const Box& box, float* out, const Progr
         count[axis] = (box.start[axis] + box.size[axis] - 1) / m_chunkSize[axis] - first[axis] + 1;
     }
     const std::size_t chunkTotal = Volume(count);
+    const ZarrChunkListing listing(m_folder, m_separator, m_leadingAxes, ChunkCount());
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> done{0};
+    std::atomic<std::size_t> stored{0};
     std::mutex failuresGuard;
     std::atomic<bool> stopped{false};
     const auto work = [&](bool reporting) {
@@ -322,17 +358,20 @@ std::vector<std::string> ZarrArray::Read(const Box& box, float* out, const Progr
                                   first[1] + ordinal / count[0] % count[1],
                                   first[2] + ordinal / (count[0] * count[1])};
             std::vector<float> values;
-            bool missing = false;
-            try {
-                values = ReadChunk(chunk, missing);
-            } catch (const std::exception& failure) {
-                const std::lock_guard<std::mutex> lock(failuresGuard);
-                unreadable.push_back("chunk " + ChunkPath(chunk).string() + " (" + m_codec.Name() +
-                                     ") " + failure.what() + "; its region is left empty");
-                missing = true;
+            const ZarrChunkListing::Entry* entry = listing.Find(chunk);
+            if (entry != nullptr) {
+                ++stored;
+                try {
+                    values = ReadChunk(chunk, *entry);
+                } catch (const std::exception& failure) {
+                    const std::lock_guard<std::mutex> lock(failuresGuard);
+                    unreadable.push_back("chunk " + ChunkPath(chunk).string() + " (" +
+                                         m_codec.Name() + ") " + failure.what() +
+                                         "; its region is left empty");
+                }
             }
             // Each voxel is written once: a fresh buffer's first write is what costs.
-            CopyIntersection(chunk, missing ? nullptr : values.data(), box, out);
+            CopyIntersection(chunk, values.empty() ? nullptr : values.data(), box, out);
             ++done;
             if (reporting && progress &&
                 !progress(static_cast<double>(done) / static_cast<double>(chunkTotal))) {
@@ -350,11 +389,17 @@ std::vector<std::string> ZarrArray::Read(const Box& box, float* out, const Progr
     for (std::thread& helper : helpers) {
         helper.join();
     }
+    std::sort(unreadable.begin(), unreadable.end());
+    // Fill where every chunk was missing is what Zarr says; fill where every chunk was there and
+    // broken is no picture of anything.
+    if (!stopped && stored > 0 && unreadable.size() == stored) {
+        throw ImportError("none of the " + std::to_string(stored.load()) + " chunks of " +
+                          m_folder.string() + " could be read: " + unreadable.front());
+    }
     // The calling thread may not have decoded the last chunk.
     if (!stopped && progress) {
         progress(1.0);
     }
-    std::sort(unreadable.begin(), unreadable.end());
     return unreadable;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ZarrChunkListing.h"
 #include "ZarrCodec.h"
 
 #include <array>
@@ -15,9 +16,10 @@ namespace Corvane {
 // One Zarr v2 array of three spatial axes, last fastest, after any leading axes of length one (an
 // OME-Zarr pyramid's time and channel). Element types uint8, int16, uint16 and float32 in either
 // byte order, chunks in C order under any compressor ZarrCodec knows. Opening throws ImportError
-// with one line; reading never throws for a chunk: a missing one is the fill value, as Zarr
-// defines, and one that cannot be read or decoded is named in the result and its region is the
-// fill value too. Sizes and positions are given x, y, z: the array's last axis first.
+// with one line. A missing chunk is the fill value, as Zarr defines; one that cannot be read or
+// decoded (not a regular file, larger than any codec stores it in, corrupt) is named in the
+// result and its region is the fill value too, unless no chunk of the box could be read at all.
+// Sizes and positions are given x, y, z: the array's last axis first.
 class ZarrArray {
 public:
     enum class ElementType { UInt8, Int16, UInt16, Float32 };
@@ -55,7 +57,8 @@ public:
 
     // Fills values (the box's voxel count, x fastest) with the box's values, chunks decoded on
     // this many threads (0: one per core), until done or progress says to stop (the values are
-    // then partly unset). Returns one line for each chunk that could not be read or decoded.
+    // then partly unset). Returns one line for each chunk that could not be read or decoded;
+    // throws ImportError when the box has chunks and none of them could be.
     std::vector<std::string> Read(const Box& box, float* values, const Progress& progress,
                                   unsigned int threads = 0) const;
     // The chunk at chunk index (x, y, z) from its values, x fastest, the chunk's full size
@@ -66,8 +69,8 @@ private:
     ZarrArray(std::filesystem::path folder, const nlohmann::json& metadata);
 
     std::filesystem::path ChunkPath(const Index3& chunk) const;
-    // The chunk's values, x fastest; throws std::runtime_error when they cannot be had.
-    std::vector<float> ReadChunk(const Index3& chunk, bool& missing) const;
+    // The listed chunk's values, x fastest; throws std::runtime_error when they cannot be had.
+    std::vector<float> ReadChunk(const Index3& chunk, const ZarrChunkListing::Entry& entry) const;
     // Copies the part of the chunk's values that lies in the box into the box's values; without
     // values, the fill value.
     void CopyIntersection(const Index3& chunk, const float* values, const Box& box,
