@@ -196,7 +196,8 @@ void RequireLevelsAgree(const std::vector<OmeZarrStore::Level>& levels, const st
 bool OmeZarrStore::IsStore(const std::filesystem::path& path) {
     std::error_code error;
     return std::filesystem::is_directory(path, error) &&
-           std::filesystem::is_regular_file(path / ".zattrs", error);
+           (std::filesystem::exists(path / ".zattrs", error) ||
+            std::filesystem::exists(path / "zarr.json", error));
 }
 
 OmeZarrStore OmeZarrStore::Open(const std::filesystem::path& folder) {
@@ -209,9 +210,22 @@ OmeZarrStore OmeZarrStore::Open(const std::filesystem::path& folder) {
 }
 
 OmeZarrStore OmeZarrStore::OpenLevels(const std::filesystem::path& folder) {
-    const std::string source = (folder / ".zattrs").string();
-    const nlohmann::json attributes = ZarrArray::ReadMetadata(folder / ".zattrs");
-    const nlohmann::json multiscales = attributes.value("multiscales", nlohmann::json());
+    std::error_code error;
+    // NGFF 0.5 keeps the group's attributes in its zarr.json, the image's under "ome".
+    const bool version3 = std::filesystem::exists(folder / "zarr.json", error);
+    const std::string source = (folder / (version3 ? "zarr.json" : ".zattrs")).string();
+    nlohmann::json attributes = ZarrArray::ReadMetadata(source);
+    if (version3) {
+        const nlohmann::json group = attributes;
+        if (group.value("node_type", std::string()) != "group") {
+            throw ImportError(source + ": not a group (node_type '" +
+                              group.value("node_type", std::string()) + "')");
+        }
+        attributes = group.value("attributes", nlohmann::json::object());
+    }
+    const nlohmann::json image =
+        version3 ? attributes.value("ome", nlohmann::json::object()) : attributes;
+    const nlohmann::json multiscales = image.value("multiscales", nlohmann::json());
     if (!multiscales.is_array() || multiscales.empty() || !multiscales[0].is_object()) {
         throw ImportError(source + " lists no 'multiscales': not an OME-Zarr image");
     }

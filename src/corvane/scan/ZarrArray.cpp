@@ -4,7 +4,9 @@
 #include "ImportError.h"
 #include "InputFile.h"
 #include "StoreFile.h"
+#include "ZarrChecksum.h"
 #include "ZarrChunkListing.h"
+#include "ZarrFormat3.h"
 
 #include "corvane/platform/JsonText.h"
 
@@ -120,11 +122,13 @@ std::uint64_t LargestStoredBytes(std::uint64_t decodedBytes) {
     return decodedBytes + decodedBytes / 64 + 4096;
 }
 
-std::vector<unsigned char> ReadFile(const std::filesystem::path& file, std::uintmax_t size) {
+std::vector<unsigned char> ReadRange(const std::filesystem::path& file, std::uint64_t offset,
+                                     std::uint64_t size) {
     std::ifstream stream(file, std::ios::binary);
     if (!stream) {
         throw std::runtime_error("cannot be opened");
     }
+    stream.seekg(static_cast<std::streamoff>(offset));
     std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
     stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!stream) {
@@ -154,9 +158,17 @@ nlohmann::json ZarrArray::ReadMetadata(const std::filesystem::path& file) {
 }
 
 ZarrArray ZarrArray::Open(const std::filesystem::path& folder) {
-    const std::filesystem::path file = folder / ".zarray";
+    std::error_code error;
+    const bool version3 = std::filesystem::exists(folder / "zarr.json", error);
+    const std::filesystem::path file = folder / (version3 ? "zarr.json" : ".zarray");
     try {
-        return ZarrArray(folder, ReadMetadata(file));
+        if (version3) {
+            return ZarrArray(folder, ZarrFormat3::Translate(ReadMetadata(file), file.string()));
+        }
+        ZarrArrayMetadata metadata;
+        metadata.fields = ReadMetadata(file);
+        metadata.source = file.string();
+        return ZarrArray(folder, metadata);
     } catch (const nlohmann::json::exception& failure) {
         throw ImportError(file.string() +
                           ": a field of the wrong kind: " + JsonText::Reason(failure));
@@ -180,17 +192,24 @@ ZarrArray ZarrArray::Create(const std::filesystem::path& folder, const Index3& s
         {"dimension_separator", "/"}};
     std::filesystem::create_directories(folder);
     StoreFile::Write(folder / ".zarray", metadata.dump(4) + '\n');
-    return ZarrArray(folder, metadata);
+    ZarrArrayMetadata written;
+    written.fields = metadata;
+    written.source = (folder / ".zarray").string();
+    return ZarrArray(folder, written);
 }
 
-ZarrArray::ZarrArray(std::filesystem::path folder, const nlohmann::json& metadata)
+ZarrArray::ZarrArray(std::filesystem::path folder, const ZarrArrayMetadata& described)
     : m_folder(std::move(folder)), m_leadingAxes(0), m_type(ElementType::UInt8), m_bigEndian(false),
-      m_fillValue(FillValue(metadata)),
-      m_separator(metadata.value("dimension_separator", std::string("."))),
-      m_codec(metadata.value("compressor", nlohmann::json())) {
-    const std::string source = (m_folder / ".zarray").string();
+      m_fillValue(FillValue(described.fields)),
+      m_separator(described.fields.value("dimension_separator", std::string("."))),
+      m_keyPrefix(described.keyPrefix), m_checksummed(described.checksummed),
+      m_codec(described.fields.value("compressor", nlohmann::json())) {
+    const nlohmann::json& metadata = described.fields;
+    const std::string& source = described.source;
     if (metadata.value("zarr_format", 0) != 2) {
-        throw ImportError(source + ": only Zarr format 2 is supported");
+        throw ImportError(source + ": zarr_format " +
+                          metadata.value("zarr_format", nlohmann::json()).dump() +
+                          ": only Zarr format 2 is read from .zarray (format 3 from zarr.json)");
     }
     if (metadata.value("order", std::string("C")) != "C") {
         throw ImportError(source + ": only C order is supported");
@@ -249,6 +268,20 @@ ZarrArray::ZarrArray(std::filesystem::path folder, const nlohmann::json& metadat
         throw ImportError(source + ": dimension_separator '" + m_separator +
                           "' is neither '.' nor '/'");
     }
+    if (described.sharding) {
+        const std::vector<std::size_t>& shardShape = described.sharding->shape;
+        if (shardShape.size() != shape.size()) {
+            throw ImportError(source + ": shards of another number of axes than the array");
+        }
+        Index3 chunksPerShard{};
+        for (std::size_t axis = 0; axis < Dimensions; ++axis) {
+            chunksPerShard[axis] = shardShape[shardShape.size() - 1 - axis] / m_chunkSize[axis];
+        }
+        if (Volume(chunksPerShard) != described.sharding->index.chunks) {
+            throw ImportError(source + ": shards that span time points or channels");
+        }
+        m_sharding = Sharding{chunksPerShard, described.sharding->index};
+    }
 }
 
 std::size_t ZarrArray::BytesPer(ElementType type) {
@@ -301,7 +334,7 @@ ZarrArray::Index3 ZarrArray::ChunkCount() const {
 }
 
 std::filesystem::path ZarrArray::ChunkPath(const Index3& chunk) const {
-    std::string key;
+    std::string key = m_keyPrefix;
     for (std::size_t axis = 0; axis < m_leadingAxes; ++axis) {
         key += "0" + m_separator;
     }
@@ -310,22 +343,74 @@ std::filesystem::path ZarrArray::ChunkPath(const Index3& chunk) const {
     return m_folder / key;
 }
 
-std::vector<float> ZarrArray::ReadChunk(const Index3& chunk,
-                                        const ZarrChunkListing::Entry& entry) const {
+ZarrArray::Index3 ZarrArray::FileGridCount() const {
+    Index3 count = ChunkCount();
+    if (m_sharding) {
+        for (std::size_t axis = 0; axis < Dimensions; ++axis) {
+            const std::size_t perShard = m_sharding->chunksPerShard[axis];
+            count[axis] = (count[axis] + perShard - 1) / perShard;
+        }
+    }
+    return count;
+}
+
+ZarrArray::Index3 ZarrArray::FileOf(const Index3& chunk) const {
+    if (!m_sharding) {
+        return chunk;
+    }
+    return {chunk[0] / m_sharding->chunksPerShard[0], chunk[1] / m_sharding->chunksPerShard[1],
+            chunk[2] / m_sharding->chunksPerShard[2]};
+}
+
+const ZarrShardIndex& ZarrArray::ShardIndices::Of(const ZarrArray& array, const Index3& shard,
+                                                  const ZarrChunkListing::Entry& entry) {
+    const std::lock_guard<std::mutex> lock(m_guard);
+    std::shared_ptr<const ZarrShardIndex>& index = m_indices[shard];
+    if (!index) {
+        index = std::make_shared<const ZarrShardIndex>(
+            ZarrShardIndex::Read(array.ChunkPath(shard), entry.bytes, array.m_sharding->index));
+    }
+    return *index;
+}
+
+std::optional<std::vector<unsigned char>>
+ZarrArray::StoredBytes(const Index3& chunk, const ZarrChunkListing::Entry& entry,
+                       ShardIndices& shards) const {
     if (!std::filesystem::is_regular_file(entry.status)) {
         throw std::runtime_error("is " + InputFile::KindOf(entry.status) +
                                  ", not a regular file; only regular files are read");
     }
-    const std::size_t count = Volume(m_chunkSize);
-    const std::size_t decodedBytes = count * BytesPer(m_type);
-    if (entry.bytes > LargestStoredBytes(decodedBytes)) {
-        throw std::runtime_error("holds " + std::to_string(entry.bytes) +
-                                 " bytes: no codec stores a chunk of " +
-                                 std::to_string(decodedBytes) + " bytes in more than " +
-                                 std::to_string(LargestStoredBytes(decodedBytes)));
+    const std::uint64_t decodedBytes = Volume(m_chunkSize) * BytesPer(m_type);
+    const std::uint64_t largest = LargestStoredBytes(decodedBytes);
+    std::uint64_t offset = 0;
+    std::uint64_t bytes = entry.bytes;
+    if (m_sharding) {
+        const Index3& perShard = m_sharding->chunksPerShard;
+        const std::size_t slot =
+            ((chunk[2] % perShard[2]) * perShard[1] + chunk[1] % perShard[1]) * perShard[0] +
+            chunk[0] % perShard[0];
+        const std::optional<ZarrShardIndex::Extent> extent =
+            shards.Of(*this, FileOf(chunk), entry).At(slot);
+        if (!extent) {
+            return std::nullopt;
+        }
+        offset = extent->offset;
+        bytes = extent->bytes;
     }
-    const std::vector<unsigned char> bytes =
-        m_codec.Decode(ReadFile(ChunkPath(chunk), entry.bytes), decodedBytes);
+    if (bytes > largest) {
+        throw std::runtime_error(
+            "holds " + std::to_string(bytes) + " bytes: no codec stores a chunk of " +
+            std::to_string(decodedBytes) + " bytes in more than " + std::to_string(largest));
+    }
+    return ReadRange(ChunkPath(FileOf(chunk)), offset, bytes);
+}
+
+std::vector<float> ZarrArray::DecodeChunk(std::vector<unsigned char> stored) const {
+    if (m_checksummed) {
+        ZarrChecksum::Strip(stored);
+    }
+    const std::size_t count = Volume(m_chunkSize);
+    const std::vector<unsigned char> bytes = m_codec.Decode(stored, count * BytesPer(m_type));
     std::vector<float> values(count);
     Decode(bytes.data(), count, m_type, m_bigEndian, values.data());
     return values;
@@ -346,7 +431,9 @@ std::vector<std::string> ZarrArray::Read(const Box& box, float* out, const Progr
         count[axis] = (box.start[axis] + box.size[axis] - 1) / m_chunkSize[axis] - first[axis] + 1;
     }
     const std::size_t chunkTotal = Volume(count);
-    const ZarrChunkListing listing(m_folder, m_separator, m_leadingAxes, ChunkCount());
+    const ZarrChunkListing listing(m_folder, m_keyPrefix, m_separator, m_leadingAxes,
+                                   FileGridCount());
+    ShardIndices shards;
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> done{0};
     std::atomic<std::size_t> stored{0};
@@ -358,16 +445,23 @@ std::vector<std::string> ZarrArray::Read(const Box& box, float* out, const Progr
                                   first[1] + ordinal / count[0] % count[1],
                                   first[2] + ordinal / (count[0] * count[1])};
             std::vector<float> values;
-            const ZarrChunkListing::Entry* entry = listing.Find(chunk);
+            const ZarrChunkListing::Entry* entry = listing.Find(FileOf(chunk));
             if (entry != nullptr) {
-                ++stored;
+                // A chunk its shard does not store is missing, like a file that is not there.
+                bool held = false;
                 try {
-                    values = ReadChunk(chunk, *entry);
+                    std::optional<std::vector<unsigned char>> bytes =
+                        StoredBytes(chunk, *entry, shards);
+                    held = bytes.has_value();
+                    stored += held ? 1 : 0;
+                    if (held) {
+                        values = DecodeChunk(std::move(*bytes));
+                    }
                 } catch (const std::exception& failure) {
                     const std::lock_guard<std::mutex> lock(failuresGuard);
-                    unreadable.push_back("chunk " + ChunkPath(chunk).string() + " (" +
-                                         m_codec.Name() + ") " + failure.what() +
-                                         "; its region is left empty");
+                    stored += held ? 0 : 1;
+                    unreadable.push_back(ChunkName(chunk) + " (" + m_codec.Name() + ") " +
+                                         failure.what() + "; its region is left empty");
                 }
             }
             // Each voxel is written once: a fresh buffer's first write is what costs.
@@ -401,6 +495,15 @@ std::vector<std::string> ZarrArray::Read(const Box& box, float* out, const Progr
         progress(1.0);
     }
     return unreadable;
+}
+
+std::string ZarrArray::ChunkName(const Index3& chunk) const {
+    if (!m_sharding) {
+        return "chunk " + ChunkPath(chunk).string();
+    }
+    return "chunk " + std::to_string(chunk[2]) + m_separator + std::to_string(chunk[1]) +
+           m_separator + std::to_string(chunk[0]) + " of shard " +
+           ChunkPath(FileOf(chunk)).string();
 }
 
 void ZarrArray::CopyIntersection(const Index3& chunk, const float* values, const Box& box,

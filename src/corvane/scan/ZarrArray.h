@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ZarrArrayMetadata.h"
 #include "ZarrChunkListing.h"
 #include "ZarrCodec.h"
 
@@ -8,18 +9,23 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace Corvane {
 
-// One Zarr v2 array of three spatial axes, last fastest, after any leading axes of length one (an
-// OME-Zarr pyramid's time and channel). Element types uint8, int16, uint16 and float32 in either
-// byte order, chunks in C order under any compressor ZarrCodec knows. Opening throws ImportError
-// with one line. A missing chunk is the fill value, as Zarr defines; one that cannot be read or
-// decoded (not a regular file, larger than any codec stores it in, corrupt) is named in the
-// result and its region is the fill value too, unless no chunk of the box could be read at all.
-// Sizes and positions are given x, y, z: the array's last axis first.
+// One Zarr array (v2, or v3 with its zarr.json, shards included) of three spatial axes, last
+// fastest, after any leading axes of length one (an OME-Zarr pyramid's time and channel). Element
+// types uint8, int16, uint16 and float32 in either byte order, chunks in C order under any
+// compressor ZarrCodec knows. Opening throws ImportError with one line. A missing chunk is the fill
+// value, as Zarr defines; one that cannot be read or decoded (not a regular file, larger than any
+// codec stores it in, corrupt) is named in the result and its region is the fill value too, unless
+// no chunk of the box could be read at all. Sizes and positions are given x, y, z: the array's last
+// axis first.
 class ZarrArray {
 public:
     enum class ElementType { UInt8, Int16, UInt16, Float32 };
@@ -66,11 +72,34 @@ public:
     void WriteChunk(const Index3& chunk, const std::vector<float>& values) const;
 
 private:
-    ZarrArray(std::filesystem::path folder, const nlohmann::json& metadata);
+    struct Sharding {
+        Index3 chunksPerShard;
+        ZarrShardIndex::Layout index;
+    };
+    // The indices of the shards one read has opened, each read once.
+    class ShardIndices {
+    public:
+        const ZarrShardIndex& Of(const ZarrArray& array, const Index3& shard,
+                                 const ZarrChunkListing::Entry& entry);
 
+    private:
+        std::mutex m_guard;
+        std::map<Index3, std::shared_ptr<const ZarrShardIndex>> m_indices;
+    };
+
+    ZarrArray(std::filesystem::path folder, const ZarrArrayMetadata& described);
+
+    // The file of the chunk or, sharded, of the shard at this index of the grid of files.
     std::filesystem::path ChunkPath(const Index3& chunk) const;
-    // The listed chunk's values, x fastest; throws std::runtime_error when they cannot be had.
-    std::vector<float> ReadChunk(const Index3& chunk, const ZarrChunkListing::Entry& entry) const;
+    Index3 FileGridCount() const;
+    Index3 FileOf(const Index3& chunk) const;
+    std::string ChunkName(const Index3& chunk) const;
+    // The chunk's stored bytes: its own file, or its part of its shard's; nothing when its shard
+    // does not store it. Throws std::runtime_error when they cannot be had.
+    std::optional<std::vector<unsigned char>> StoredBytes(const Index3& chunk,
+                                                          const ZarrChunkListing::Entry& entry,
+                                                          ShardIndices& shards) const;
+    std::vector<float> DecodeChunk(std::vector<unsigned char> stored) const;
     // Copies the part of the chunk's values that lies in the box into the box's values; without
     // values, the fill value.
     void CopyIntersection(const Index3& chunk, const float* values, const Box& box,
@@ -84,6 +113,9 @@ private:
     bool m_bigEndian;
     float m_fillValue;
     std::string m_separator;
+    std::string m_keyPrefix;
+    bool m_checksummed;
+    std::optional<Sharding> m_sharding;
     ZarrCodec m_codec;
 };
 

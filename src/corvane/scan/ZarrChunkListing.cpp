@@ -33,10 +33,11 @@ std::vector<std::size_t> KeyNumbers(const std::string& key, char separator) {
 
 } // namespace
 
-ZarrChunkListing::ZarrChunkListing(const std::filesystem::path& folder,
+ZarrChunkListing::ZarrChunkListing(const std::filesystem::path& folder, const std::string& prefix,
                                    const std::string& separator, std::size_t leadingAxes,
                                    const Index3& chunkCount)
-    : m_separator(separator), m_leadingAxes(leadingAxes), m_chunkCount(chunkCount) {
+    : m_prefix(prefix), m_separator(separator), m_leadingAxes(leadingAxes),
+      m_chunkCount(chunkCount) {
     std::error_code error;
     // Links to folders are not followed: a key is a path below the array's own folder.
     std::filesystem::recursive_directory_iterator entries(folder, error);
@@ -47,7 +48,11 @@ ZarrChunkListing::ZarrChunkListing(const std::filesystem::path& folder,
     }
 }
 
-void ZarrChunkListing::Add(const std::string& key, const std::filesystem::directory_entry& entry) {
+void ZarrChunkListing::Add(const std::string& path, const std::filesystem::directory_entry& entry) {
+    if (path.compare(0, m_prefix.size(), m_prefix) != 0) {
+        return;
+    }
+    const std::string key = path.substr(m_prefix.size());
     const char separator = m_separator.front();
     if (separator != '/' && key.find('/') != std::string::npos) {
         return;

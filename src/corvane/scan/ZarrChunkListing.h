@@ -21,9 +21,11 @@ public:
         std::uintmax_t bytes = 0;
     };
 
-    // Chunk keys are the leading axes' zeros and z, y, x joined by separator ("." or "/").
-    ZarrChunkListing(const std::filesystem::path& folder, const std::string& separator,
-                     std::size_t leadingAxes, const Index3& chunkCount);
+    // Chunk keys are the prefix, then the leading axes' zeros and z, y, x joined by separator
+    // ("." or "/"). Sharded, the keys are the shards'.
+    ZarrChunkListing(const std::filesystem::path& folder, const std::string& prefix,
+                     const std::string& separator, std::size_t leadingAxes,
+                     const Index3& chunkCount);
 
     // The chunk's entry (through links), or nothing when its key is absent.
     const Entry* Find(const Index3& chunk) const;
@@ -36,6 +38,7 @@ private:
 
     void Add(const std::string& key, const std::filesystem::directory_entry& entry);
 
+    std::string m_prefix;
     std::string m_separator;
     std::size_t m_leadingAxes;
     Index3 m_chunkCount;
