@@ -665,6 +665,16 @@ const BadInput BadInputs[] = {
      },
      "cannot read series/1.2.826.0.1.3680043.9.7133.1.5.dcm: its Image Orientation (Patient) "
      "nan\\0\\0\\0\\1\\0 is not two directions"},
+    {"DicomFileOrientationNan",
+     [](const auto&) {
+         SyntheticScanWriter::Write(FlippedBody(), ScanFormat::DicomSeries, "series");
+         std::filesystem::create_directories("single");
+         std::filesystem::copy_file("series/1.2.826.0.1.3680043.9.7133.1.5.dcm", "single/one.dcm");
+         PatchDicomElement("single/one.dcm", 0x0020, 0x0037, "nan\\0\\0\\0\\1\\0");
+         return std::vector<std::string>{"single/one.dcm", "--force"};
+     },
+     "cannot read single/one.dcm: its Image Orientation (Patient) nan\\0\\0\\0\\1\\0 is not "
+     "two directions"},
     {"DicomMixedOrientations",
      [](const auto&) {
          SyntheticScanWriter::Write(SmallBody(), ScanFormat::DicomSeries, "series");

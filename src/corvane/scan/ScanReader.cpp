@@ -633,6 +633,11 @@ itk::ImageIOBase::Pointer ScanReader::OpenImageFile(const std::filesystem::path&
     // GDCM reads what it can of the pixels' description, and aborts on some, with the header.
     if (KindOf(*io) == "DICOM file") {
         DicomSliceCheck::Require({source});
+        // A lone slice's position and orientation are checked as a series' are: ITK takes a NaN
+        // orientation for none.
+        DicomSeriesFinder::Series alone;
+        alone.files = {source};
+        DicomSeriesFinder::Order(alone);
     }
     io->SetFileName(source);
     ReadStep(source, [&] { io->ReadImageInformation(); });
