@@ -4,6 +4,7 @@
 #include "corvane/main/ScanVolumeSource.h"
 #include "corvane/main/SeparateProcess.h"
 #include "corvane/main/StillPicture.h"
+#include "corvane/main/ThrownText.h"
 #include "corvane/opengl/OpenglOffscreenContext.h"
 #include "corvane/render/ShaderFiles.h"
 #include "corvane/scan/ProgressReporter.h"
@@ -214,8 +215,14 @@ int RenderCommand::RunBatch() {
         const auto start = std::chrono::steady_clock::now();
         // Each scan in a process of its own, with its own context: a library that aborts on one
         // scan ends that scan only.
-        const SeparateProcess::Outcome outcome = SeparateProcess::Run(
-            [&] { RenderInOwnContext(m_commandLine.ScanArguments(index), output); });
+        const SeparateProcess::Outcome outcome = SeparateProcess::Run([&] {
+            try {
+                RenderInOwnContext(m_commandLine.ScanArguments(index), output);
+            } catch (...) {
+                // The renderer's start-up errors are bare texts.
+                throw std::runtime_error(ThrownText::Of(std::current_exception()));
+            }
+        });
         std::cerr << outcome.errorText;
         if (outcome.succeeded) {
             const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
