@@ -85,6 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
                             "one scan at a time: both a.nii and --force"},
                     Refusal{{"a.nii", "--output"}, "--output needs a value"},
                     Refusal{{"a.nii", "--window", "lung"}, "--window wants bone, soft, brain"},
+                    Refusal{{"a.nii", "--window", "-1e308,1e308"},
+                            "--window -1e308,1e308: beyond any value a scan holds"},
                     Refusal{{"a.raw", "--raw", "10x10"}, "--raw needs --type"},
                     Refusal{{"a.raw", "--raw", "10x10", "--type", "uint8"}, "WxHxD"},
                     Refusal{{"a.raw", "--raw", "10x0x10", "--type", "uint8"}, "WxHxD"},

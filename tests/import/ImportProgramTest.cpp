@@ -1,10 +1,12 @@
 // The built corvane-import run as a program: what it prints, its exit status, and that bad input
 // never touches an existing volume file.
 
+#include "CdExportWriter.h"
 #include "GzipWriter.h"
 #include "SyntheticScan.h"
 #include "SyntheticScanWriter.h"
 #include "support/ChildProcess.h"
+#include "support/FolderSnapshot.h"
 #include "support/TemporaryWorkingDirectory.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -22,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Corvane::Testing {
@@ -137,27 +141,18 @@ std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
     return names;
 }
 
-// What every path below a folder holds: its kind, and a regular file's bytes or a link's target.
-// Links are not followed, so a file changed through one shows as its own change.
-std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder) {
-    std::map<std::string, std::string> contents;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        const std::string name = entry.path().lexically_relative(folder).generic_string();
-        const std::filesystem::file_status status = entry.symlink_status();
-        if (std::filesystem::is_symlink(status)) {
-            contents[name] = "link to " + std::filesystem::read_symlink(entry.path()).string();
-        } else if (std::filesystem::is_regular_file(status)) {
-            contents[name] = "file " + ReadFile(entry.path());
-        } else {
-            contents[name] = "kind " + std::to_string(static_cast<int>(status.type()));
-        }
-    }
-    return contents;
-}
-
 SyntheticScan SmallBody() {
     const VolumeGeometry geometry = SyntheticScan::Centred(
         {12, 14, 10}, {10, 10, 10}, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0});
+    return SyntheticScan(geometry, [](const Vector& point) {
+        return std::abs(point[0]) < 40 && std::abs(point[1]) < 50 ? 0.0f : -1000.0f;
+    });
+}
+
+// Its slices' row and column directions point the other way: their text is long enough to patch.
+SyntheticScan FlippedBody() {
+    const VolumeGeometry geometry = SyntheticScan::Centred(
+        {12, 14, 10}, {10, 10, 10}, {{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}}, {0, 0, 0});
     return SyntheticScan(geometry, [](const Vector& point) {
         return std::abs(point[0]) < 40 && std::abs(point[1]) < 50 ? 0.0f : -1000.0f;
     });
@@ -636,6 +631,84 @@ const BadInput BadInputs[] = {
          return std::vector<std::string>{"series", "--force"};
      },
      "two slices of the series lie at one position: "},
+    {"DicomDuplicateBesideTheGapItLeaves",
+     [](const auto&) {
+         SyntheticScanWriter::Write(SmallBody(), ScanFormat::DicomSeries, "series");
+         PatchDicomElement("series/1.2.826.0.1.3680043.9.7133.1.5.dcm", 0x0020, 0x0032,
+                           "-55\\-65\\35");
+         return std::vector<std::string>{"series", "--force"};
+     },
+     "two slices of the series lie at one position: "},
+    {"DicomBitsAllocatedOne",
+     [](const auto&) {
+         SyntheticScanWriter::Write(SmallBody(), ScanFormat::DicomSeries, "series");
+         PatchDicomShort("series/1.2.826.0.1.3680043.9.7133.1.5.dcm", 0x0028, 0x0100, 1);
+         return std::vector<std::string>{"series", "--force"};
+     },
+     "cannot read series/1.2.826.0.1.3680043.9.7133.1.5.dcm: Bits Allocated 1 is not 8, 16 or "
+     "32 bits per pixel"},
+    {"DicomFileBitsAllocatedOne",
+     [](const auto&) {
+         SyntheticScanWriter::Write(SmallBody(), ScanFormat::DicomSeries, "series");
+         std::filesystem::create_directories("single");
+         std::filesystem::copy_file("series/1.2.826.0.1.3680043.9.7133.1.5.dcm", "single/one.dcm");
+         PatchDicomShort("single/one.dcm", 0x0028, 0x0100, 1);
+         return std::vector<std::string>{"single/one.dcm", "--force"};
+     },
+     "cannot read single/one.dcm: Bits Allocated 1 is not 8, 16 or 32 bits per pixel"},
+    {"DicomOrientationNan",
+     [](const auto&) {
+         SyntheticScanWriter::Write(FlippedBody(), ScanFormat::DicomSeries, "series");
+         PatchDicomElement("series/1.2.826.0.1.3680043.9.7133.1.5.dcm", 0x0020, 0x0037,
+                           "nan\\0\\0\\0\\1\\0");
+         return std::vector<std::string>{"series", "--force"};
+     },
+     "cannot read series/1.2.826.0.1.3680043.9.7133.1.5.dcm: its Image Orientation (Patient) "
+     "nan\\0\\0\\0\\1\\0 is not two directions"},
+    {"DicomFileOrientationNan",
+     [](const auto&) {
+         SyntheticScanWriter::Write(FlippedBody(), ScanFormat::DicomSeries, "series");
+         std::filesystem::create_directories("single");
+         std::filesystem::copy_file("series/1.2.826.0.1.3680043.9.7133.1.5.dcm", "single/one.dcm");
+         PatchDicomElement("single/one.dcm", 0x0020, 0x0037, "nan\\0\\0\\0\\1\\0");
+         return std::vector<std::string>{"single/one.dcm", "--force"};
+     },
+     "cannot read single/one.dcm: its Image Orientation (Patient) nan\\0\\0\\0\\1\\0 is not "
+     "two directions"},
+    {"DicomMixedOrientations",
+     [](const auto&) {
+         SyntheticScanWriter::Write(SmallBody(), ScanFormat::DicomSeries, "series");
+         PatchDicomElement("series/1.2.826.0.1.3680043.9.7133.1.5.dcm", 0x0020, 0x0037,
+                           "0\\1\\0\\1\\0\\0");
+         return std::vector<std::string>{"series", "--force"};
+     },
+     "the series mixes orientations: series/1.2.826.0.1.3680043.9.7133.1.1.dcm has "
+     "1\\0\\0\\0\\1\\0, series/1.2.826.0.1.3680043.9.7133.1.5.dcm 0\\1\\0\\1\\0\\0"},
+    {"DicomDirClimbingOut",
+     [](const auto&) {
+         CdExportWriter::Write("cd", {{SmallBody(), {}}}, true);
+         PatchDicomElement("cd/DICOMDIR", 0x0004, 0x1500, "..\\outside.dcm");
+         return std::vector<std::string>{"cd", "--force"};
+     },
+     "cannot read cd/DICOMDIR: it refers to ..\\outside.dcm, outside its folder"},
+    {"DicomDirNamingAnAbsolutePath",
+     [](const auto&) {
+         CdExportWriter::Write("cd", {{SmallBody(), {}}}, true);
+         PatchDicomElement("cd/DICOMDIR", 0x0004, 0x1500, "/etc/hostname");
+         return std::vector<std::string>{"cd/DICOMDIR", "--force"};
+     },
+     "cannot read cd/DICOMDIR: it refers to /etc/hostname, outside its folder"},
+    {"NrrdOriginFarAway",
+     [](const auto& directory) {
+         directory.WriteFile("far.nhdr", "NRRD0004\ntype: uchar\ndimension: 3\nsizes: 4 4 2\n"
+                                         "space: left-posterior-superior\n"
+                                         "space directions: (1,0,0) (0,1,0) (0,0,1)\n"
+                                         "space origin: (1e308,0,0)\nencoding: raw\n"
+                                         "data file: far.raw\n");
+         directory.WriteFile("far.raw", Bytes(32, 1));
+         return std::vector<std::string>{"far.nhdr", "--force"};
+     },
+     "cannot read far.nhdr: its origin 1e+308 mm lies beyond 1e+06 mm"},
     {"DicomPositionFarAway",
      [](const auto&) {
          SyntheticScanWriter::Write(SmallBody(), ScanFormat::DicomSeries, "series");
@@ -836,6 +909,27 @@ const OutputCase OutputCases[] = {
                                          "series/1.2.826.0.1.3680043.9.7133.1.3.dcm", "--force"};
      },
      "which the scan reads; it is left alone"},
+    {"AStoreHoldingMoreThanAnImage",
+     [](const auto& directory) {
+         SyntheticScanWriter::Write(SmallBody(), ScanFormat::Nifti, "scan");
+         for (const char* file :
+              {"out.ome.zarr/.zgroup", "out.ome.zarr/.zattrs", "out.ome.zarr/0/.zarray",
+               "out.ome.zarr/0/0/0/0", "out.ome.zarr/labels/.zgroup", "out.ome.zarr/notes.txt",
+               "out.ome.zarr/0/0/0/mine.txt"}) {
+             directory.WriteFile(file, "{}");
+         }
+         return std::vector<std::string>{"scan.nii", "--output", "out.ome.zarr", "--force"};
+     },
+     "--output out.ome.zarr holds 0/0/0/mine.txt, labels, notes.txt, which corvane-import does "
+     "not write; it is left alone"},
+    {"LinkToAStore",
+     [](const auto& directory) {
+         SyntheticScanWriter::Write(SmallBody(), ScanFormat::Nifti, "scan");
+         directory.WriteFile("real.ome.zarr/.zattrs", "{}");
+         std::filesystem::create_directory_symlink("real.ome.zarr", "out.ome.zarr");
+         return std::vector<std::string>{"scan.nii", "--output", "out.ome.zarr", "--force"};
+     },
+     "--output out.ome.zarr is a symbolic link, and only a folder is replaced; it is left alone"},
 };
 
 class ImportOutputTest : public testing::TestWithParam<OutputCase> {};
@@ -844,12 +938,12 @@ TEST_P(ImportOutputTest, ChangesNothingButTheOutput) {
     TemporaryWorkingDirectory directory;
     const std::vector<std::string> arguments = GetParam().prepare(directory);
     const std::string output = arguments[2];
-    std::map<std::string, std::string> before = Snapshot(directory.Path());
+    std::map<std::string, std::string> before = FolderSnapshot(directory.Path());
     const bool succeeds = std::string(GetParam().message).empty();
 
     const ProgramRun run = RunImport(directory, arguments);
 
-    std::map<std::string, std::string> after = Snapshot(directory.Path());
+    std::map<std::string, std::string> after = FolderSnapshot(directory.Path());
     for (auto* contents : {&before, &after}) {
         for (const char* log : {"logs", "logs/stdout.txt", "logs/stderr.txt"}) {
             contents->erase(log);
@@ -899,6 +993,51 @@ TEST(ImportProgramTest, TwoImportsToOneOutputEachLeaveAWholeVolume) {
     EXPECT_EQ(FilesIn(directory.Path()),
               (std::vector<std::string>{"logs", "scan.nii", "volume.raw"}));
 }
+
+// A store is written into a folder beside its name and moved into place when whole. A signal while
+// that folder exists removes it, and the program ends as the signal ends any program.
+class ImportInterrupted : public testing::TestWithParam<int> {};
+
+TEST_P(ImportInterrupted, LeavesNoHalfWrittenStore) {
+    TemporaryWorkingDirectory directory;
+    // 64 MB of values that do not compress to nothing: a store of seconds, not milliseconds.
+    directory.WriteFile("big.raw", Bytes(std::size_t(64) << 20, 5));
+    std::filesystem::create_directories(directory.Path() / "logs");
+    ChildProcess::Options options;
+    options.workingDirectory = directory.Path();
+    options.errorFile = directory.Path() / "logs" / "stderr.txt";
+    const auto writing = [&] {
+        for (const std::string& name : FilesIn(directory.Path())) {
+            if (name.rfind("big.ome.zarr.writing-", 0) == 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    // The store may be whole before the signal arrives; then the next attempt tries again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        std::filesystem::remove_all(directory.Path() / "big.ome.zarr");
+        ChildProcess import({CORVANE_IMPORT_PROGRAM, "big.raw", "--raw", "512x512x128", "--type",
+                             "uint16", "--output", "big.ome.zarr"},
+                            options);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!writing() && !import.HasExited() && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        kill(import.Id(), GetParam());
+        ASSERT_TRUE(import.WaitForExit(std::chrono::seconds(60)));
+        if (import.ExitCode() == 0) {
+            continue;
+        }
+        EXPECT_EQ(import.TerminatingSignal(), GetParam()) << ReadFile(options.errorFile);
+        EXPECT_EQ(FilesIn(directory.Path()), (std::vector<std::string>{"big.raw", "logs"}));
+        return;
+    }
+    ADD_FAILURE() << "every import ended before the signal";
+}
+
+INSTANTIATE_TEST_SUITE_P(EndingSignals, ImportInterrupted,
+                         testing::Values(SIGINT, SIGTERM, SIGHUP));
 
 TEST(ImportProgramTest, WritesTheDefaultVolumeAndSummarisesItInOneLine) {
     TemporaryWorkingDirectory directory;

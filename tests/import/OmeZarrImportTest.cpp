@@ -5,6 +5,7 @@
 #include "ImportError.h"
 #include "ImportOptions.h"
 #include "Importer.h"
+#include "JsonLibrary.h"
 #include "OmeZarrStore.h"
 #include "ProgressReporter.h"
 #include "PyramidLoader.h"
@@ -96,6 +97,9 @@ TEST_F(RawPyramidTest, LevelsHalveUntilTheLargestSideIsAtMost256InTheScansOwnTyp
     }
     EXPECT_DOUBLE_EQ(fine[0], 0.5);
     EXPECT_DOUBLE_EQ(fine[2], 2.0);
+    // The image is named after the store, not after the folder it was written in.
+    std::ifstream attributes(output / ".zattrs");
+    EXPECT_EQ(nlohmann::json::parse(attributes)["multiscales"][0]["name"], "scan.ome.zarr");
     // A coarse voxel's centre is the centre of the fine ones it averages.
     const Vector fineCentre = store.Levels()[0].geometry.PhysicalPoint({0.5, 0.5, 0.5});
     const Vector coarseCentre = store.Levels()[1].geometry.PhysicalPoint({0.0, 0.0, 0.0});

@@ -102,6 +102,10 @@ TEST(CommandLine, TableTakesAKeyOrAFileInBothPrograms) {
     EXPECT_FALSE(viewer.view.table);
     const CommandLine render = Parse({"render", "--table", "mine.json", "--output", "a.png"});
     EXPECT_TRUE(render.view.points);
+    // Whole turns fall away where a float could not hold them.
+    const CommandLine turned = Parse({"--azimuth", "720020", "--elevation", "-370"});
+    EXPECT_EQ(turned.view.azimuth, 20.0f);
+    EXPECT_EQ(turned.view.elevation, -10.0f);
     const CommandLine key = Parse({"--table", "mine.json", "--table", "3"});
     EXPECT_FALSE(key.view.points);
     EXPECT_EQ(key.view.table, TransferTable::Bone);
@@ -128,6 +132,9 @@ TEST(CommandLine, WhatMakesNoSenseIsOneLine) {
         {{"--clock", "-1"}, "--clock -1"},
         {{"--azimuth", "nan"}, "--azimuth nan: not a number"},
         {{"--elevation", "12deg"}, "--elevation 12deg: not a number"},
+        {{"--azimuth", "1e39"}, "--azimuth 1e39: not an angle from -1000000 to 1000000 degrees"},
+        {{"--elevation", "-2e6"}, "--elevation -2e6: not an angle from"},
+        {{"render", "--output", "a.png", "--azimuth", "1e308"}, "--azimuth 1e308: not an angle"},
         {{"--zoom", "3"}, "--zoom 3: not a factor from 1/3 to 2"},
         {{"--layout", "four"}, "--layout four: not single, quad, axial, coronal or sagittal"},
         {{"--layout"}, "--layout needs a value"},

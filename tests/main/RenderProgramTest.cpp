@@ -4,10 +4,12 @@
 #include "SyntheticScan.h"
 #include "SyntheticScanWriter.h"
 #include "support/ChildProcess.h"
+#include "support/FolderSnapshot.h"
 #include "support/PngPicture.h"
 #include "support/TemporaryWorkingDirectory.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 extern "C" {
@@ -20,7 +22,9 @@ extern "C" {
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Corvane::Testing {
@@ -353,6 +357,188 @@ TEST_F(RenderProgramTest, OutputsReplaceOnlyRegularFilesAndOnlyWithForce) {
                 << "a temporary file was left: " << entry.path();
         }
     }
+}
+
+// An NRRD header whose voxels lie in a file of any name, as a scan may come.
+void WriteNrrdWithDataFile(const TemporaryWorkingDirectory& directory,
+                           const std::filesystem::path& header, const std::string& dataFile,
+                           const std::string& extraFields = "") {
+    directory.WriteFile(header, "NRRD0004\ntype: uchar\ndimension: 3\nsizes: 8 8 8\n" +
+                                    extraFields + "encoding: raw\ndata file: " + dataFile + "\n");
+    directory.WriteFile(header.parent_path() / dataFile, std::string(512, '\x40'));
+}
+
+struct BadRender {
+    const char* name;
+    // Writes the input into the directory and returns the arguments after "render".
+    std::function<std::vector<std::string>(const TemporaryWorkingDirectory&)> prepare;
+    const char* message;
+};
+
+const BadRender BadRenders[] = {
+    {"OutputIsTheNrrdsDataFile",
+     [](const auto& directory) {
+         WriteNrrdWithDataFile(directory, "voxels.nhdr", "voxels.png");
+         return std::vector<std::string>{"voxels.nhdr", "--output", "voxels.png", "--force"};
+     },
+     "voxels.png is voxels.png, which the scan reads; it is left alone"},
+    {"OutputIsADicomSlice",
+     [](const auto&) {
+         const VolumeGeometry geometry = SyntheticScan::Centred(
+             {8, 8, 4}, {2, 2, 2}, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0.0, 0.0, 0.0});
+         SyntheticScanWriter::Write(SyntheticScan(geometry, [](const auto&) { return 100.0f; }),
+                                    ScanFormat::DicomSeries, "series");
+         std::filesystem::rename("series/1.2.826.0.1.3680043.9.7133.1.3.dcm", "series/slice.png");
+         return std::vector<std::string>{"series", "--output", "series/slice.png", "--force"};
+     },
+     "series/slice.png is series/slice.png, which the scan reads; it is left alone"},
+    {"ATurntableFrameIsTheScansDataFile",
+     [](const auto& directory) {
+         WriteNrrdWithDataFile(directory, "voxels.nhdr", "spin-0002.png");
+         return std::vector<std::string>{"voxels.nhdr", "--output", "spin.png",
+                                         "--turntable", "3",        "--force"};
+     },
+     "spin-0002.png is spin-0002.png, which the scan reads; it is left alone"},
+    {"TheMovieIsTheScansDataFile",
+     [](const auto& directory) {
+         WriteNrrdWithDataFile(directory, "voxels.nhdr", "spin.mp4");
+         return std::vector<std::string>{"voxels.nhdr", "--output", "spin.mp4",
+                                         "--turntable", "2",        "--force"};
+     },
+     "spin.mp4 is spin.mp4, which the scan reads; it is left alone"},
+    {"ABatchPictureIsTheScansDataFile",
+     [](const auto& directory) {
+         WriteNrrdWithDataFile(directory, "scans/x.nhdr", "x.png");
+         return std::vector<std::string>{"scans/x.nhdr", "--output-dir", "scans", "--force"};
+     },
+     "[1/1] scans/x.nhdr: scans/x.png is scans/x.png, which the scan reads; it is left alone"},
+    {"AzimuthBeyondAnyTurn",
+     [](const auto&) {
+         return std::vector<std::string>{"--output", "a.png", "--azimuth", "1e39"};
+     },
+     "--azimuth 1e39: not an angle from -1000000 to 1000000 degrees"},
+    {"AnOriginBeyondAnyScanner",
+     [](const auto& directory) {
+         WriteNrrdWithDataFile(directory, "far.nhdr", "far.raw",
+                               "space: left-posterior-superior\n"
+                               "space directions: (1,0,0) (0,1,0) (0,0,1)\n"
+                               "space origin: (0,1e308,0)\n");
+         return std::vector<std::string>{"far.nhdr", "--output", "far.png"};
+     },
+     "cannot read far.nhdr: its origin 1e+308 mm lies beyond 1e+06 mm"},
+};
+
+class RenderBadInputTest : public testing::TestWithParam<BadRender> {};
+
+// Nothing in the folder changes but the program's own logs; the failure is one line.
+TEST_P(RenderBadInputTest, SaysWhatIsWrongInOneLineAndChangesNothing) {
+    TemporaryWorkingDirectory directory;
+    directory.CopyShaders();
+    std::vector<std::string> arguments = {"render", "--size", "32x32"};
+    const std::vector<std::string> given = GetParam().prepare(directory);
+    arguments.insert(arguments.end(), given.begin(), given.end());
+    const std::map<std::string, std::string> before = FolderSnapshot(directory.Path());
+
+    const Outcome run = RunCorvane(directory.Path(), arguments);
+
+    std::map<std::string, std::string> after = FolderSnapshot(directory.Path());
+    after.erase("stdout.txt");
+    after.erase("stderr.txt");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.error.find(GetParam().message), std::string::npos) << run.error;
+    EXPECT_EQ(std::count(run.error.begin(), run.error.end(), '\n'), 1) << run.error;
+    EXPECT_TRUE(before == after) << "something in the folder changed";
+}
+
+std::string BadRenderName(const testing::TestParamInfo<BadRender>& input) {
+    return input.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBadInput, RenderBadInputTest, testing::ValuesIn(BadRenders),
+                         BadRenderName);
+
+// Each scan of a batch is drawn in a process of its own, so that a library aborting on one scan
+// ends that scan only. The abort is sent from outside here, to the first scan's process, as soon
+// as it exists: what the batch sees is the same as an abort inside a library.
+TEST_F(RenderProgramTest, ABatchGoesOnPastAScanWhoseProcessAborts) {
+    const VolumeGeometry geometry = SyntheticScan::Centred(
+        {16, 16, 16}, {2, 2, 2}, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0.0, 0.0, 0.0});
+    const SyntheticScan ball(geometry, [](const VolumeGeometry::Vector& point) {
+        return point[0] * point[0] + point[1] * point[1] + point[2] * point[2] < 100.0 ? 1000.0f
+                                                                                       : -1000.0f;
+    });
+    std::filesystem::create_directories("scans");
+    for (const char* name : {"scans/first", "scans/second", "scans/third"}) {
+        SyntheticScanWriter::Write(ball, ScanFormat::Nrrd, name);
+    }
+    ChildProcess::Options options;
+    options.workingDirectory = m_directory.Path();
+    options.outputFile = m_directory.Path() / "stdout.txt";
+    options.errorFile = m_directory.Path() / "stderr.txt";
+    ChildProcess render({"env", "-u", "DISPLAY", CORVANE_PROGRAM, "render", "scans/first.nrrd",
+                         "scans/second.nrrd", "scans/third.nrrd", "--ct", "--output-dir",
+                         "pictures", "--size", "64x48"},
+                        options);
+    const std::filesystem::path children = "/proc/" + std::to_string(render.Id()) + "/task/" +
+                                           std::to_string(render.Id()) + "/children";
+    pid_t first = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + 60s;
+    while (first == 0 && !render.HasExited() && std::chrono::steady_clock::now() < giveUp) {
+        std::ifstream(children) >> first;
+        std::this_thread::sleep_for(200us);
+    }
+    ASSERT_GT(first, 0) << "the batch started no process of its own";
+    kill(first, SIGABRT);
+    ASSERT_TRUE(render.WaitForExit(300s));
+    const std::string output = ReadFile(options.outputFile);
+    const std::string error = ReadFile(options.errorFile);
+    EXPECT_EQ(render.ExitCode(), 1);
+    EXPECT_EQ(error, "corvane render: [1/3] scans/first.nrrd: its process ended on signal " +
+                         std::to_string(SIGABRT) + " (Aborted)\n");
+    EXPECT_NE(output.find("2 of 3 scans rendered, 1 failed"), std::string::npos) << output;
+    EXPECT_FALSE(std::filesystem::exists("pictures/first.png"));
+    EXPECT_EQ(ReadPng("pictures/second.png").width, 64);
+    EXPECT_EQ(ReadPng("pictures/third.png").width, 64);
+}
+
+// A full disk, made as a small tmpfs in a mount namespace of the test's own (unshare, as root or
+// with user namespaces): where none can be made, the test is skipped. The first frame fits, the
+// second does not; the frame written is removed with the failure.
+TEST_F(RenderProgramTest, ATurntableThatFillsTheDiskLeavesNoFrames) {
+    ChildProcess::Options quiet;
+    quiet.workingDirectory = m_directory.Path();
+    std::filesystem::create_directories("small");
+    if (ChildProcess::Run(
+            {"unshare", "-rm", "mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", "small"}, quiet,
+            60s) != 0) {
+        GTEST_SKIP() << "no tmpfs of its own can be mounted here";
+    }
+    const std::vector<std::string> view = {"--size", "200x150", "--table", "4"};
+    std::vector<std::string> still = {"--output", "still.png"};
+    still.insert(still.end(), view.begin(), view.end());
+    ASSERT_EQ(Render(still).exitCode, 0);
+    const std::uintmax_t pageBytes = 4096;
+    const std::uintmax_t framePages =
+        (std::filesystem::file_size("still.png") + pageBytes - 1) / pageBytes;
+    const std::uintmax_t capacity = pageBytes * (framePages + framePages / 2 + 1);
+    std::string command = "mount -t tmpfs -o size=" + std::to_string(capacity) +
+                          " tmpfs small || exit 99; env -u DISPLAY " CORVANE_PROGRAM
+                          " render --output small/spin.png --turntable 6";
+    for (const std::string& option : view) {
+        command += " " + option;
+    }
+    command += "; status=$?; ls -A small > left.txt; exit $status";
+    ChildProcess::Options options = quiet;
+    options.outputFile = m_directory.Path() / "stdout.txt";
+    options.errorFile = m_directory.Path() / "stderr.txt";
+    const int exitCode = ChildProcess::Run({"unshare", "-rm", "sh", "-c", command}, options, 300s);
+    const std::string error = ReadFile(options.errorFile);
+    EXPECT_EQ(exitCode, 1) << error;
+    EXPECT_EQ(error.rfind("corvane: cannot write small/spin-000", 0), 0u) << error;
+    EXPECT_EQ(error.find("spin-0001"), std::string::npos) << "the first frame did not fit";
+    EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+    EXPECT_EQ(ReadFile("left.txt"), "") << "frames were left";
 }
 
 // cmake --install puts the program, its shaders and the default volume under a prefix, and the

@@ -50,6 +50,10 @@ std::vector<char*> PointersTo(std::vector<std::string>& texts) {
                             const char* workingDirectory, const char* outputFile,
                             const char* errorFile, int inheritedDescriptor, pid_t parent) {
     prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // As from a terminal, whatever the test runner ignores (a shell's background job ignores INT).
+    for (int ending : {SIGINT, SIGQUIT, SIGHUP, SIGTERM}) {
+        signal(ending, SIG_DFL);
+    }
     if (getppid() != parent) {
         _exit(126);
     }
@@ -145,6 +149,10 @@ int ChildProcess::ExitCode() const {
 
 bool ChildProcess::WasSignalled() const {
     return m_exited && WIFSIGNALED(m_status);
+}
+
+int ChildProcess::TerminatingSignal() const {
+    return WasSignalled() ? WTERMSIG(m_status) : 0;
 }
 
 // SIGTERM first, so that an X server removes its socket and lock file.

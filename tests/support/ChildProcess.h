@@ -38,6 +38,8 @@ public:
     // The exit code once ended normally; -1 while running or after a signal.
     int ExitCode() const;
     bool WasSignalled() const;
+    // The signal that ended the child; 0 while running or after a normal exit.
+    int TerminatingSignal() const;
     void Kill();
 
     // Runs a program to its end and returns its exit code (-1 on a signal or a timeout).

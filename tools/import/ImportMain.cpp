@@ -3,6 +3,7 @@
 #include "ImportError.h"
 #include "ImportOptions.h"
 #include "Importer.h"
+#include "Interruption.h"
 #include "ProgressReporter.h"
 #include "corvane/platform/BulkHeap.h"
 
@@ -29,6 +30,7 @@ std::string OneLine(std::string text) {
 int main(int argc, char** argv) {
     // ITK's warnings would add lines of their own; what matters reaches the user as an error.
     itk::Object::GlobalWarningDisplayOff();
+    Corvane::Interruption::Install();
     try {
         const Corvane::ImportOptions options =
             Corvane::ImportOptions::Parse(std::vector<std::string>(argv + 1, argv + argc));

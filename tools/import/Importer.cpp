@@ -3,6 +3,7 @@
 #include "ImportError.h"
 #include "InputFile.h"
 #include "IntensityWindow.h"
+#include "Interruption.h"
 #include "OmeZarrStore.h"
 #include "OmeZarrWriter.h"
 #include "ScanReader.h"
@@ -15,6 +16,7 @@
 #include "volumes/VolumeFileWriter.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -46,32 +48,86 @@ std::string SourceText(const Scan& scan) {
            Number(geometry.spacing[2]) + " mm";
 }
 
-// Writing over a file the scan is read from destroys the scan.
-void RequireOutputApartFromScan(const ImportOptions& options,
-                                const std::vector<std::filesystem::path>& files) {
-    for (const std::filesystem::path& file : files) {
-        if (InputFile::SameFile(options.outputPath, file)) {
-            throw ImportError("--output " + options.outputPath + " is " +
-                              (InputFile::SameFile(file, options.scanPath)
-                                   ? "the scan itself"
-                                   : file.string() + ", which the scan reads") +
-                              "; it is left alone");
-        }
-    }
-}
-
 std::string SizeText(const ZarrArray::Index3& size) {
     return std::to_string(size[0]) + " x " + std::to_string(size[1]) + " x " +
            std::to_string(size[2]);
 }
 
-// Only a store is replaced by a store: --force never removes a folder of something else.
+bool IsNumber(const std::string& name) {
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char character) {
+        return std::isdigit(character) != 0;
+    });
+}
+
+// Whether an entry of a level's folder is one OmeZarrWriter writes: its .zarray, or the folders
+// and files of its chunks, all named by numbers ("/" separates a chunk's indices).
+bool IsWrittenInLevel(const std::filesystem::directory_entry& entry, int depth) {
+    std::error_code error;
+    const std::string name = entry.path().filename().string();
+    if (entry.is_symlink(error)) {
+        return false;
+    }
+    return (depth == 0 && name == ".zarray" && entry.is_regular_file(error)) ||
+           (IsNumber(name) && (entry.is_directory(error) || entry.is_regular_file(error)));
+}
+
+// What a store holds beside what the importer writes (its group, its attributes and its levels'
+// folders), relative to the store: a labels group, notes, links.
+std::vector<std::string> ForeignEntries(const std::filesystem::path& store) {
+    std::vector<std::string> foreign;
+    std::error_code error;
+    for (const std::filesystem::directory_entry& entry :
+         std::filesystem::directory_iterator(store, error)) {
+        const std::string name = entry.path().filename().string();
+        const bool level = IsNumber(name) && !entry.is_symlink(error) && entry.is_directory(error);
+        if (!level) {
+            if ((name != ".zgroup" && name != ".zattrs") || !entry.is_regular_file(error) ||
+                entry.is_symlink(error)) {
+                foreign.push_back(name);
+            }
+            continue;
+        }
+        std::filesystem::recursive_directory_iterator inside(entry.path(), error);
+        for (; !error && inside != std::filesystem::recursive_directory_iterator();
+             inside.increment(error)) {
+            if (!IsWrittenInLevel(*inside, inside.depth())) {
+                foreign.push_back(inside->path().lexically_relative(store).generic_string());
+                inside.disable_recursion_pending();
+            }
+        }
+    }
+    std::sort(foreign.begin(), foreign.end());
+    return foreign;
+}
+
+// Only a store as the importer writes it is replaced, and never through a link: --force never
+// removes anything else. Kept files beside a new image would describe the old one (a labels
+// group of another size), so a store holding more is refused rather than merged.
 void RequireReplaceableStore(const std::filesystem::path& output) {
     std::error_code error;
-    if (std::filesystem::exists(std::filesystem::symlink_status(output, error)) &&
-        !OmeZarrStore::IsStore(output)) {
-        throw ImportError("--output " + output.string() +
-                          " exists and is not an OME-Zarr image; it is left alone");
+    const std::filesystem::file_status status = std::filesystem::symlink_status(output, error);
+    if (!std::filesystem::exists(status)) {
+        return;
+    }
+    const std::string name = "--output " + output.string();
+    if (std::filesystem::is_symlink(status)) {
+        throw ImportError(name + " is a symbolic link, and only a folder is replaced; it is "
+                                 "left alone");
+    }
+    if (!OmeZarrStore::IsStore(output)) {
+        throw ImportError(name + " exists and is not an OME-Zarr image; it is left alone");
+    }
+    const std::vector<std::string> foreign = ForeignEntries(output);
+    if (!foreign.empty()) {
+        std::string listed;
+        for (std::size_t index = 0; index < std::min<std::size_t>(foreign.size(), 3); ++index) {
+            listed += (index > 0 ? ", " : "") + foreign[index];
+        }
+        if (foreign.size() > 3) {
+            listed += " and " + std::to_string(foreign.size() - 3) + " more";
+        }
+        throw ImportError(name + " holds " + listed +
+                          ", which corvane-import does not write; it is left alone");
     }
 }
 
@@ -108,7 +164,8 @@ ImportReport Importer::Run(const ImportOptions& options) {
     }
     ScanReader reader(m_progress);
     Scan scan = reader.Read(options);
-    RequireOutputApartFromScan(options, scan.files);
+    InputFile::RequireApartFromScan(output, "--output " + options.outputPath, options.scanPath,
+                                    scan.files);
     scan.isCt = scan.isCt || options.treatAsCt;
     const ScanWindow scanWindow = ScanWindow::Choose(options, scan, FiniteValues::Of(scan));
     const IntensityWindow& window = scanWindow.Window();
@@ -151,18 +208,24 @@ ImportReport Importer::WritePyramid(const ImportOptions& options) {
     }
     RequireReplaceableStore(output);
     const StreamedScan scan(options, m_progress);
-    RequireOutputApartFromScan(options, scan.Files());
+    InputFile::RequireApartFromScan(output, "--output " + options.outputPath, options.scanPath,
+                                    scan.Files());
     const std::filesystem::path working = WorkingFolder(output);
+    Interruption::Arm();
     try {
-        OmeZarrWriter(m_progress).Write(scan, working);
+        OmeZarrWriter(m_progress).Write(scan, working, output.filename().string());
         std::error_code error;
         std::filesystem::remove_all(output, error);
         std::filesystem::rename(working, output);
     } catch (const std::exception& failure) {
         std::error_code error;
         std::filesystem::remove_all(working, error);
+        Interruption::Disarm();
+        Interruption::EndIfRequested();
         throw ImportError(failure.what());
     }
+    Interruption::Disarm();
+    Interruption::EndIfRequested();
     const VolumeGeometry& geometry = scan.Geometry();
     const std::vector<ZarrArray::Index3> levels = OmeZarrWriter::LevelSizes(geometry.size);
     ImportReport report;

@@ -38,6 +38,7 @@ const std::array<const char*, 2> RenderFlags = {"--force", "--overlay"};
 const int LargestSide = 16384;
 const int TableCount = 6;
 const int MostTurntableFrames = 100000;
+const double LargestAngle = 1e6;
 
 template <std::size_t Count>
 bool IsOneOf(const std::string& argument, const std::array<const char*, Count>& names) {
@@ -70,6 +71,16 @@ long ParseWhole(const std::string& option, const std::string& value, long lowest
             "not a whole number from " + std::to_string(lowest) + " to " + std::to_string(highest));
     }
     return static_cast<long>(number);
+}
+
+// Degrees, reduced to one turn in double precision, where the reduction is exact: as a float
+// 1e39 degrees is infinite and the picture blank. Beyond LargestAngle a number is a mistake.
+float ParseAngle(const std::string& option, const std::string& value) {
+    const double degrees = ParseNumber(option, value);
+    if (std::abs(degrees) > LargestAngle) {
+        Bad(option, value, "not an angle from -1000000 to 1000000 degrees");
+    }
+    return static_cast<float>(std::fmod(degrees, 360.0));
 }
 
 // WxH, both from 1 to LargestSide; the rest of the text after them is returned.
@@ -130,9 +141,9 @@ void ParseViewOption(const std::string& option, const std::string& value, ViewRe
         }
         view.clock = static_cast<float>(seconds);
     } else if (option == "--azimuth") {
-        view.azimuth = static_cast<float>(ParseNumber(option, value));
+        view.azimuth = ParseAngle(option, value);
     } else if (option == "--elevation") {
-        view.elevation = static_cast<float>(ParseNumber(option, value));
+        view.elevation = ParseAngle(option, value);
     } else if (option == "--zoom") {
         const double factor = ParseNumber(option, value);
         const double nearest = Camera::DefaultDistance / Camera::FarthestDistance;

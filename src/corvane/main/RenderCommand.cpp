@@ -2,9 +2,12 @@
 
 #include "corvane/main/MovieEncoder.h"
 #include "corvane/main/ScanVolumeSource.h"
+#include "corvane/main/SeparateProcess.h"
 #include "corvane/main/StillPicture.h"
+#include "corvane/main/ThrownText.h"
 #include "corvane/opengl/OpenglOffscreenContext.h"
 #include "corvane/render/ShaderFiles.h"
+#include "corvane/scan/ProgressReporter.h"
 #include "corvane/scene/PictureFile.h"
 #include "volumes/VolumeFileWriter.h"
 
@@ -15,6 +18,7 @@
 #include <memory>
 #include <set>
 #include <stdexcept>
+#include <system_error>
 
 namespace Corvane {
 
@@ -58,9 +62,7 @@ std::string UniqueIn(std::set<std::string>& taken, const std::string& name) {
 
 } // namespace
 
-RenderCommand::RenderCommand(const CommandLine& commandLine)
-    : m_commandLine(commandLine), m_progress(ProgressReporter::StandardErrorIsTerminal()),
-      m_context(nullptr) {}
+RenderCommand::RenderCommand(const CommandLine& commandLine) : m_commandLine(commandLine) {}
 
 std::string RenderCommand::PictureNameFor(const std::string& scan) {
     std::filesystem::path path(scan);
@@ -89,28 +91,42 @@ std::filesystem::path RenderCommand::FramePath(const std::filesystem::path& outp
 }
 
 int RenderCommand::Run() {
-    OpenglOffscreenContext context(m_commandLine.view.Width(), m_commandLine.view.Height());
-    m_context = &context;
-    // Before any scan is read: reading one can take minutes.
-    ShaderFiles::RequireReadable();
     if (!m_commandLine.outputDirectory.empty()) {
+        // Before any scan is read: reading one can take minutes.
+        ShaderFiles::RequireReadable();
         return RunBatch();
     }
-    RenderOne(m_commandLine.ScanArguments(0), m_commandLine.output);
+    RenderInOwnContext(m_commandLine.ScanArguments(0), m_commandLine.output);
     return 0;
+}
+
+void RenderCommand::RenderInOwnContext(const std::vector<std::string>& scanArguments,
+                                       const std::filesystem::path& output) {
+    const OpenglOffscreenContext context(m_commandLine.view.Width(), m_commandLine.view.Height());
+    // Before the scan is read, as above.
+    ShaderFiles::RequireReadable();
+    RenderOne(scanArguments, output);
+}
+
+std::vector<std::filesystem::path>
+RenderCommand::OutputFiles(const std::filesystem::path& output) const {
+    if (m_commandLine.turntableFrames == 0 || output.extension() != ".png") {
+        return {output};
+    }
+    std::vector<std::filesystem::path> frames;
+    for (int frame = 0; frame < m_commandLine.turntableFrames; ++frame) {
+        frames.push_back(FramePath(output, frame));
+    }
+    return frames;
 }
 
 void RenderCommand::RequireWritable(const std::filesystem::path& output) const {
     const VolumeFileWriter::ExistingFile rule = m_commandLine.force
                                                     ? VolumeFileWriter::ExistingFile::Replace
                                                     : VolumeFileWriter::ExistingFile::Keep;
-    if (m_commandLine.turntableFrames > 0 && output.extension() == ".png") {
-        for (int frame = 0; frame < m_commandLine.turntableFrames; ++frame) {
-            VolumeFileWriter::RequireWritable(FramePath(output, frame), rule);
-        }
-        return;
+    for (const std::filesystem::path& file : OutputFiles(output)) {
+        VolumeFileWriter::RequireWritable(file, rule);
     }
-    VolumeFileWriter::RequireWritable(output, rule);
 }
 
 void RenderCommand::Write(const std::filesystem::path& output,
@@ -125,6 +141,12 @@ void RenderCommand::RenderOne(const std::vector<std::string>& scanArguments,
                               const std::filesystem::path& output) {
     RequireWritable(output);
     std::unique_ptr<ScanVolumeSource> source = OpenScan(scanArguments, m_commandLine.memoryBudget);
+    // --force replaces regular files, and the scan's own are regular files too.
+    for (const std::filesystem::path& file : OutputFiles(output)) {
+        if (source) {
+            source->RequireApartFromScan(file);
+        }
+    }
     StillPicture picture(source.get(), m_commandLine.view);
     source.reset();
     if (m_commandLine.turntableFrames > 0) {
@@ -140,6 +162,8 @@ void RenderCommand::WriteStill(StillPicture& picture, const std::filesystem::pat
 }
 
 void RenderCommand::WriteTurntable(StillPicture& picture, const std::filesystem::path& output) {
+    // Made here, as standard error is a pipe in a batch's own process.
+    ProgressReporter progress(ProgressReporter::StandardErrorIsTerminal());
     const int frames = m_commandLine.turntableFrames;
     const bool movie = output.extension() == ".mp4";
     std::unique_ptr<MovieEncoder> encoder;
@@ -147,21 +171,34 @@ void RenderCommand::WriteTurntable(StillPicture& picture, const std::filesystem:
         encoder =
             std::make_unique<MovieEncoder>(picture.Width(), picture.Height(), MovieFramesPerSecond);
     }
-    for (int frame = 0; frame < frames; ++frame) {
-        m_progress.Report("Turntable", static_cast<double>(frame) / frames);
-        const float degrees = 360.0f * static_cast<float>(frame) / static_cast<float>(frames);
-        const std::vector<unsigned char> rgb = picture.Draw(degrees, m_commandLine.overlay);
-        if (movie) {
-            encoder->Add(rgb);
-        } else {
-            Write(FramePath(output, frame),
-                  PictureFile::Encode(picture.Width(), picture.Height(), rgb));
+    // A turntable is one output: when a frame cannot be written (a full disk), the frames this
+    // command wrote go too, rather than stand as a part of a turn.
+    int written = 0;
+    try {
+        for (int frame = 0; frame < frames; ++frame) {
+            progress.Report("Turntable", static_cast<double>(frame) / frames);
+            const float degrees = 360.0f * static_cast<float>(frame) / static_cast<float>(frames);
+            const std::vector<unsigned char> rgb = picture.Draw(degrees, m_commandLine.overlay);
+            if (movie) {
+                encoder->Add(rgb);
+            } else {
+                Write(FramePath(output, frame),
+                      PictureFile::Encode(picture.Width(), picture.Height(), rgb));
+                ++written;
+            }
         }
+        if (movie) {
+            Write(output, encoder->Finish());
+        }
+    } catch (...) {
+        progress.Finish();
+        for (int frame = 0; frame < written; ++frame) {
+            std::error_code error;
+            std::filesystem::remove(FramePath(output, frame), error);
+        }
+        throw;
     }
-    if (movie) {
-        Write(output, encoder->Finish());
-    }
-    m_progress.Finish();
+    progress.Finish();
 }
 
 int RenderCommand::RunBatch() {
@@ -176,17 +213,26 @@ int RenderCommand::RunBatch() {
         const std::string position =
             "[" + std::to_string(index + 1) + "/" + std::to_string(count) + "] ";
         const auto start = std::chrono::steady_clock::now();
-        try {
-            RenderOne(m_commandLine.ScanArguments(index), output);
+        // Each scan in a process of its own, with its own context: a library that aborts on one
+        // scan ends that scan only.
+        const SeparateProcess::Outcome outcome = SeparateProcess::Run([&] {
+            try {
+                RenderInOwnContext(m_commandLine.ScanArguments(index), output);
+            } catch (...) {
+                // The renderer's start-up errors are bare texts.
+                throw std::runtime_error(ThrownText::Of(std::current_exception()));
+            }
+        });
+        std::cerr << outcome.errorText;
+        if (outcome.succeeded) {
             const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
             char time[32];
             std::snprintf(time, sizeof time, " (%.1f s)", seconds.count());
             std::cout << "corvane render: " << position << scan << " -> " << output.string() << time
                       << std::endl;
-        } catch (const std::exception& failure) {
-            m_progress.Finish();
+        } else {
             ++failed;
-            std::cerr << "corvane render: " << position << scan << ": " << OneLine(failure.what())
+            std::cerr << "corvane render: " << position << scan << ": " << OneLine(outcome.failure)
                       << std::endl;
         }
     }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "corvane/main/CommandLine.h"
-#include "corvane/scan/ProgressReporter.h"
 
 #include <filesystem>
 #include <string>
@@ -9,7 +8,6 @@
 
 namespace Corvane {
 
-class OpenglOffscreenContext;
 class StillPicture;
 
 // corvane render: pictures, turntables and batches without a window or a display. Each output is
@@ -30,17 +28,19 @@ public:
     static std::filesystem::path FramePath(const std::filesystem::path& output, int index);
 
 private:
+    void RenderInOwnContext(const std::vector<std::string>& scanArguments,
+                            const std::filesystem::path& output);
     void RenderOne(const std::vector<std::string>& scanArguments,
                    const std::filesystem::path& output);
     void WriteStill(StillPicture& picture, const std::filesystem::path& output);
     void WriteTurntable(StillPicture& picture, const std::filesystem::path& output);
     void Write(const std::filesystem::path& output, const std::vector<unsigned char>& bytes) const;
     void RequireWritable(const std::filesystem::path& output) const;
+    // What output stands for: itself, or a turntable's frames.
+    std::vector<std::filesystem::path> OutputFiles(const std::filesystem::path& output) const;
     int RunBatch();
 
     const CommandLine& m_commandLine;
-    ProgressReporter m_progress;
-    OpenglOffscreenContext* m_context;
 };
 
 } // namespace Corvane

@@ -2,6 +2,7 @@
 
 #include "corvane/main/StillTableFiles.h"
 #include "corvane/render/Render.h"
+#include "corvane/scan/InputFile.h"
 #include "corvane/scan/LevelChoice.h"
 #include "corvane/scan/ScanReader.h"
 #include "corvane/scan/ScanVolume.h"
@@ -90,6 +91,10 @@ void ScanVolumeSource::StopLoaders() {
     }
     m_loader.reset();
     m_detailLoader.reset();
+}
+
+void ScanVolumeSource::RequireApartFromScan(const std::filesystem::path& output) const {
+    InputFile::RequireApartFromScan(output, output.string(), m_options.scanPath, m_scan.files);
 }
 
 void ScanVolumeSource::PrintWarnings() const {

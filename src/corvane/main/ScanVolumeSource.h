@@ -10,6 +10,7 @@
 #include "corvane/scan/ScanWindow.h"
 
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,6 +53,8 @@ public:
     void RequestDetail(const std::array<double, 3>& low,
                        const std::array<double, 3>& high) override;
     std::optional<Detail> TakeDetail() override;
+    // Throws ImportError when output is the scan or a file it was read from; only until Load.
+    void RequireApartFromScan(const std::filesystem::path& output) const;
 
 private:
     // A level's number and size, for the status line.

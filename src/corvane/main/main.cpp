@@ -1,7 +1,7 @@
 #include "corvane/main/Application.h"
 #include "corvane/main/CommandLine.h"
+#include "corvane/main/ThrownText.h"
 #include "corvane/platform/BulkHeap.h"
-#include "corvane/platform/Utf8Text.h"
 
 #ifdef CORVANE_SCAN_SUPPORT
 #include "corvane/main/RenderCommand.h"
@@ -88,7 +88,8 @@ int RunRender(const Corvane::CommandLine& commandLine) {
 } // namespace
 
 // Start-up errors arrive as bare texts (wide for the renderer and the shaders, narrow for the
-// volume); nothing below catches them, so this is where they reach the user. Errors about the
+// volume); nothing below catches them (a batch of corvane render says them per scan), so this is
+// where they reach the user. Errors about the
 // command line and the scan arrive as exceptions and are reported the way corvane-import reports
 // them.
 int main(int argc, char** argv) {
@@ -103,13 +104,10 @@ int main(int argc, char** argv) {
         }
         Corvane::BulkHeap::Prepare();
         return render ? RunRender(commandLine) : RunViewer(commandLine, caption);
-    } catch (const wchar_t* message) {
-        return ReportStartupError(Corvane::ToUtf8String(message));
-    } catch (const std::wstring& message) {
-        return ReportStartupError(Corvane::ToUtf8String(message));
-    } catch (const char* message) {
-        return ReportStartupError(message);
-    } catch (const std::exception& failure) {
-        return ReportError(failure.what());
+    } catch (...) {
+        const std::exception_ptr thrown = std::current_exception();
+        return Corvane::ThrownText::IsBare(thrown)
+                   ? ReportStartupError(Corvane::ThrownText::Of(thrown))
+                   : ReportError(Corvane::ThrownText::Of(thrown));
     }
 }

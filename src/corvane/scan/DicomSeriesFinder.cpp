@@ -39,6 +39,8 @@ const gdcm::Tag PixelDataTag(0x7fe0, 0x0010);
 
 // Steps between slices that differ by more than this share of the usual one make a gap.
 const double StepTolerance = 0.1;
+// Direction cosines closer than this are one direction; a direction shorter is none.
+const double OrientationTolerance = 1e-4;
 
 std::string Trimmed(const char* text) {
     std::string value = text == nullptr ? "" : text;
@@ -70,6 +72,26 @@ std::string ElementText(const gdcm::DataSet& dataSet, const gdcm::Tag& tag) {
                             : Trimmed(std::string(value->GetPointer(), value->GetLength()).c_str());
 }
 
+// A DICOMDIR's Referenced File ID (components joined by backslashes) as a path below its folder.
+// A file set lies in that folder, so a component that climbs out ("..") or starts anew from a root
+// is refused: it would read any file on the disk.
+std::filesystem::path InsideFileSet(const std::filesystem::path& dicomDir,
+                                    const std::string& referencedFile) {
+    std::filesystem::path file = dicomDir.parent_path();
+    std::istringstream components(referencedFile);
+    std::string component;
+    while (std::getline(components, component, '\\')) {
+        const std::filesystem::path part(component);
+        if (component.empty() || component == "." || component == ".." || part.has_root_path() ||
+            component.find('/') != std::string::npos) {
+            throw ImportError("cannot read " + dicomDir.string() + ": it refers to " +
+                              referencedFile + ", outside its folder");
+        }
+        file /= part;
+    }
+    return file;
+}
+
 // The files the DICOMDIR's image records name, relative to its folder; none when it cannot be read.
 std::vector<std::string> FilesListedBy(const std::filesystem::path& dicomDir) {
     gdcm::Reader reader;
@@ -90,18 +112,8 @@ std::vector<std::string> FilesListedBy(const std::filesystem::path& dicomDir) {
         if (ElementText(record, RecordTypeTag) != "IMAGE") {
             continue;
         }
-        std::filesystem::path file = dicomDir.parent_path();
-        for (const std::string& part : [&] {
-                 std::vector<std::string> parts;
-                 std::istringstream components(ElementText(record, ReferencedFileTag));
-                 std::string component;
-                 while (std::getline(components, component, '\\')) {
-                     parts.push_back(component);
-                 }
-                 return parts;
-             }()) {
-            file /= part;
-        }
+        const std::filesystem::path file =
+            InsideFileSet(dicomDir, ElementText(record, ReferencedFileTag));
         InputFile::RequireRegular(file);
         files.push_back(file.string());
     }
@@ -128,6 +140,8 @@ Vector Cross(const Vector& first, const Vector& second) {
 struct Slice {
     std::string file;
     std::optional<Vector> position;
+    // The row and column directions, when the slice gives them.
+    std::optional<std::array<double, 6>> orientation;
     double along = 0.0;
     long instance = 0;
 };
@@ -150,6 +164,73 @@ std::string Millimetres(double value) {
     std::ostringstream text;
     text << value;
     return text.str();
+}
+
+std::string OrientationText(const std::optional<std::array<double, 6>>& orientation) {
+    if (!orientation) {
+        return "none";
+    }
+    std::string text;
+    for (double value : *orientation) {
+        text += (text.empty() ? "" : "\\") + Millimetres(value);
+    }
+    return text;
+}
+
+double Length(double x, double y, double z) {
+    return std::sqrt(x * x + y * y + z * z);
+}
+
+// A slice's Image Orientation (Patient): six finite numbers, two directions of some length (ITK
+// normalises them). Without it a slice has none; anything else is refused, as the slices would be
+// placed by numbers that mean nothing.
+std::optional<std::array<double, 6>> OrientationOf(const std::string& file,
+                                                   const std::string& text) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    const std::vector<double> numbers = NumbersIn(text);
+    const bool usable = numbers.size() == 6 &&
+                        std::all_of(numbers.begin(), numbers.end(),
+                                    [](double value) { return std::isfinite(value); }) &&
+                        Length(numbers[0], numbers[1], numbers[2]) > OrientationTolerance &&
+                        Length(numbers[3], numbers[4], numbers[5]) > OrientationTolerance;
+    if (!usable) {
+        throw ImportError("cannot read " + file + ": its Image Orientation (Patient) " + text +
+                          " is not two directions");
+    }
+    std::array<double, 6> orientation{};
+    std::copy(numbers.begin(), numbers.end(), orientation.begin());
+    return orientation;
+}
+
+// The normal of the slices' one orientation, none when they give none. ITK stacks the slices along
+// the first slice's directions: a series whose slices lie in other directions would be drawn in
+// the wrong place, and is refused.
+std::optional<Vector> CommonNormal(const std::vector<Slice>& slices) {
+    if (slices.empty()) {
+        return std::nullopt;
+    }
+    const Slice& first = slices.front();
+    for (const Slice& slice : slices) {
+        const bool same = first.orientation.has_value() == slice.orientation.has_value() &&
+                          (!first.orientation ||
+                           std::equal(first.orientation->begin(), first.orientation->end(),
+                                      slice.orientation->begin(), [](double one, double other) {
+                                          return std::abs(one - other) <= OrientationTolerance;
+                                      }));
+        if (!same) {
+            throw ImportError("the series mixes orientations: " + first.file + " has " +
+                              OrientationText(first.orientation) + ", " + slice.file + " " +
+                              OrientationText(slice.orientation));
+        }
+    }
+    if (!first.orientation) {
+        return std::nullopt;
+    }
+    const std::array<double, 6>& orientation = *first.orientation;
+    return Cross({orientation[0], orientation[1], orientation[2]},
+                 {orientation[3], orientation[4], orientation[5]});
 }
 
 } // namespace
@@ -258,7 +339,6 @@ void DicomSeriesFinder::Order(Series& series) {
     }
     scanner.Scan(series.files);
     std::vector<Slice> slices;
-    std::optional<Vector> normal;
     for (const std::string& file : series.files) {
         Slice slice;
         slice.file = file;
@@ -266,8 +346,6 @@ void DicomSeriesFinder::Order(Series& series) {
             std::atol(Trimmed(scanner.GetValue(file.c_str(), InstanceNumberTag)).c_str());
         const std::vector<double> position =
             NumbersIn(Trimmed(scanner.GetValue(file.c_str(), PositionTag)));
-        const std::vector<double> orientation =
-            NumbersIn(Trimmed(scanner.GetValue(file.c_str(), OrientationTag)));
         if (position.size() == 3) {
             const bool usable = std::all_of(position.begin(), position.end(), [](double value) {
                 return std::isfinite(value) && std::abs(value) <= SpacingLimits::FarthestPosition;
@@ -280,14 +358,11 @@ void DicomSeriesFinder::Order(Series& series) {
             }
             slice.position = Vector{position[0], position[1], position[2]};
         }
-        if (!normal && orientation.size() == 6 &&
-            std::all_of(orientation.begin(), orientation.end(),
-                        [](double value) { return std::isfinite(value); })) {
-            normal = Cross({orientation[0], orientation[1], orientation[2]},
-                           {orientation[3], orientation[4], orientation[5]});
-        }
+        slice.orientation =
+            OrientationOf(file, Trimmed(scanner.GetValue(file.c_str(), OrientationTag)));
         slices.push_back(slice);
     }
+    const std::optional<Vector> normal = CommonNormal(slices);
     const bool placed = normal && std::all_of(slices.begin(), slices.end(), [](const Slice& slice) {
                             return slice.position.has_value();
                         });
@@ -314,13 +389,16 @@ void DicomSeriesFinder::Order(Series& series) {
     std::vector<double> sorted = steps;
     std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
     const double usual = sorted[sorted.size() / 2];
+    // Duplicates first: a slice copied to another's place also leaves a gap where it was.
+    for (std::size_t index = 0; index < steps.size(); ++index) {
+        if (steps[index] <= 1e-6 * std::max(1.0, usual)) {
+            throw ImportError("two slices of the series lie at one position: " +
+                              slices[index].file + " and " + slices[index + 1].file);
+        }
+    }
     for (std::size_t index = 0; index < steps.size(); ++index) {
         const std::string& before = slices[index].file;
         const std::string& after = slices[index + 1].file;
-        if (steps[index] <= 1e-6 * std::max(1.0, usual)) {
-            throw ImportError("two slices of the series lie at one position: " + before + " and " +
-                              after);
-        }
         if (std::abs(steps[index] - usual) > StepTolerance * usual) {
             throw ImportError("the series has a gap: " + Millimetres(steps[index]) +
                               " mm between " + before + " and " + after + ", " +

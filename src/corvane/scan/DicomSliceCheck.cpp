@@ -99,6 +99,14 @@ SliceHeader ReadSliceHeader(const std::string& file) {
                           std::to_string(columns.GetValue()) + ", Bits Allocated " +
                           std::to_string(bitsAllocated.GetValue()) + ")");
     }
+    // GDCM aborts the program on pixels packed below a byte (Bits Allocated 1, as a segmentation
+    // stores them); ITK reads 8, 16 and 32.
+    if (bitsAllocated.GetValue() != 8 && bitsAllocated.GetValue() != 16 &&
+        bitsAllocated.GetValue() != 32) {
+        throw ImportError("cannot read " + file + ": Bits Allocated " +
+                          std::to_string(bitsAllocated.GetValue()) +
+                          " is not 8, 16 or 32 bits per pixel");
+    }
     SliceHeader header;
     header.rows = rows.GetValue();
     header.columns = columns.GetValue();

@@ -11,7 +11,8 @@ namespace Corvane {
 class DicomSliceCheck {
 public:
     // Throws ImportError naming the first slice that is unreadable, claims more pixel data than
-    // it holds, has a spacing outside SpacingLimits, or differs in size from the first.
+    // it holds, has a spacing outside SpacingLimits, pixels of other than 8, 16 or 32 bits, or
+    // differs in size from the first.
     static void Require(const std::vector<std::string>& files);
 };
 

@@ -42,4 +42,19 @@ bool InputFile::SameFile(const std::filesystem::path& first, const std::filesyst
     return std::filesystem::equivalent(first, second, error) && !error;
 }
 
+void InputFile::RequireApartFromScan(const std::filesystem::path& output,
+                                     const std::string& outputName,
+                                     const std::filesystem::path& scan,
+                                     const std::vector<std::filesystem::path>& files) {
+    if (SameFile(output, scan)) {
+        throw ImportError(outputName + " is the scan itself; it is left alone");
+    }
+    for (const std::filesystem::path& file : files) {
+        if (SameFile(output, file)) {
+            throw ImportError(outputName + " is " + file.string() +
+                              ", which the scan reads; it is left alone");
+        }
+    }
+}
+
 } // namespace Corvane

@@ -130,8 +130,15 @@ IntensityWindow IntensityWindow::Named(const std::string& name) {
         char* highEnd = nullptr;
         const double low = std::strtod(lowText.c_str(), &lowEnd);
         const double high = std::strtod(highText.c_str(), &highEnd);
-        if (!lowText.empty() && !highText.empty() && *lowEnd == '\0' && *highEnd == '\0' &&
-            std::isfinite(low) && std::isfinite(high) && low < high) {
+        const bool numbers = !lowText.empty() && !highText.empty() && *lowEnd == '\0' &&
+                             *highEnd == '\0' && std::isfinite(low) && std::isfinite(high);
+        // Voxels are compared as floats, and a wider window's width overflows them.
+        const double largest = std::numeric_limits<float>::max();
+        if (numbers && (std::abs(low) > largest || std::abs(high) > largest)) {
+            throw ImportError("--window " + name +
+                              ": beyond any value a scan holds (a float's range)");
+        }
+        if (numbers && low < high) {
             return IntensityWindow(low, high);
         }
     }

@@ -1,6 +1,7 @@
 #include "OmeZarrWriter.h"
 
 #include "ImportError.h"
+#include "Interruption.h"
 #include "OmeZarrStore.h"
 #include "StoreFile.h"
 
@@ -30,16 +31,22 @@ ZarrArray::Index3 ChunkSizeFor(const ZarrArray::Index3& size) {
 }
 
 // Runs task(0) to task(count - 1) on every core; after each task of its own, the calling thread
-// calls done, so that progress is reported from one thread only.
+// calls done, so that progress is reported from one thread only. The first failure, or an
+// interruption seen by done, stops every thread after its current task.
 void OnEveryCore(std::size_t count, const std::function<void(std::size_t)>& task,
                  const std::function<void()>& done) {
     std::atomic<std::size_t> next{0};
     const auto work = [&](bool calling) {
-        for (std::size_t index = next++; index < count; index = next++) {
-            task(index);
-            if (calling) {
-                done();
+        try {
+            for (std::size_t index = next++; index < count; index = next++) {
+                task(index);
+                if (calling) {
+                    done();
+                }
             }
+        } catch (...) {
+            next = count;
+            throw;
         }
     };
     std::vector<std::future<void>> helpers;
@@ -124,7 +131,8 @@ std::vector<ZarrArray::Index3> OmeZarrWriter::LevelSizes(const ZarrArray::Index3
 OmeZarrWriter::OmeZarrWriter(ProgressReporter& progress)
     : m_progress(progress), m_stepsDone(0), m_stepCount(0) {}
 
-void OmeZarrWriter::Write(const StreamedScan& scan, const std::filesystem::path& folder) {
+void OmeZarrWriter::Write(const StreamedScan& scan, const std::filesystem::path& folder,
+                          const std::string& name) {
     std::error_code error;
     if (!std::filesystem::create_directory(folder, error)) {
         throw ImportError("cannot make the folder " + folder.string() +
@@ -150,11 +158,12 @@ void OmeZarrWriter::Write(const StreamedScan& scan, const std::filesystem::path&
     } catch (const std::runtime_error& failure) {
         throw ImportError(failure.what());
     }
-    WriteAttributes(scan, folder, levels.size());
+    WriteAttributes(scan, folder, name, levels.size());
     m_progress.Finish();
 }
 
 void OmeZarrWriter::Advance() {
+    Interruption::ThrowIfRequested();
     ++m_stepsDone;
     m_progress.Report("Writing", static_cast<double>(m_stepsDone) /
                                      static_cast<double>(std::max<std::size_t>(m_stepCount, 1)));
@@ -229,7 +238,7 @@ void OmeZarrWriter::WriteCoarserLevel(const ZarrArray& finer, const ZarrArray& l
 }
 
 void OmeZarrWriter::WriteAttributes(const StreamedScan& scan, const std::filesystem::path& folder,
-                                    std::size_t levelCount) const {
+                                    const std::string& name, std::size_t levelCount) const {
     const VolumeGeometry& geometry = scan.Geometry();
     const std::vector<ZarrArray::Index3> sizes = LevelSizes(geometry.size);
     nlohmann::json datasets = nlohmann::json::array();
@@ -251,11 +260,11 @@ void OmeZarrWriter::WriteAttributes(const StreamedScan& scan, const std::filesys
                               {{"type", "translation"}, {"translation", translation}}}}});
     }
     nlohmann::json axes = nlohmann::json::array();
-    for (const char* name : {"z", "y", "x"}) {
-        axes.push_back({{"name", name}, {"type", "space"}, {"unit", LengthUnit}});
+    for (const char* axis : {"z", "y", "x"}) {
+        axes.push_back({{"name", axis}, {"type", "space"}, {"unit", LengthUnit}});
     }
     const nlohmann::json multiscale = {{"version", "0.4"},
-                                       {"name", folder.filename().string()},
+                                       {"name", name},
                                        {"axes", axes},
                                        {"datasets", datasets},
                                        {"type", "mean of 2 x 2 x 2 voxels"}};

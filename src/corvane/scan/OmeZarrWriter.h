@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace Corvane {
@@ -27,14 +28,16 @@ public:
 
     explicit OmeZarrWriter(ProgressReporter& progress);
 
-    // Writes the store into folder, which must not exist. Throws ImportError when it cannot.
-    void Write(const StreamedScan& scan, const std::filesystem::path& folder);
+    // Writes the store into folder, which must not exist, naming the image name (the store's
+    // own name when folder is a temporary one). Throws ImportError when it cannot.
+    void Write(const StreamedScan& scan, const std::filesystem::path& folder,
+               const std::string& name);
 
 private:
     void WriteFinestLevel(const StreamedScan& scan, const ZarrArray& level);
     void WriteCoarserLevel(const ZarrArray& finer, const ZarrArray& level);
     void WriteAttributes(const StreamedScan& scan, const std::filesystem::path& folder,
-                         std::size_t levelCount) const;
+                         const std::string& name, std::size_t levelCount) const;
     void Advance();
 
     ProgressReporter& m_progress;

@@ -92,6 +92,32 @@ void RequireUsableSpacing(const std::vector<double>& spacing, const std::string&
     }
 }
 
+// Whatever the format, an origin or direction the grid arithmetic cannot use: a non-finite number,
+// an origin farther than any scanner's, a direction of no length. ITK takes them as they are and
+// the picture comes out blank.
+void RequireUsablePlacement(const itk::ImageIOBase& io, const std::string& source) {
+    const unsigned int axes = std::min(io.GetNumberOfDimensions(), 3u);
+    for (unsigned int axis = 0; axis < axes; ++axis) {
+        const double origin = io.GetOrigin(axis);
+        if (!std::isfinite(origin) || std::abs(origin) > SpacingLimits::FarthestPosition) {
+            throw ImportError("cannot read " + source + ": its origin " + Number(origin) +
+                              " mm lies beyond " + Number(SpacingLimits::FarthestPosition) + " mm");
+        }
+        const std::vector<double> direction = io.GetDirection(axis);
+        double length = 0.0;
+        for (double component : direction) {
+            length += component * component;
+        }
+        if (!std::isfinite(length) || length < 1e-12) {
+            std::vector<std::string> components;
+            std::transform(direction.begin(), direction.end(), std::back_inserter(components),
+                           Number);
+            throw ImportError("cannot read " + source + ": its direction " +
+                              Joined(components, " ") + " is not a direction");
+        }
+    }
+}
+
 // One greyscale value per voxel, at most three axes longer than one voxel, positive spacing.
 void RequireGreyscaleVolume(itk::ImageIOBase& io, const std::string& source) {
     if (io.GetNumberOfComponents() > 1) {
@@ -117,6 +143,7 @@ void RequireGreyscaleVolume(itk::ImageIOBase& io, const std::string& source) {
                           " voxels); only a single 3D volume can be imported");
     }
     RequireUsableSpacing(spacing, source);
+    RequireUsablePlacement(io, source);
 }
 
 void RequireUsableSpacing(const itk::ImageBase<3>& image, const std::string& source) {
@@ -603,6 +630,15 @@ itk::ImageIOBase::Pointer ScanReader::OpenImageFile(const std::filesystem::path&
         const std::vector<std::filesystem::path> dataFiles = NrrdDataFiles(file);
         files.insert(files.end(), dataFiles.begin(), dataFiles.end());
     }
+    // GDCM reads what it can of the pixels' description, and aborts on some, with the header.
+    if (KindOf(*io) == "DICOM file") {
+        DicomSliceCheck::Require({source});
+        // A lone slice's position and orientation are checked as a series' are: ITK takes a NaN
+        // orientation for none.
+        DicomSeriesFinder::Series alone;
+        alone.files = {source};
+        DicomSeriesFinder::Order(alone);
+    }
     io->SetFileName(source);
     ReadStep(source, [&] { io->ReadImageInformation(); });
     RequireGreyscaleVolume(*io, source);
@@ -610,8 +646,6 @@ itk::ImageIOBase::Pointer ScanReader::OpenImageFile(const std::filesystem::path&
         const std::vector<std::filesystem::path> dataFiles =
             RequireCompleteMetaImageData(*metaImage, file);
         files.insert(files.end(), dataFiles.begin(), dataFiles.end());
-    } else if (KindOf(*io) == "DICOM file") {
-        DicomSliceCheck::Require({source});
     }
     if (KindOf(*io) != "DICOM file") {
         const bool compressed = KindOf(*io) != "NRRD file" || NrrdIsCompressed(file);
