@@ -25,7 +25,7 @@ const std::array<const char*, 5> GlutFlags = {"-direct", "-indirect", "-iconic",
                                               "-sync"};
 const std::array<const char*, 5> ScanOptionsWithValue = {"--window", "--series", "--raw", "--type",
                                                          "--spacing"};
-const std::array<const char*, 1> ScanFlags = {"--ct"};
+const std::array<const char*, 2> ScanFlags = {"--ct", "--no-ct"};
 const std::array<const char*, 1> MemoryOption = {"--memory"};
 const std::array<const char*, 9> ViewOptions = {"--size",    "--table",     "--clock",
                                                 "--azimuth", "--elevation", "--zoom",
@@ -222,7 +222,9 @@ std::string CommandLine::ViewerUsage() {
         "             (Hounsfield units for CT); by default -1000,500 for CT, the 0.5 % to\n"
         "             99.5 % quantiles otherwise. The scan keeps its whole range; Ctrl + left\n"
         "             drag sets window and level\n"
-        "  --ct       the values are Hounsfield units, whatever the file says\n"
+        "  --ct       the values are Hounsfield units, whatever the file says; a NRRD,\n"
+        "             NIfTI or MetaImage whose values look like them is opened as CT\n"
+        "  --no-ct    not even then\n"
         "  --series   the DICOM series with this Series Instance UID (default: the longest)\n"
         "  --raw      a headerless file of little-endian voxels, x fastest, of this size,\n"
         "  --type     this type,\n"

@@ -53,7 +53,8 @@ ScanVolumeSource::ScanVolumeSource(const ImportOptions& options, std::size_t mem
     PrintWarnings();
     m_scan.isCt = m_scan.isCt || m_options.treatAsCt;
     const FiniteValues values = FiniteValues::Of(m_scan);
-    m_window = ScanWindow::Choose(m_options, m_scan, values);
+    m_window = ScanWindow::Choose(m_options, m_scan, values, true);
+    m_scan.isCt = m_window->HounsfieldUnits();
     m_mapping = ScanVolume::FullRange(values, m_window->OutsideValue(), m_scan.isCt);
     if (!m_scan.series.empty()) {
         std::cout << "corvane: " << m_scan.series << '\n';

@@ -24,7 +24,8 @@ namespace Corvane {
 // goes to standard error when that is a terminal; errors are thrown as ImportError with a one-line
 // text. An OME-Zarr pyramid is read at its coarsest level, which also sets the window for every
 // level; Load starts the finest level that fits the memory budget on a thread of its own, and
-// TakeFinerVolume hands it over when it is ready.
+// TakeFinerVolume hands it over when it is ready. A NRRD, NIfTI or MetaImage file whose values
+// look like Hounsfield units is opened as CT unless --no-ct refuses (ScanWindow).
 class ScanVolumeSource : public IVolumeSource {
 public:
     // options: SCAN and its options as corvane-import parses them.
