@@ -313,7 +313,8 @@ std::optional<PointTable> Scene::StillTablePoints() const {
                                    m_mapping.ValueOfEntry(m_densityWindowMax));
     }
     const WindowLevel window = GetWindowLevel();
-    return StillTables::Points(m_table, window.Low(), window.High());
+    return StillTables::Points(m_table, window.Low(), window.High(),
+                               StillTables::AboveWindow::Kept);
 }
 
 void Scene::WriteStillTable() {
