@@ -50,6 +50,9 @@ public:
     // Whether a drag has moved the window since the start or the last reset (for the default
     // volume file only a Ctrl drag counts).
     bool WindowMoved() const { return m_windowMoved; }
+    // Whether the table and the windows are laid over a scan's values (a scan opened by name)
+    // rather than the default volume file's densities.
+    bool ScanValues() const { return m_scanValues; }
 
     // Reads the first requiredBytes of the volume file. A file shorter than that, or anything
     // but a regular file, is rejected; errors are thrown as pointers to narrow texts.
