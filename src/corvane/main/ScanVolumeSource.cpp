@@ -118,6 +118,14 @@ std::optional<ValueMapping> ScanVolumeSource::WindowedBytes() const {
                                        m_mapping->Unit());
 }
 
+std::optional<WindowLevel> ScanVolumeSource::ProjectionWindow() const {
+    if (m_options.window.empty()) {
+        return std::nullopt;
+    }
+    const IntensityWindow& window = m_window->Window();
+    return WindowLevel::FromEnds(window.Low(), window.High());
+}
+
 TransferTable ScanVolumeSource::StartTable() const {
     return Scene::StartTableForScan(m_scan.isCt);
 }

@@ -40,6 +40,8 @@ public:
     TransferTable StartTable() const override;
     // The window chosen as it would have windowed the scan to bytes.
     std::optional<ValueMapping> WindowedBytes() const override;
+    // --window's own ends, when given.
+    std::optional<WindowLevel> ProjectionWindow() const override;
     // The codes' bytes over the scan's whole range: one for at most 256 whole values, else two.
     int BytesPerVoxel() const override { return m_mapping->BytesPerVoxel(); }
     void BuildingTextures() override;

@@ -22,7 +22,7 @@ SceneHandover::VolumeShape SceneHandover::Start(IVolumeSource* source, Scene& sc
     scene.SetValueMapping(volume.Mapping());
     if (source != nullptr) {
         if (const std::optional<ValueMapping> windowed = source->WindowedBytes()) {
-            scene.SetStartWindow(*windowed);
+            scene.SetStartWindow(*windowed, source->ProjectionWindow());
         }
         scene.SetStartTable(source->StartTable());
     }

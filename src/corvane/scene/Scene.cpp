@@ -148,7 +148,8 @@ void Scene::SetValueMapping(const ValueMapping& mapping) {
     m_mapping = mapping;
 }
 
-void Scene::SetStartWindow(const ValueMapping& windowedBytes) {
+void Scene::SetStartWindow(const ValueMapping& windowedBytes,
+                           const std::optional<WindowLevel>& projection) {
     m_scanValues = true;
     // Within the table: a window the scan's range does not reach keeps to the entries there are.
     const auto entry = [&](int density) {
@@ -165,8 +166,8 @@ void Scene::SetStartWindow(const ValueMapping& windowedBytes) {
                                                     windowedBytes.ValueOfCode(DefaultWindowMax));
     m_startWindow = {min, max, max - min + 1, exact};
     m_startOtherWindow.reset();
-    if (m_mapping.Unit() == "HU") {
-        SetWindowFromLevel(ProjectionWindow);
+    if (projection || m_mapping.Unit() == "HU") {
+        SetWindowFromLevel(projection.value_or(ProjectionWindow));
         m_startOtherWindow = CurrentWindow();
     }
     SetWindow(m_startWindow);

@@ -41,9 +41,11 @@ public:
     int TableEntries() const { return m_mapping.Entries(); }
     // A scan's start window: the default window's densities (50 to 255) as they read in
     // windowedBytes, the bytes the scan would be windowed to, so that --window keeps its meaning.
-    // A CT's maximum-intensity projection keeps a window of its own, starting at
-    // ProjectionWindow; each mode comes back to its window as it was left.
-    void SetStartWindow(const ValueMapping& windowedBytes);
+    // The maximum-intensity projection keeps a window of its own when projection is given (the
+    // one --window names), and for a CT otherwise, starting at ProjectionWindow; each mode comes
+    // back to its window as it was left.
+    void SetStartWindow(const ValueMapping& windowedBytes,
+                        const std::optional<WindowLevel>& projection = std::nullopt);
     static const WindowLevel ProjectionWindow;
     // The density window in the scan's units.
     WindowLevel GetWindowLevel() const;
