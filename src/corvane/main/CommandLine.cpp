@@ -8,12 +8,14 @@
 #include "corvane/scene/ViewFile.h"
 #include "corvane/scene/ViewportLayout.h"
 #include "corvane/volume/MemorySize.h"
+#include "corvane/volume/NamedWindow.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 
 namespace Corvane {
@@ -27,9 +29,9 @@ const std::array<const char*, 5> ScanOptionsWithValue = {"--window", "--series",
                                                          "--spacing"};
 const std::array<const char*, 2> ScanFlags = {"--ct", "--no-ct"};
 const std::array<const char*, 1> MemoryOption = {"--memory"};
-const std::array<const char*, 9> ViewOptions = {"--size",    "--table",     "--clock",
-                                                "--azimuth", "--elevation", "--zoom",
-                                                "--view",    "--layout",    "--crop"};
+const std::array<const char*, 10> ViewOptions = {
+    "--size", "--table", "--clock",  "--azimuth", "--elevation",
+    "--zoom", "--view",  "--layout", "--crop",    "--slice-window"};
 const std::array<const char*, 3> RenderOptionsWithValue = {"--output", "--output-dir",
                                                            "--turntable"};
 const std::array<const char*, 2> RenderFlags = {"--force", "--overlay"};
@@ -148,6 +150,12 @@ void ParseViewOption(const std::string& option, const std::string& value, ViewRe
         }
     } else if (option == "--crop") {
         view.crop = CropBox::Parse(value);
+    } else if (option == "--slice-window") {
+        const std::optional<NamedWindow> window = NamedWindow::Parse(value);
+        if (!window) {
+            Bad(option, value, "not bone, soft, brain or LOW,HIGH with LOW below HIGH");
+        }
+        view.sliceWindow = WindowLevel::FromEnds(window->low, window->high);
     } else if (option == "--view") {
         try {
             view.view = ViewFile::Read(value);
@@ -243,6 +251,9 @@ std::string CommandLine::ViewerUsage() {
         "  --zoom F          F times closer than at the start (1/3 to 2)\n"
         "  --layout NAME     single (the 3D view, the default), quad (three slice views\n"
         "                    beside it), or one slice view: axial, coronal or sagittal\n"
+        "  --slice-window W  the slice views' own window: bone, soft, brain or LOW,HIGH;\n"
+        "                    by default the scan's DICOM window, W 400 L 40 for CT, else the\n"
+        "                    quantiles. Ctrl + left drag in a slice view moves it\n"
         "  --view FILE       a view saved with v (the options above apply on top of it)\n"
         "Memory (the same for corvane render):\n"
         "  --memory SIZE     what may be held, textures included, such as 4G or 1536M\n"

@@ -1,5 +1,6 @@
 #include "corvane/main/ScanVolumeSource.h"
 
+#include "corvane/main/SliceWindowStart.h"
 #include "corvane/main/StillTableFiles.h"
 #include "corvane/render/Render.h"
 #include "corvane/scan/LevelChoice.h"
@@ -55,6 +56,7 @@ ScanVolumeSource::ScanVolumeSource(const ImportOptions& options, std::size_t mem
     const FiniteValues values = FiniteValues::Of(m_scan);
     m_window = ScanWindow::Choose(m_options, m_scan, values, true);
     m_scan.isCt = m_window->HounsfieldUnits();
+    m_sliceWindow = SliceWindowStart::For(m_scan, *m_window, values);
     m_mapping = ScanVolume::FullRange(values, m_window->OutsideValue(), m_scan.isCt);
     if (!m_scan.series.empty()) {
         std::cout << "corvane: " << m_scan.series << '\n';

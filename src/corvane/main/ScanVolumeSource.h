@@ -40,6 +40,8 @@ public:
     TransferTable StartTable() const override;
     // The window chosen as it would have windowed the scan to bytes.
     std::optional<ValueMapping> WindowedBytes() const override;
+    // SliceWindowStart's.
+    std::optional<WindowLevel> SliceWindow() const override { return m_sliceWindow; }
     // --window's own ends, when given.
     std::optional<WindowLevel> ProjectionWindow() const override;
     // The codes' bytes over the scan's whole range: one for at most 256 whole values, else two.
@@ -73,6 +75,7 @@ private:
     std::size_t m_shownLevel;
     Scan m_scan;
     std::optional<ScanWindow> m_window;
+    std::optional<WindowLevel> m_sliceWindow;
     std::optional<ValueMapping> m_mapping;
     // The finer level to load once the first picture is out, so that it has both cores.
     std::optional<std::size_t> m_pendingLevel;

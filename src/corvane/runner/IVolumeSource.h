@@ -27,6 +27,8 @@ public:
     // Where the default density window starts (50 to 255): those bytes as the volume would be
     // windowed to them, in the volume's units. Empty: the volume's own codes are those bytes.
     virtual std::optional<ValueMapping> WindowedBytes() const { return std::nullopt; }
+    // The slice views' start window in the volume's units; none: they show the density window.
+    virtual std::optional<WindowLevel> SliceWindow() const { return std::nullopt; }
     // The maximum-intensity projection's start window in the volume's units when one is asked for
     // (--window); none keeps Scene's.
     virtual std::optional<WindowLevel> ProjectionWindow() const { return std::nullopt; }

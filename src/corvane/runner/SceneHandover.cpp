@@ -24,6 +24,9 @@ SceneHandover::VolumeShape SceneHandover::Start(IVolumeSource* source, Scene& sc
         if (const std::optional<ValueMapping> windowed = source->WindowedBytes()) {
             scene.SetStartWindow(*windowed, source->ProjectionWindow());
         }
+        if (const std::optional<WindowLevel> slices = source->SliceWindow()) {
+            scene.SetStartSliceWindow(*slices);
+        }
         scene.SetStartTable(source->StartTable());
     }
     scene.BuildTransferFunction();
