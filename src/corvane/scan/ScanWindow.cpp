@@ -28,8 +28,8 @@ const double AirPeakFloor = -1100.0;
 const double AirPeakTolerance = 100.0;
 const double PeakBinWidth = 20.0;
 
-// The files whose values alone may say they are CT: those that carry no modality, unlike DICOM,
-// and whose header a user cannot extend with --ct's meaning, unlike raw files.
+// The files whose values alone may make them CT: images that carry no modality, as DICOM does; a
+// raw file comes with the user's own description of it, --ct included.
 const std::array<const char*, 3> CtByValuesKinds = {"NRRD file", "NIfTI file", "MetaImage file"};
 const char* const CtByValuesReason = "CT by its values, which look like Hounsfield units; --no-ct "
                                      "refuses";
