@@ -15,6 +15,7 @@ TEST(ImportOptionsTest, DefaultsWriteTheViewerVolumeWithoutReplacingIt) {
     EXPECT_EQ(options.outputPath, "data/VisMale.raw");
     EXPECT_FALSE(options.force);
     EXPECT_FALSE(options.treatAsCt);
+    EXPECT_FALSE(options.refuseCt);
     EXPECT_EQ(options.window, "");
     EXPECT_EQ(options.seriesUid, "");
     EXPECT_FALSE(options.raw.has_value());
@@ -30,6 +31,7 @@ TEST(ImportOptionsTest, ReadsEveryOptionInAnyOrder) {
     EXPECT_TRUE(options.treatAsCt);
     EXPECT_EQ(options.window, "bone");
     EXPECT_EQ(options.seriesUid, "1.2.3");
+    EXPECT_TRUE(ImportOptions::Parse({"head.nrrd", "--no-ct"}).refuseCt);
 }
 
 TEST(ImportOptionsTest, DescribesARawFile) {
@@ -87,6 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Refusal{{"a.nii", "--window", "lung"}, "--window wants bone, soft, brain"},
                     Refusal{{"a.nii", "--window", "-1e308,1e308"},
                             "--window -1e308,1e308: beyond any value a scan holds"},
+                    Refusal{{"a.nii", "--ct", "--no-ct"}, "--ct and --no-ct say opposite things"},
                     Refusal{{"a.raw", "--raw", "10x10"}, "--raw needs --type"},
                     Refusal{{"a.raw", "--raw", "10x10", "--type", "uint8"}, "WxHxD"},
                     Refusal{{"a.raw", "--raw", "10x0x10", "--type", "uint8"}, "WxHxD"},

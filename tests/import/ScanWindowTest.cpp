@@ -13,8 +13,9 @@
 namespace Corvane::Testing {
 namespace {
 
-// A 1000-voxel scan whose voxel i holds value(i).
-Scan ScanOf(const std::function<float(std::size_t)>& value, bool isCt) {
+// A 1000-voxel scan of a kind whose voxel i holds value(i).
+Scan ScanOf(const std::function<float(std::size_t)>& value, bool isCt,
+            const std::string& kind = "NIfTI file") {
     const Scan::Image::Pointer image = Scan::Image::New();
     Scan::Image::SizeType size;
     size.Fill(10);
@@ -27,6 +28,7 @@ Scan ScanOf(const std::function<float(std::size_t)>& value, bool isCt) {
     Scan scan;
     scan.voxels = image;
     scan.isCt = isCt;
+    scan.kind = kind;
     return scan;
 }
 
@@ -121,6 +123,77 @@ std::string WindowCaseName(const testing::TestParamInfo<WindowCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(EveryReason, ScanWindowTest, testing::ValuesIn(WindowCases),
                          WindowCaseName);
+
+// Where the viewer lets the values decide, a NRRD, NIfTI or MetaImage file whose values look like
+// Hounsfield units is CT, said so on the window's line, unless --no-ct refuses it (and then the
+// hint is left out too); other kinds, and scans that do not look like CT, keep the hint or none.
+TEST(ScanWindowByValues, FilesWithoutAModalityWhoseValuesLookLikeHounsfieldUnitsAreCt) {
+    const auto head = [](std::size_t index) { return Head(index, -1000.0f); };
+    const auto ramp = [](std::size_t index) { return static_cast<float>(index); };
+    const std::string byValues =
+        "CT by its values, which look like Hounsfield units; --no-ct refuses";
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        std::function<float(std::size_t)> value;
+        const char* kind;
+        bool ct;
+        std::string text;
+    } cases[] = {
+        {"NRRD", {}, head, "NRRD file", true, "window -1000 to 500 HU (" + byValues + ")"},
+        {"NIfTI", {}, head, "NIfTI file", true, "window -1000 to 500 HU (" + byValues + ")"},
+        {"MetaImage",
+         {},
+         head,
+         "MetaImage file",
+         true,
+         "window -1000 to 500 HU (" + byValues + ")"},
+        {"with a window",
+         {"--window", "brain"},
+         head,
+         "NRRD file",
+         true,
+         "window 0 to 80 HU (--window brain; " + byValues + ")"},
+        {"--no-ct",
+         {"--no-ct"},
+         head,
+         "NRRD file",
+         false,
+         "window -1000 to 700 (the 0.5 % to 99.5 % quantiles)"},
+        {"a DICOM file says its modality",
+         {},
+         head,
+         "DICOM file",
+         false,
+         "window -1000 to 700 (the 0.5 % to 99.5 % quantiles); looks like CT in Hounsfield "
+         "units: add --ct"},
+        {"a raw file",
+         {},
+         head,
+         "raw int16 file",
+         false,
+         "window -1000 to 700 (the 0.5 % to 99.5 % quantiles); looks like CT in Hounsfield "
+         "units: add --ct"},
+        {"not like CT",
+         {},
+         ramp,
+         "NRRD file",
+         false,
+         "window 4.995 to 994 (the 0.5 % to 99.5 % quantiles)"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> arguments = {"scan"};
+        arguments.insert(arguments.end(), row.options.begin(), row.options.end());
+        const ImportOptions options = ImportOptions::Parse(arguments);
+        const Scan scan = ScanOf(row.value, false, row.kind);
+        const ScanWindow window = ScanWindow::Choose(options, scan, FiniteValues::Of(scan), true);
+        EXPECT_EQ(window.HounsfieldUnits(), row.ct);
+        EXPECT_EQ(window.Text(), row.text);
+        // The importer never lets the values decide.
+        EXPECT_FALSE(ScanWindow::Choose(options, scan, FiniteValues::Of(scan)).HounsfieldUnits());
+    }
+}
 
 } // namespace
 } // namespace Corvane::Testing

@@ -103,6 +103,12 @@ void WriteDicomSeries(const SyntheticScan& scan, const std::filesystem::path& fo
         if (!dicom.description.empty()) {
             set("0008|103e", dicom.description);
         }
+        if (!dicom.windowCentre.empty()) {
+            set("0028|1050", dicom.windowCentre);
+        }
+        if (!dicom.windowWidth.empty()) {
+            set("0028|1051", dicom.windowWidth);
+        }
         set("0020|0052", "1.2.826.0.1.3680043.9.7133.200");
         set("0020|0013", std::to_string(slice + 1));
         set("0020|0032", Joined(sliceGeometry.origin, 3));

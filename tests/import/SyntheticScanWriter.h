@@ -21,6 +21,10 @@ public:
         double rescaleIntercept = -1024.0;
         std::string seriesUid = "1.2.826.0.1.3680043.9.7133.1";
         std::string description;
+        // WindowCenter and WindowWidth as the files carry them ("40\\300" for two windows);
+        // left out when empty.
+        std::string windowCentre;
+        std::string windowWidth;
     };
 
     // Writes the scan as path plus the format's extension (a folder of slices for DICOM, a float32

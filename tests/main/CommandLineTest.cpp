@@ -111,6 +111,30 @@ TEST(CommandLine, TableTakesAKeyOrAFileInBothPrograms) {
     EXPECT_EQ(key.view.table, TransferTable::Bone);
 }
 
+// --slice-window is a view option of both programs, with or without a scan: a name --window takes
+// or LOW,HIGH in the scan's units; --no-ct is a scan option like --ct.
+TEST(CommandLine, SliceWindowIsAViewOptionOfBothProgramsAndNoCtAScanOption) {
+    EXPECT_FALSE(Parse({}).view.sliceWindow);
+    const struct {
+        std::vector<const char*> arguments;
+        const char* text;
+    } cases[] = {
+        {{"--slice-window", "brain"}, "W 80 L 40 HU"},
+        {{"--slice-window", "soft"}, "W 400 L 40 HU"},
+        {{"--slice-window", "bone"}, "W 1500 L 300 HU"},
+        {{"--slice-window", "-100,300"}, "W 400 L 100 HU"},
+        {{"render", "--output", "a.png", "--slice-window", "0,1e3"}, "W 1000 L 500 HU"},
+    };
+    for (const auto& row : cases) {
+        const CommandLine line = Parse(row.arguments);
+        ASSERT_TRUE(line.view.sliceWindow) << row.text;
+        EXPECT_EQ(line.view.sliceWindow->Text("HU"), row.text);
+        EXPECT_TRUE(line.ScanArguments(0).empty());
+    }
+    EXPECT_EQ(Parse({"head.nrrd", "--no-ct"}).ScanArguments(0),
+              (std::vector<std::string>{"--no-ct", "--", "head.nrrd"}));
+}
+
 TEST(CommandLine, WhatMakesNoSenseIsOneLine) {
     const struct {
         std::vector<const char*> arguments;
@@ -139,6 +163,12 @@ TEST(CommandLine, WhatMakesNoSenseIsOneLine) {
         {{"--layout", "four"}, "--layout four: not single, quad, axial, coronal or sagittal"},
         {{"--layout"}, "--layout needs a value"},
         {{"--crop"}, "--crop needs a value"},
+        {{"--slice-window"}, "--slice-window needs a value"},
+        {{"--slice-window", "bones"},
+         "--slice-window bones: not bone, soft, brain or LOW,HIGH with LOW below HIGH"},
+        {{"--slice-window", "300,-100"}, "--slice-window 300,-100"},
+        {{"--slice-window", "0,inf"}, "--slice-window 0,inf"},
+        {{"--no-ct"}, "no scan given"},
         {{"--crop", "0:1,0:1"}, "--crop wants X0:X1,Y0:Y1,Z0:Z1"},
         {{"--crop", "0:1,0:1,0:2"}, "2 lies outside 0 to 1"},
         {{"--crop", "0:1,0.5:0.5,0:1"}, "the box is empty from front to back"},

@@ -19,6 +19,8 @@ extern "C" {
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -273,6 +275,65 @@ TEST_F(RenderProgramTest, ABatchGoesOnPastABrokenScanAndSaysSo) {
     EXPECT_NE(run.output.find("2 of 3 scans rendered, 1 failed"), std::string::npos) << run.output;
     EXPECT_NE(run.error.find("[2/3] scans/broken.nii: "), std::string::npos) << run.error;
     EXPECT_EQ(std::count(run.error.begin(), run.error.end(), '\n'), 1) << run.error;
+}
+
+// Pixels whose red differs by more than a few levels.
+int PixelsApart(const Picture& first, const Picture& second) {
+    int apart = 0;
+    for (std::size_t index = 0; index < first.topDownRgb.size(); index += 3) {
+        apart += std::abs(first.topDownRgb[index] - second.topDownRgb[index]) > 4 ? 1 : 0;
+    }
+    return apart;
+}
+
+// A NRRD in Hounsfield units carries no modality: its values make it CT, in one line of its own
+// words, and --no-ct opens it as it is. The maximum-intensity projection follows --window, and
+// the slice views --slice-window.
+TEST_F(RenderProgramTest, AScanInHounsfieldUnitsOpensAsCtAndThePicturesFollowTheirWindows) {
+    const VolumeGeometry geometry = SyntheticScan::Centred(
+        {24, 24, 24}, {2, 2, 2}, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0.0, 0.0, 0.0});
+    const SyntheticScan head(geometry, [](const VolumeGeometry::Vector& point) {
+        const double radius =
+            std::sqrt(point[0] * point[0] + point[1] * point[1] + point[2] * point[2]);
+        return radius > 18.0   ? -1000.0f
+               : radius > 14.0 ? static_cast<float>(300.0 + 20.0 * (point[0] + point[2]))
+                               : 40.0f;
+    });
+    SyntheticScanWriter::Write(head, ScanFormat::Nrrd, "head");
+    const auto run = [&](const std::string& name, std::vector<std::string> options) {
+        std::vector<std::string> arguments = {"head.nrrd", "--output", name, "--size", "96x72"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        const Outcome outcome = Render(arguments);
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.error;
+        return outcome;
+    };
+    const Outcome ct = run("ct.png", {});
+    EXPECT_NE(ct.output.find("corvane: window -1000 to 500 HU (CT by its values, which look like "
+                             "Hounsfield units; --no-ct refuses)\n"),
+              std::string::npos)
+        << ct.output;
+    EXPECT_EQ(ct.error, "");
+    const Outcome refused = run("refused.png", {"--no-ct"});
+    EXPECT_NE(refused.output.find("(the 0.5 % to 99.5 % quantiles)\n"), std::string::npos)
+        << refused.output;
+    EXPECT_EQ(refused.output.find("Hounsfield"), std::string::npos) << refused.output;
+    // CT starts with skin over bone, the rest with the projection.
+    EXPECT_GT(PixelsApart(ReadPng("ct.png"), ReadPng("refused.png")), 200);
+    run("mip.png", {"--no-ct", "--table", "6"});
+    EXPECT_EQ(PixelsApart(ReadPng("refused.png"), ReadPng("mip.png")), 0);
+
+    run("projection.png", {"--table", "6"});
+    run("bone.png", {"--table", "6", "--window", "bone"});
+    run("narrow.png", {"--table", "6", "--window", "200,800"});
+    EXPECT_GT(PixelsApart(ReadPng("projection.png"), ReadPng("bone.png")), 200);
+    EXPECT_GT(PixelsApart(ReadPng("bone.png"), ReadPng("narrow.png")), 200);
+
+    run("slices.png", {"--layout", "axial"});
+    run("brain.png", {"--layout", "axial", "--slice-window", "brain"});
+    run("brainTables.png", {"--layout", "axial", "--window", "brain"});
+    EXPECT_GT(PixelsApart(ReadPng("slices.png"), ReadPng("brain.png")), 200);
+    EXPECT_EQ(PixelsApart(ReadPng("slices.png"), ReadPng("brainTables.png")), 0)
+        << "--window is the tables', not the slices'";
 }
 
 // The shaders are looked for before any scan is read: this scan is cut short, so a program that

@@ -33,9 +33,7 @@ TEST(StillTableFiles, TheShippedFilesHoldTheTablesOfTheirKeys) {
 Scene CtScene(const ValueMapping& mapping) {
     Scene scene;
     scene.SetValueMapping(mapping);
-    if (mapping.BytesPerVoxel() > 1) {
-        scene.SetStartWindow(StillTableFiles::ValuesOf(IntensityWindow::DefaultCt(), true));
-    }
+    scene.SetStartWindow(StillTableFiles::ValuesOf(IntensityWindow::DefaultCt(), true));
     scene.BuildTransferFunction();
     return scene;
 }

@@ -8,6 +8,7 @@
 
 #include "corvane/render/Render.h"
 #include "corvane/scene/Scene.h"
+#include "corvane/scene/StillTables.h"
 #include "support/GlTestEnvironment.h"
 #include "support/Image.h"
 #include "support/ImageComparison.h"
@@ -21,7 +22,9 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace Corvane {
 namespace {
@@ -211,6 +214,59 @@ TEST_F(RenderFullRangeTest, PicturesMatchTheReferenceRayCaster) {
         EXPECT_GT(ShownPixels(actual), 300) << what << ": a picture of nothing proves nothing";
         m_render.reset();
     }
+}
+
+// The skull's bone (600 to 1400 HU) lies wholly above the window's upper end (506 HU). Cropped
+// through its middle, the still tables of a scan show the cut face of the shell solid, on the GPU
+// as on the reference and with leaping as without; a table that hid what lies above the window
+// would let the rays through the cut bone to the shell's inner surface.
+TEST_F(RenderFullRangeTest, BoneAboveTheWindowStaysSolidWhereACropCutsIt) {
+    Start(BrightInside(), 30.0f);
+    const Vector3 cropMin(0.0f, 0.5f, 0.0f);
+    const Vector3 cropMax(1.0f, 1.0f, 1.0f);
+    m_render->SetCropBox(cropMin, cropMax);
+    ReferenceRayCaster::Settings settings = ReferenceRayCaster::AtDefaultView(30.0f, Step, Steps);
+    settings.cropMin = cropMin;
+    settings.cropMax = cropMax;
+    for (const TransferTable table : {TransferTable::Bone, TransferTable::SkinOverBone}) {
+        const std::string what = "table " + std::to_string(int(table) + 1);
+        const Image leaped = DrawFrame(table, true);
+        EXPECT_TRUE(ImagesMatch(leaped, DrawFrame(table, false), 0.0, 0.0)) << what;
+        const Image solid =
+            ReferenceRayCaster(m_codes, Side, Side, Side, m_table, m_scene.TableEntries())
+                .Render(settings, ViewportWidth, ViewportHeight);
+        EXPECT_TRUE(ImagesMatch(leaped, solid, MaxError, RmsError)) << what;
+        EXPECT_GT(ShownPixels(leaped), 500) << what;
+
+        const WindowLevel window = m_scene.GetWindowLevel();
+        const boost::shared_array<float> hidden(new float[4 * ValueMapping::WideEntries]);
+        StillTables::Points(table, window.Low(), window.High())
+            ->WriteEntries(Hounsfield, hidden.get());
+        const Image hiddenPicture =
+            ReferenceRayCaster(m_codes, Side, Side, Side, hidden, ValueMapping::WideEntries)
+                .Render(settings, ViewportWidth, ViewportHeight);
+        EXPECT_GT(PixelsApart(solid, hiddenPicture, 20.0 / 255.0), 300) << what;
+    }
+}
+
+// The projection's window is --window's own when given (Scene::SetStartWindow's projection), else
+// W 2000 L 500: each picture is the reference's under its window, and they differ.
+TEST_F(RenderFullRangeTest, TheProjectionFollowsTheWindowItIsGiven) {
+    Start(BrightInside(), 30.0f);
+    const std::optional<WindowLevel> windows[] = {
+        std::nullopt, WindowLevel::FromEnds(-450.0, 1050.0), WindowLevel::FromEnds(800.0, 1200.0)};
+    std::vector<Image> pictures;
+    for (const std::optional<WindowLevel>& window : windows) {
+        m_scene.SelectTable(TransferTable::SkinOverBone);
+        m_scene.SetStartWindow(DefaultCtBytes, window);
+        pictures.push_back(DrawFrame(TransferTable::MaximumIntensity, true));
+        EXPECT_EQ(m_scene.GetWindowLevel().Text("HU"),
+                  window.value_or(Scene::ProjectionWindow).Text("HU"));
+        EXPECT_TRUE(ImagesMatch(pictures.back(), Reference(), MaxError, RmsError))
+            << m_scene.GetWindowLevel().Text("HU");
+    }
+    EXPECT_GT(PixelsApart(pictures[0], pictures[1], 20.0 / 255.0), 300);
+    EXPECT_GT(PixelsApart(pictures[1], pictures[2], 20.0 / 255.0), 300);
 }
 
 TEST_F(RenderFullRangeTest, LeapingKeepsThePictureExactly) {

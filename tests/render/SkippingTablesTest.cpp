@@ -267,6 +267,31 @@ TEST(VisibleDensityRunsTest, TheViewersTableHalfWayThroughTheSweepHasTwoRuns) {
     EXPECT_TRUE(visible.Visible(153, 205));
 }
 
+// A scan's still tables keep their upper end's opacity to the top of the range: the run that shows
+// reaches the last density, so leaping never skips bone brighter than the window; soft tissue,
+// faded out at the window's upper end, stops there.
+TEST(VisibleDensityRunsTest, AScansSolidTablesShowToTheTopOfTheRange) {
+    const struct {
+        TransferTable table;
+        bool reachesTheTop;
+    } cases[] = {{TransferTable::Bone, true},
+                 {TransferTable::Skin, true},
+                 {TransferTable::SkinOverBone, true},
+                 {TransferTable::SoftTissue, false}};
+    for (const auto& row : cases) {
+        Scene scene;
+        scene.SetValueMapping(ValueMapping(2, -1024.0, 3071.0, "HU"));
+        scene.SetStartWindow(ValueMapping(1, -1000.0, -1000.0 + 255.0 / 254.0 * 1500.0, "HU"));
+        scene.SetStartTable(row.table);
+        const boost::shared_array<float> table = scene.BuildTransferFunction();
+        VisibleDensityRuns visible;
+        visible.Update(table.get(), scene.TableEntries());
+        // The window's upper end, 506 HU, lies in bin 95 of 256.
+        EXPECT_EQ(visible.Visible(101, 255), row.reachesTheTop) << static_cast<int>(row.table);
+        EXPECT_FALSE(visible.Visible(0, 5)) << "air stays empty, " << static_cast<int>(row.table);
+    }
+}
+
 // A third run is merged into the second: the gap between them counts as showing, the gap between
 // the first two does not.
 TEST(VisibleDensityRunsTest, LaterRunsWidenTheSecond) {

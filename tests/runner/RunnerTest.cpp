@@ -709,6 +709,50 @@ TEST_F(RunnerTest, AVolumeSourceStartsWithItsTableAndResetReturnsToIt) {
     }
 }
 
+// A volume with a slice window of its own, as a scan opened by name has.
+class SliceWindowVolumeSource : public SolidVolumeSource {
+public:
+    SliceWindowVolumeSource() : SolidVolumeSource(TransferTable::Bone) {}
+    std::optional<WindowLevel> SliceWindow() const override { return WindowLevel(100.0, 50.0); }
+};
+
+// In four-up a Ctrl + left drag moves the window of the view it starts in: the axial view's (top
+// left) the slice window, the 3D view's (top right) the tables'. Over the volume's 0 to 255 a pixel
+// moves either by 255 / 1024.
+TEST_F(RunnerTest, ACtrlDragMovesTheWindowOfTheViewItStartsIn) {
+    SliceWindowVolumeSource source;
+    Runner runner(800, 600, &source);
+    runner.Init();
+    runner.Frame(0.1f);
+    runner.KeyPressed('l');
+    ASSERT_EQ(runner.GetViews().GetLayout(), ViewLayout::Quad);
+    ASSERT_TRUE(runner.GetScene().SliceWindow());
+    const WindowLevel tables = runner.GetScene().GetWindowLevel();
+    const auto controlDrag = [&runner](int fromX, int fromY, int toX, int toY) {
+        runner.MouseEvent(
+            GlutWrapper::MouseState(LeftButton, ButtonDown, fromX, fromY, fromX, fromY, false, true));
+        runner.MouseEvent(
+            GlutWrapper::MouseState(LeftButton, ButtonDown, toX, toY, fromX, fromY, false, true));
+        runner.MouseEvent(GlutWrapper::MouseState(LeftButton, 1, toX, toY, toX, toY, false, true));
+        runner.Frame(0.1f);
+    };
+    const double perPixel = 255.0 / 1024.0;
+
+    controlDrag(200, 150, 220, 140);
+    EXPECT_DOUBLE_EQ(runner.GetScene().SliceWindow()->Width(), 50.0 + 20 * perPixel);
+    EXPECT_DOUBLE_EQ(runner.GetScene().SliceWindow()->Level(), 100.0 + 10 * perPixel);
+    EXPECT_EQ(runner.GetScene().GetWindowLevel().Width(), tables.Width());
+    EXPECT_EQ(runner.GetScene().GetWindowLevel().Level(), tables.Level());
+    EXPECT_EQ(runner.GetViews().GetCrosshair().Point(),
+              Crosshair::Centre(runner.GetViews().VolumeSize()));
+
+    const WindowLevel slices = *runner.GetScene().SliceWindow();
+    controlDrag(600, 150, 560, 150);
+    EXPECT_DOUBLE_EQ(runner.GetScene().GetWindowLevel().Width(), tables.Width() - 40 * perPixel);
+    EXPECT_EQ(runner.GetScene().SliceWindow()->Width(), slices.Width());
+    EXPECT_EQ(runner.GetScene().SliceWindow()->Level(), slices.Level());
+}
+
 // The image with the lines at the top left out of comparisons: the status line, and the table's
 // line that it pushes down.
 Image WithoutStatusRows(Image image) {

@@ -110,5 +110,41 @@ TEST(StatisticsTextTest, LinesFollowTheSceneAtTheMomentOfComposing) {
     }
 }
 
+// A scan opened by name shows its window in its own values and unit, as the drags move it: a CT's
+// default window is -704.7 to 505.9 HU, densities 50 to 255 of -1000 to 500 HU on 0 to 254; a
+// scan in no unit names none. The default volume keeps its densities (above).
+TEST(StatisticsTextTest, AScansDensityLinesShowItsValuesInItsUnit) {
+    const struct {
+        const char* name;
+        ValueMapping codes;
+        ValueMapping windowed;
+        int controlUp;
+        const char* window;
+        const char* width;
+    } cases[] = {
+        {"CT", ValueMapping(2, -1024.0, 3071.0, "HU"),
+         ValueMapping(1, -1000.0, -1000.0 + 255.0 / 254.0 * 1500.0, "HU"), 0,
+         "Density window: -704.724, 505.906 HU", "Density window width: 1210.63 HU"},
+        {"CT after a Ctrl drag up", ValueMapping(2, -1024.0, 3071.0, "HU"),
+         ValueMapping(1, -1000.0, -1000.0 + 255.0 / 254.0 * 1500.0, "HU"), 6,
+         "Density window: -680.73, 529.9 HU", "Density window width: 1210.63 HU"},
+        {"no unit", ValueMapping(2, 0.0, 1000.0, ""), ValueMapping(1, 0.0, 1000.0, ""), 0,
+         "Density window: 196.078, 1000", "Density window width: 803.922"},
+    };
+    for (const auto& row : cases) {
+        Scene scene;
+        scene.SetValueMapping(row.codes);
+        scene.SetStartWindow(row.windowed);
+        scene.SetStartTable(TransferTable::Bone);
+        scene.BuildTransferFunction();
+        scene.HandleMouse(
+            GlutWrapper::MouseState(0, ButtonDown, 400, 300 - row.controlUp, 400, 300, false, true),
+            0.0f);
+        const StatisticsText::Lines lines = StatisticsText::Compose(0.25f, scene);
+        EXPECT_EQ(lines[4], row.window) << row.name;
+        EXPECT_EQ(lines[5], row.width) << row.name;
+    }
+}
+
 } // namespace
 } // namespace Corvane

@@ -344,12 +344,14 @@ TEST(ViewerPyramidTest, TheFinestLevelIsSwappedInAndDrawsAsTheScanItself) {
     const std::string store = (directory.Path() / "scan.ome.zarr").string();
     ProgressReporter quiet(false);
     Importer(quiet).Run(ImportOptions::Parse({path, "--output", store}));
-    const std::vector<std::string> window = {"--window", "-1000,1000"};
+    // Both start in the projection, so that neither picture is a moving view's reduced one: the
+    // metaimage, whose values look like Hounsfield units, would otherwise open as CT, in table 4.
+    const std::vector<std::string> window = {"--window", "-1000,1000", "--table", "6"};
 
     Image expected(1, 1);
     {
         ViewerSession session(directory.Path());
-        session.StartWithArguments({path, window[0], window[1]});
+        session.StartWithArguments({path, window[0], window[1], window[2], window[3]});
         session.WaitForFrames(2);
         session.Xdotool({"key", "6"});
         expected = WithoutLabels(
@@ -357,7 +359,7 @@ TEST(ViewerPyramidTest, TheFinestLevelIsSwappedInAndDrawsAsTheScanItself) {
                               "the maximum-intensity picture"));
     }
     ViewerSession session(directory.Path());
-    session.StartWithArguments({store, window[0], window[1]});
+    session.StartWithArguments({store, window[0], window[1], window[2], window[3]});
     const std::string swapped =
         "corvane: showing level 0 (300 x 40 x 40), the finest within 2 GiB\n";
     // After the lines about the window taken.
@@ -369,11 +371,16 @@ TEST(ViewerPyramidTest, TheFinestLevelIsSwappedInAndDrawsAsTheScanItself) {
         },
         "the swap");
     session.Xdotool({"key", "6"});
-    const Image fine =
-        session.WaitUntil([](const Image& now) { return IsProjection(WithoutLabels(now)); },
-                          "the maximum-intensity picture");
     // Two runs on the same scan differ by up to 6 levels (RMS 0.4) along the balls' edges; the
-    // coarser level differs from the scan by 146 (RMS 8).
+    // coarser level differs from the scan by 146 (RMS 8). The frame that swaps the level in may
+    // still be on its way to the screen when the line comes (a projection whose window takes in
+    // the air takes a quarter of a second): the coarser picture may show until it lands.
+    const Image fine = session.WaitUntil(
+        [&expected](const Image& now) {
+            return IsProjection(WithoutLabels(now)) &&
+                   ImagesMatch(WithoutLabels(now), expected, 24.0 / 255, 2.0 / 255);
+        },
+        "the maximum-intensity picture of the finer level");
     EXPECT_TRUE(ImagesMatch(WithoutLabels(fine), expected, 24.0 / 255, 2.0 / 255));
 }
 

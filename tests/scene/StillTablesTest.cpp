@@ -1,7 +1,9 @@
 #include "corvane/scene/StillTables.h"
+#include "corvane/scene/Scene.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -162,6 +164,74 @@ TEST(StillTables, ThePointsGiveBackTheTableAtEveryEntryOfAFineOne) {
                     << ", channel " << index % 4;
             }
         }
+    }
+}
+
+// Laid over a scan's values, a table keeps its last colour and opacity above the window when asked
+// to (bone and skin stay solid to the top of the range; soft tissue, faded out at its upper end,
+// stays out), and hides what lies above otherwise; below the window nothing shows either way.
+TEST(StillTables, AboveTheWindowATableHidesOrKeepsItsUpperEnd) {
+    const double low = -704.7;
+    const double high = 505.9;
+    const struct {
+        TransferTable table;
+        float keptOpacity;
+    } cases[] = {
+        {TransferTable::Skin, 1.0f},
+        {TransferTable::Bone, 1.0f},
+        {TransferTable::SkinOverBone, 1.0f},
+        {TransferTable::SoftTissue, 0.0f},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(StillTables::Name(row.table));
+        const PointTable hidden = *StillTables::Points(row.table, low, high);
+        const PointTable kept =
+            *StillTables::Points(row.table, low, high, StillTables::AboveWindow::Kept);
+        for (const double above : {high + 1e-6, high + 1.0, 3071.0, 30000.0}) {
+            EXPECT_EQ(hidden.At(above)[3], 0.0f) << above;
+            EXPECT_EQ(kept.At(above)[3], row.keptOpacity) << above;
+            EXPECT_EQ(kept.At(above), kept.At(high)) << "the upper end's colour, " << above;
+        }
+        for (const double below : {low, low - 1.0, -3024.0}) {
+            EXPECT_EQ(hidden.At(below)[3], 0.0f) << below;
+            EXPECT_EQ(kept.At(below)[3], 0.0f) << below;
+        }
+        // Within the window the two are the same table.
+        for (double value = low; value <= high; value += 7.3) {
+            EXPECT_EQ(hidden.At(value), kept.At(value)) << value;
+        }
+    }
+}
+
+// What the renderer gets: a CT opened by name keeps bone opaque in every entry above the window's
+// upper end (506 HU), to the top of its range; the default volume's bone table stays honest.
+TEST(StillTables, AScansTableStaysSolidAboveTheWindowAndTheDefaultVolumesDoesNot) {
+    Scene scan;
+    scan.SetValueMapping(ValueMapping(2, -1024.0, 3071.0, "HU"));
+    scan.SetStartWindow(ValueMapping(1, -1000.0, -1000.0 + 255.0 / 254.0 * 1500.0, "HU"));
+    scan.SetStartTable(TransferTable::Bone);
+    const float* scanTable = scan.BuildTransferFunction().get();
+    const ValueMapping& mapping = scan.GetValueMapping();
+    const int firstAbove =
+        static_cast<int>(std::ceil(mapping.EntryOf(scan.GetWindowLevel().High())));
+    for (int entry = firstAbove; entry < scan.TableEntries(); ++entry) {
+        ASSERT_EQ(scanTable[4 * entry + 3], 1.0f) << "entry " << entry;
+    }
+    const int lastBelow =
+        static_cast<int>(std::floor(mapping.EntryOf(scan.GetWindowLevel().Low())));
+    for (int entry = 0; entry <= lastBelow; ++entry) {
+        ASSERT_EQ(scanTable[4 * entry + 3], 0.0f) << "entry " << entry;
+    }
+
+    Scene defaultVolume;
+    const float* defaultTable = defaultVolume.BuildTransferFunction().get();
+    defaultVolume.HandleMouse(GlutWrapper::MouseState(1, 0, 400, 296, 400, 300), 0.0f);
+    defaultVolume.HandleMouse(GlutWrapper::MouseState(1, 0, 396, 300, 400, 300), 0.0f);
+    defaultVolume.SelectTable(TransferTable::Bone);
+    ASSERT_EQ(defaultVolume.GetDensityWindowMax(), 252);
+    EXPECT_EQ(defaultTable[4 * 252 + 3], 1.0f);
+    for (int entry = 253; entry < Entries; ++entry) {
+        EXPECT_EQ(defaultTable[4 * entry + 3], 0.0f) << "entry " << entry;
     }
 }
 

@@ -170,6 +170,38 @@ TEST(ViewFile, KeepsTheLayoutAndTheCrosshairAndOlderViewsMeanTheDefaults) {
     EXPECT_FALSE(oldRead.crosshair.has_value());
 }
 
+// The slice views' own window comes back to the last bit; a view saved before it had one reads as
+// none, and a window of no width is refused.
+TEST(ViewFile, KeepsTheSliceWindowAndOlderViewsHaveNone) {
+    ViewSettings view = MovedScene().CaptureView();
+    view.sliceWindow = WindowLevel::FromEnds(-160.25, 240.125);
+    const ViewSettings read = ViewFile::FromText(ViewFile::ToText(view));
+    ExpectSameView(view, read);
+    ASSERT_TRUE(read.sliceWindow);
+    EXPECT_EQ(read.sliceWindow->Level(), view.sliceWindow->Level());
+    EXPECT_EQ(read.sliceWindow->Width(), view.sliceWindow->Width());
+
+    std::string older = ViewFile::ToText(MovedScene().CaptureView());
+    const std::string field = ",\n  \"sliceWindow\": null";
+    const std::size_t at = older.find(field);
+    ASSERT_NE(at, std::string::npos) << older;
+    older.erase(at, field.size());
+    ASSERT_EQ(older.find("sliceWindow"), std::string::npos);
+    EXPECT_FALSE(ViewFile::FromText(older).sliceWindow);
+
+    std::string flat = ViewFile::ToText(view);
+    const std::size_t width = flat.find("\"width\"", flat.find("\"sliceWindow\""));
+    ASSERT_NE(width, std::string::npos);
+    flat.insert(width + 8, " 0, \"w\":");
+    try {
+        ViewFile::FromText(flat);
+        ADD_FAILURE() << "accepted a slice window of no width";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("\"sliceWindow\""), std::string::npos)
+            << error.what();
+    }
+}
+
 // The animated table depends on where the sweep has been; a restored one goes on from there.
 TEST(ViewFile, TheRestoredSweepGoesOnAsTheSavedOneWould) {
     Scene saved;

@@ -28,18 +28,19 @@ struct DragCase {
 };
 
 // Over a range of 4096 units a pixel moves the window by 4.
-TEST(WindowLevel, DragsMoveTheLevelAcrossAndTheWidthUpAndDownWithinTheirBounds) {
+// As 3D Slicer's: sideways the width, up and down the level.
+TEST(WindowLevel, DragsMoveTheWidthAcrossAndTheLevelUpAndDownWithinTheirBounds) {
     const WindowLevel start(500.0, 2000.0);
     const DragCase cases[] = {
-        {"right raises the level", 10, 0, 540.0, 2000.0},
-        {"left lowers it", -25, 0, 400.0, 2000.0},
-        {"up widens", 0, -5, 500.0, 2020.0},
-        {"down narrows", 0, 5, 500.0, 1980.0},
+        {"right widens", 10, 0, 500.0, 2040.0},
+        {"left narrows", -25, 0, 500.0, 1900.0},
+        {"up raises the level", 0, -5, 520.0, 2000.0},
+        {"down lowers it", 0, 5, 480.0, 2000.0},
         {"both at once", 3, -3, 512.0, 2012.0},
-        {"the level stops at the range's top", 2000, 0, 3072.0, 2000.0},
-        {"and at its bottom", -2000, 0, -1024.0, 2000.0},
-        {"the width stops at the narrowest", 0, 1000, 500.0, 2.0},
-        {"and at twice the range", 0, -5000, 500.0, 8192.0},
+        {"the level stops at the range's top", 0, -2000, 3072.0, 2000.0},
+        {"and at its bottom", 0, 2000, -1024.0, 2000.0},
+        {"the width stops at the narrowest", -1000, 0, 500.0, 2.0},
+        {"and at twice the range", 5000, 0, 500.0, 8192.0},
     };
     for (const DragCase& drag : cases) {
         const WindowLevel moved = start.Dragged(drag.dx, drag.dy, -1024.0, 3072.0, 2.0);
@@ -131,8 +132,8 @@ TEST_F(ScanWindowTest, ControlLeftDragMovesTheWindowAndNotTheCamera) {
     const WindowLevel before = m_scene.GetWindowLevel();
     m_scene.HandleMouse(Drag(LeftButton, 10, -5, true), 0.1f);
     const WindowLevel after = m_scene.GetWindowLevel();
-    EXPECT_DOUBLE_EQ(after.Level(), before.Level() + 10 * 4095.0 / 1024.0);
-    EXPECT_DOUBLE_EQ(after.Width(), before.Width() + 5 * 4095.0 / 1024.0);
+    EXPECT_DOUBLE_EQ(after.Width(), before.Width() + 10 * 4095.0 / 1024.0);
+    EXPECT_DOUBLE_EQ(after.Level(), before.Level() + 5 * 4095.0 / 1024.0);
     EXPECT_TRUE(m_scene.WindowMoved());
     for (int index = 0; index < 16; ++index) {
         EXPECT_EQ(m_scene.GetViewMatrix().Data()[index], view.Data()[index]);
@@ -159,7 +160,7 @@ TEST_F(ScanWindowTest, TheProjectionKeepsAWindowOfItsOwnStartingAtW2000L500) {
     const WindowLevel tableWindow = m_scene.GetWindowLevel();
     m_scene.SelectTable(TransferTable::MaximumIntensity);
     EXPECT_EQ(m_scene.GetWindowLevel().Text("HU"), "W 2000 L 500 HU");
-    m_scene.HandleMouse(Drag(LeftButton, 25, 0, true), 0.1f);
+    m_scene.HandleMouse(Drag(LeftButton, 0, -25, true), 0.1f);
     EXPECT_EQ(m_scene.GetWindowLevel().Text("HU"), "W 2000 L 600 HU");
     m_scene.SelectTable(TransferTable::Bone);
     EXPECT_DOUBLE_EQ(m_scene.GetWindowLevel().Level(), tableWindow.Level());
@@ -182,8 +183,8 @@ TEST_F(ScanWindowTest, MiddleDragMovesTheSameWindowInStepsScaledToTheTable) {
     EXPECT_TRUE(m_scene.WindowMoved());
     const WindowLevel moved = m_scene.GetWindowLevel();
     EXPECT_NEAR(moved.Low(), m_scene.GetValueMapping().ValueOfEntry(windowMin - 48), 1e-9);
-    // A Ctrl drag goes on from where the middle drag left the window.
-    m_scene.HandleMouse(Drag(LeftButton, 0, -1, true), 0.1f);
+    // A Ctrl drag goes on from where the middle drag left the window: widening it keeps its level.
+    m_scene.HandleMouse(Drag(LeftButton, 1, 0, true), 0.1f);
     EXPECT_NEAR(m_scene.GetWindowLevel().Level(), moved.Level(), 1e-9);
 }
 

@@ -8,12 +8,14 @@
 #include "corvane/scene/ViewFile.h"
 #include "corvane/scene/ViewportLayout.h"
 #include "corvane/volume/MemorySize.h"
+#include "corvane/volume/NamedWindow.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 
 namespace Corvane {
@@ -25,11 +27,11 @@ const std::array<const char*, 5> GlutFlags = {"-direct", "-indirect", "-iconic",
                                               "-sync"};
 const std::array<const char*, 5> ScanOptionsWithValue = {"--window", "--series", "--raw", "--type",
                                                          "--spacing"};
-const std::array<const char*, 1> ScanFlags = {"--ct"};
+const std::array<const char*, 2> ScanFlags = {"--ct", "--no-ct"};
 const std::array<const char*, 1> MemoryOption = {"--memory"};
-const std::array<const char*, 9> ViewOptions = {"--size",    "--table",     "--clock",
-                                                "--azimuth", "--elevation", "--zoom",
-                                                "--view",    "--layout",    "--crop"};
+const std::array<const char*, 10> ViewOptions = {
+    "--size", "--table", "--clock",  "--azimuth", "--elevation",
+    "--zoom", "--view",  "--layout", "--crop",    "--slice-window"};
 const std::array<const char*, 3> RenderOptionsWithValue = {"--output", "--output-dir",
                                                            "--turntable"};
 const std::array<const char*, 2> RenderFlags = {"--force", "--overlay"};
@@ -159,6 +161,12 @@ void ParseViewOption(const std::string& option, const std::string& value, ViewRe
         }
     } else if (option == "--crop") {
         view.crop = CropBox::Parse(value);
+    } else if (option == "--slice-window") {
+        const std::optional<NamedWindow> window = NamedWindow::Parse(value);
+        if (!window) {
+            Bad(option, value, "not bone, soft, brain or LOW,HIGH with LOW below HIGH");
+        }
+        view.sliceWindow = WindowLevel::FromEnds(window->low, window->high);
     } else if (option == "--view") {
         try {
             view.view = ViewFile::Read(value);
@@ -229,11 +237,14 @@ std::string CommandLine::ViewerUsage() {
         "resolution: a DICOM folder (or one of its files, or a DICOMDIR), an OME-Zarr folder, a\n"
         ".nii/.nii.gz, .nrrd/.nhdr or .mha/.mhd file, or a raw file described with --raw. The\n"
         "scan options mean what they mean to corvane-import:\n"
-        "  --window   the values the tables start over: bone, soft, brain or LOW,HIGH\n"
-        "             (Hounsfield units for CT); by default -1000,500 for CT, the 0.5 % to\n"
-        "             99.5 % quantiles otherwise. The scan keeps its whole range; Ctrl + left\n"
-        "             drag sets window and level\n"
-        "  --ct       the values are Hounsfield units, whatever the file says\n"
+        "  --window   the values the tables and the maximum intensity projection start\n"
+        "             over: bone, soft, brain or LOW,HIGH (Hounsfield units for CT); by\n"
+        "             default -1000,500 for CT, the 0.5 % to 99.5 % quantiles otherwise.\n"
+        "             The scan keeps its whole range; Ctrl + left drag in the 3D view moves\n"
+        "             the window: sideways its width, up and down its level\n"
+        "  --ct       the values are Hounsfield units, whatever the file says; a NRRD,\n"
+        "             NIfTI or MetaImage whose values look like them is opened as CT\n"
+        "  --no-ct    not even then\n"
         "  --series   the DICOM series with this Series Instance UID (default: the longest)\n"
         "  --raw      a headerless file of little-endian voxels, x fastest, of this size,\n"
         "  --type     this type,\n"
@@ -251,6 +262,9 @@ std::string CommandLine::ViewerUsage() {
         "  --zoom F          F times closer than at the start (1/3 to 2)\n"
         "  --layout NAME     single (the 3D view, the default), quad (three slice views\n"
         "                    beside it), or one slice view: axial, coronal or sagittal\n"
+        "  --slice-window W  the slice views' own window: bone, soft, brain or LOW,HIGH;\n"
+        "                    by default the scan's DICOM window, W 400 L 40 for CT, else the\n"
+        "                    quantiles. Ctrl + left drag in a slice view moves it\n"
         "  --view FILE       a view saved with v (the options above apply on top of it)\n"
         "Memory (the same for corvane render):\n"
         "  --memory SIZE     what may be held, textures included, such as 4G or 1536M\n"

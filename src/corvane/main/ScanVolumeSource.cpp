@@ -1,5 +1,6 @@
 #include "corvane/main/ScanVolumeSource.h"
 
+#include "corvane/main/SliceWindowStart.h"
 #include "corvane/main/StillTableFiles.h"
 #include "corvane/render/Render.h"
 #include "corvane/scan/InputFile.h"
@@ -58,7 +59,9 @@ ScanVolumeSource::ScanVolumeSource(const ImportOptions& options, std::size_t mem
     PrintWarnings();
     m_scan.isCt = m_scan.isCt || m_options.treatAsCt;
     const FiniteValues values = FiniteValues::Of(m_scan);
-    m_window = ScanWindow::Choose(m_options, m_scan, values);
+    m_window = ScanWindow::Choose(m_options, m_scan, values, true);
+    m_scan.isCt = m_window->HounsfieldUnits();
+    m_sliceWindow = SliceWindowStart::For(m_scan, *m_window, values);
     m_mapping = ScanVolume::FullRange(values, m_window->OutsideValue(), m_scan.isCt);
     if (!m_scan.series.empty()) {
         std::cout << "corvane: " << m_scan.series << '\n';
@@ -137,6 +140,14 @@ std::optional<ValueMapping> ScanVolumeSource::WindowedBytes() const {
     const IntensityWindow& window = m_window->Window();
     return ValueMapping::WindowedBytes(window.Low(), window.High(), window.Top(),
                                        m_mapping->Unit());
+}
+
+std::optional<WindowLevel> ScanVolumeSource::ProjectionWindow() const {
+    if (m_options.window.empty()) {
+        return std::nullopt;
+    }
+    const IntensityWindow& window = m_window->Window();
+    return WindowLevel::FromEnds(window.Low(), window.High());
 }
 
 TransferTable ScanVolumeSource::StartTable() const {

@@ -25,7 +25,8 @@ namespace Corvane {
 // goes to standard error when that is a terminal; errors are thrown as ImportError with a one-line
 // text. An OME-Zarr pyramid is read at its coarsest level, which also sets the window for every
 // level; Load starts the finest level that fits the memory budget on a thread of its own, and
-// TakeFinerVolume hands it over when it is ready.
+// TakeFinerVolume hands it over when it is ready. A NRRD, NIfTI or MetaImage file whose values
+// look like Hounsfield units is opened as CT unless --no-ct refuses (ScanWindow).
 class ScanVolumeSource : public IVolumeSource {
 public:
     // options: SCAN and its options as corvane-import parses them.
@@ -40,6 +41,10 @@ public:
     TransferTable StartTable() const override;
     // The window chosen as it would have windowed the scan to bytes.
     std::optional<ValueMapping> WindowedBytes() const override;
+    // SliceWindowStart's.
+    std::optional<WindowLevel> SliceWindow() const override { return m_sliceWindow; }
+    // --window's own ends, when given.
+    std::optional<WindowLevel> ProjectionWindow() const override;
     // The codes' bytes over the scan's whole range: one for at most 256 whole values, else two.
     int BytesPerVoxel() const override { return m_mapping->BytesPerVoxel(); }
     void BuildingTextures() override;
@@ -76,6 +81,7 @@ private:
     std::size_t m_shownLevel;
     Scan m_scan;
     std::optional<ScanWindow> m_window;
+    std::optional<WindowLevel> m_sliceWindow;
     std::optional<ValueMapping> m_mapping;
     // The finer level to load once the first picture is out, so that it has both cores.
     std::optional<std::size_t> m_pendingLevel;

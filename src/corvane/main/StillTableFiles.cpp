@@ -17,8 +17,11 @@ ValueMapping StillTableFiles::ValuesOf(const IntensityWindow& window, bool houns
 }
 
 PointTable StillTableFiles::For(TransferTable table) {
+    // As a CT opened by name starts: its still tables hold their upper end above the window.
+    const ValueMapping values = ValuesOf(IntensityWindow::DefaultCt(), true);
     Scene scene;
-    scene.SetValueMapping(ValuesOf(IntensityWindow::DefaultCt(), true));
+    scene.SetValueMapping(values);
+    scene.SetStartWindow(values);
     scene.BuildTransferFunction();
     scene.SelectTable(table);
     return scene.TableAsPoints();

@@ -12,7 +12,7 @@ namespace Corvane {
 
 // Tables 2 to 5 as the files data/ ships (tools/tables writes them): each still table's own bends
 // and steps at the start's density window of a CT opened by name with the default window, in
-// Hounsfield units. Loaded for such a CT, whatever the range of its codes, a file gives the table
+// Hounsfield units, its last point holding above the window as a scan's still tables do. Loaded for such a CT, whatever the range of its codes, a file gives the table
 // and the picture its key gives. The files are CT's: a scan in other units lays its keys over its
 // own quantiles, which no shipped file can know; the editor (t, then w) writes that scan's key as
 // a file of its own.

@@ -53,11 +53,11 @@ void SlicePainter::End() {
 }
 
 void SlicePainter::DrawSlice(const Rectangle& pane, const std::array<Corner, 4>& corners,
-                             const Vector3& volumeSize, int densityWindowMin, int densityWindowMax,
+                             const Vector3& volumeSize, float windowMin, float windowMax,
                              float densityScale) {
     Begin(pane);
-    m_program->SetUniform("densityWindowMin", static_cast<float>(densityWindowMin));
-    m_program->SetUniform("densityWindowMax", static_cast<float>(densityWindowMax));
+    m_program->SetUniform("densityWindowMin", windowMin);
+    m_program->SetUniform("densityWindowMax", windowMax);
     m_program->SetUniform("densityScale", densityScale);
     m_program->SetUniform("firstCentre",
                           Vector3(0.5f / volumeSize.x, 0.5f / volumeSize.y, 0.5f / volumeSize.z));

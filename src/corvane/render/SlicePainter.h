@@ -43,10 +43,11 @@ public:
     void Reshape(int width, int height);
 
     // The volume over the quadrilateral of four corners (counter-clockwise from the lower left),
-    // clipped to pane. volumeSize is in voxels, for the edge voxels' centres. densityScale turns a
-    // density read back into the window's table positions (ValueMapping::PositionScale).
+    // clipped to pane, grey from black at table position windowMin to white at windowMax.
+    // volumeSize is in voxels, for the edge voxels' centres. densityScale turns a density read
+    // back into table positions (ValueMapping::PositionScale).
     void DrawSlice(const Rectangle& pane, const std::array<Corner, 4>& corners,
-                   const Vector3& volumeSize, int densityWindowMin, int densityWindowMax,
+                   const Vector3& volumeSize, float windowMin, float windowMax,
                    float densityScale = 255.0f);
     void DrawSegments(const Rectangle& pane, const std::vector<Segment>& segments,
                       const Vector3& colour);

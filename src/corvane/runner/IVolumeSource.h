@@ -1,6 +1,7 @@
 #pragma once
 
 #include "corvane/scene/TransferTable.h"
+#include "corvane/scene/WindowLevel.h"
 #include "corvane/volume/ValueMapping.h"
 #include "corvane/volume/Volume.h"
 #include "corvane/volume/VolumeLimits.h"
@@ -26,6 +27,11 @@ public:
     // Where the default density window starts (50 to 255): those bytes as the volume would be
     // windowed to them, in the volume's units. Empty: the volume's own codes are those bytes.
     virtual std::optional<ValueMapping> WindowedBytes() const { return std::nullopt; }
+    // The slice views' start window in the volume's units; none: they show the density window.
+    virtual std::optional<WindowLevel> SliceWindow() const { return std::nullopt; }
+    // The maximum-intensity projection's start window in the volume's units when one is asked for
+    // (--window); none keeps Scene's.
+    virtual std::optional<WindowLevel> ProjectionWindow() const { return std::nullopt; }
     // How many bytes a voxel of the volumes Load makes holds, for the memory the textures take.
     virtual int BytesPerVoxel() const { return 1; }
     // Around the building of the renderer's textures from the volume.

@@ -139,10 +139,11 @@ void LayoutPainter::DrawSlicePane(Render& render, const Scene& scene, const Link
     const SliceView view = views.ViewOf(pane);
     const int slice = views.GetCrosshair().Point()[static_cast<std::size_t>(view.NormalAxis())];
     const Volume::Size& size = views.VolumeSize();
+    const std::array<float, 2> window = scene.SliceWindowPositions();
     m_slices.DrawSlice(ToPainter(pane), PictureCorners(view, pane, slice),
                        Vector3(static_cast<float>(size[0]), static_cast<float>(size[1]),
                                static_cast<float>(size[2])),
-                       scene.GetDensityWindowMin(), scene.GetDensityWindowMax(),
+                       window[0], window[1],
                        static_cast<float>(scene.GetValueMapping().PositionScale()));
     DrawCrosshairLines(views, pane);
     // Texts wider than a small pane stop at its edges.
@@ -153,6 +154,11 @@ void LayoutPainter::DrawSlicePane(Render& render, const Scene& scene, const Link
     const Vector3 colour = ColourOf(*pane.slice);
     render.DrawText(view.Title(slice), pane.left + TextInset, top, colour);
     render.DrawText(view.Position(slice), pane.left + TextInset, top - CaptionSpacing, colour);
+    // The slices' own window, once they have one.
+    if (scene.SliceWindow()) {
+        render.DrawText(scene.SliceWindow()->Text(scene.GetValueMapping().Unit()),
+                        pane.left + TextInset, top - 2 * CaptionSpacing, colour);
+    }
     DrawLetters(render, pane, OrientationLabels::ForSlice(*pane.slice));
     m_slices.Unclip();
 }

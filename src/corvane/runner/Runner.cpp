@@ -281,6 +281,10 @@ void Runner::MouseEvent(const GlutWrapper::MouseState& mouseState) {
         return;
     }
     if (m_views.HandleMouse(mouseState)) {
+        if (m_views.WindowingSlices()) {
+            m_scene.DragSliceWindow(mouseState.x - mouseState.previousX,
+                                    mouseState.y - mouseState.previousY);
+        }
         return;
     }
     // A drag of a crop box face is the box's alone; its release takes the highlight away. The

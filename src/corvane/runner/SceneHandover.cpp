@@ -22,7 +22,10 @@ SceneHandover::VolumeShape SceneHandover::Start(IVolumeSource* source, Scene& sc
     scene.SetValueMapping(volume.Mapping());
     if (source != nullptr) {
         if (const std::optional<ValueMapping> windowed = source->WindowedBytes()) {
-            scene.SetStartWindow(*windowed);
+            scene.SetStartWindow(*windowed, source->ProjectionWindow());
+        }
+        if (const std::optional<WindowLevel> slices = source->SliceWindow()) {
+            scene.SetStartSliceWindow(*slices);
         }
         scene.SetStartTable(source->StartTable());
     }

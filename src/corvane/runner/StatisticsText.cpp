@@ -36,6 +36,17 @@ StatisticsText::Lines StatisticsText::Compose(float elapsedTime, const Scene& sc
     lines[2] = TakeLine(stream);
     stream << "Number of steps: " << steps;
     lines[3] = TakeLine(stream);
+    if (scene.ScanValues()) {
+        // A scan's window in its own values: the table's entries would mean nothing to the user.
+        const WindowLevel window = scene.GetWindowLevel();
+        const std::string& unit = scene.GetValueMapping().Unit();
+        const std::string unitText = unit.empty() ? std::string() : " " + unit;
+        stream << "Density window: " << window.Low() << ", " << window.High() << unitText;
+        lines[4] = TakeLine(stream);
+        stream << "Density window width: " << window.Width() << unitText;
+        lines[5] = TakeLine(stream);
+        return lines;
+    }
     stream << "Density window: " << windowMin << ", " << windowMax;
     lines[4] = TakeLine(stream);
     stream << "Density window width: " << windowWidth;

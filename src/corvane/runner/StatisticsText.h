@@ -13,6 +13,7 @@ extern const Vector3 StatisticsTextColor;
 
 // The overlay's six lines: frame time, animation time, step size, number of steps, density window
 // and its width, in the stream's default formatting (six significant digits, no trailing zeros).
+// The window is the default volume file's densities, or a scan's values in its unit.
 class StatisticsText {
 public:
     using Lines = std::array<std::string, 6>;

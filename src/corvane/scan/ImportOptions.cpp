@@ -98,7 +98,7 @@ ImportOptions::RawType ParseType(const std::string& text) {
 } // namespace
 
 const char* ImportOptions::Usage() {
-    return "usage: corvane-import SCAN [--output FILE] [--force] [--ct]\n"
+    return "usage: corvane-import SCAN [--output FILE] [--force] [--ct | --no-ct]\n"
            "                      [--window bone|soft|brain|LOW,HIGH] [--series UID]\n"
            "                      [--raw WxHxD --type uint8|int16|uint16|float32 "
            "[--spacing X,Y,Z]]\n"
@@ -183,6 +183,8 @@ ImportOptions ImportOptions::Parse(const std::vector<std::string>& arguments) {
             options.seriesUid = value();
         } else if (argument == "--ct") {
             options.treatAsCt = true;
+        } else if (argument == "--no-ct") {
+            options.refuseCt = true;
         } else if (argument == "--window") {
             options.window = value();
             // Refused here rather than after a long read.
@@ -202,6 +204,9 @@ ImportOptions ImportOptions::Parse(const std::vector<std::string>& arguments) {
     }
     if (options.scanPath.empty()) {
         throw ImportError("no scan given (see --help)");
+    }
+    if (options.treatAsCt && options.refuseCt) {
+        throw ImportError("--ct and --no-ct say opposite things: give one");
     }
     if (options.WritesPyramid() && !options.window.empty()) {
         throw ImportError("--window maps values to the viewer's volume file; an OME-Zarr output "

@@ -31,6 +31,8 @@ public:
     std::string seriesUid;
     // --ct: the values are Hounsfield units, whatever the file says.
     bool treatAsCt = false;
+    // --no-ct: values that look like Hounsfield units do not make a scan CT, nor say so.
+    bool refuseCt = false;
     // The text after --window (bone, soft, brain or LOW,HIGH in the scan's values, Hounsfield
     // units for CT); empty for the default.
     std::string window;

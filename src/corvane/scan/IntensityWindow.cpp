@@ -2,29 +2,17 @@
 
 #include "ImportError.h"
 
+#include "corvane/volume/NamedWindow.h"
+
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace Corvane {
 
 namespace {
-
-struct NamedWindow {
-    const char* name;
-    double low;
-    double high;
-};
-
-// The usual radiology display windows (level 300 / width 1500, 40 / 400, 40 / 80).
-const std::array<NamedWindow, 3> NamedWindows = {{
-    {"bone", -450.0, 1050.0},
-    {"soft", -160.0, 240.0},
-    {"brain", 0.0, 80.0},
-}};
 
 // The ranks-th smallest values (ranks counted from 0) among those from low to high, without
 // sorting a copy of everything: one histogram narrows the search for every rank to the values of
@@ -117,34 +105,19 @@ IntensityWindow IntensityWindow::DefaultCt() {
 }
 
 IntensityWindow IntensityWindow::Named(const std::string& name) {
-    for (const NamedWindow& window : NamedWindows) {
-        if (name == window.name) {
-            return IntensityWindow(window.low, window.high, HighestShown);
-        }
+    const std::optional<NamedWindow> window = NamedWindow::Parse(name);
+    if (!window) {
+        throw ImportError("--window wants bone, soft, brain or LOW,HIGH in Hounsfield units with "
+                          "LOW below HIGH, not '" +
+                          name + "'");
     }
-    const std::string::size_type comma = name.find(',');
-    if (comma != std::string::npos) {
-        const std::string lowText = name.substr(0, comma);
-        const std::string highText = name.substr(comma + 1);
-        char* lowEnd = nullptr;
-        char* highEnd = nullptr;
-        const double low = std::strtod(lowText.c_str(), &lowEnd);
-        const double high = std::strtod(highText.c_str(), &highEnd);
-        const bool numbers = !lowText.empty() && !highText.empty() && *lowEnd == '\0' &&
-                             *highEnd == '\0' && std::isfinite(low) && std::isfinite(high);
-        // Voxels are compared as floats, and a wider window's width overflows them.
-        const double largest = std::numeric_limits<float>::max();
-        if (numbers && (std::abs(low) > largest || std::abs(high) > largest)) {
-            throw ImportError("--window " + name +
-                              ": beyond any value a scan holds (a float's range)");
-        }
-        if (numbers && low < high) {
-            return IntensityWindow(low, high);
-        }
+    // Voxels are compared as floats, and a wider window's width overflows them.
+    const double largest = std::numeric_limits<float>::max();
+    if (std::abs(window->low) > largest || std::abs(window->high) > largest) {
+        throw ImportError("--window " + name + ": beyond any value a scan holds (a float's range)");
     }
-    throw ImportError("--window wants bone, soft, brain or LOW,HIGH in Hounsfield units with LOW "
-                      "below HIGH, not '" +
-                      name + "'");
+    return window->named ? IntensityWindow(window->low, window->high, HighestShown)
+                         : IntensityWindow(window->low, window->high);
 }
 
 IntensityWindow IntensityWindow::FromQuantiles(const FiniteValues& values, double lowFraction,

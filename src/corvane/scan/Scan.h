@@ -4,7 +4,9 @@
 
 #include <itkImage.h>
 
+#include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,9 @@ struct Scan {
     std::string series;
     // Every file the scan was read from, so that the output never replaces one of them.
     std::vector<std::filesystem::path> files;
+    // The display window a DICOM file carries (WindowCenter, WindowWidth; the first of several),
+    // in the scan's values.
+    std::optional<std::array<double, 2>> dicomWindow;
     // Lines for the user about parts that could not be read and were left empty.
     std::vector<std::string> warnings;
 };

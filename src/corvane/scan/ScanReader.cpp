@@ -31,9 +31,11 @@
 #include <metaImage.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -172,6 +174,31 @@ namespace {
 bool IsCtModality(itk::GDCMImageIO& io) {
     std::string modality;
     return io.GetValueFromTag("0008|0060", modality) && Trimmed(modality) == "CT";
+}
+
+// The first value of a tag that may hold several ("40\\400"), if it is a finite number.
+std::optional<double> FirstNumber(itk::GDCMImageIO& io, const char* tag) {
+    std::string text;
+    if (!io.GetValueFromTag(tag, text)) {
+        return std::nullopt;
+    }
+    const std::string first = Trimmed(text.substr(0, text.find('\\')));
+    char* end = nullptr;
+    const double value = std::strtod(first.c_str(), &end);
+    if (first.empty() || *end != '\0' || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// WindowCenter and WindowWidth, when both are there and the width is positive.
+std::optional<std::array<double, 2>> DicomWindow(itk::GDCMImageIO& io) {
+    const std::optional<double> centre = FirstNumber(io, "0028|1050");
+    const std::optional<double> width = FirstNumber(io, "0028|1051");
+    if (!centre || !width || !(*width > 0.0)) {
+        return std::nullopt;
+    }
+    return std::array<double, 2>{*centre, *width};
 }
 
 // Where the voxels start in a MetaImage file that holds its own data: after the line that names
@@ -602,6 +629,7 @@ Scan ScanReader::ReadSeries(const std::vector<std::string>& candidates, const st
     });
     RequireUsableSpacing(*scan.voxels.Base(), "the series in " + source);
     scan.isCt = IsCtModality(*io);
+    scan.dicomWindow = DicomWindow(*io);
     scan.kind = std::string("DICOM ") + (scan.isCt ? "CT " : "") + "series";
     scan.files.assign(files.begin(), files.end());
     scan.series = SeriesLine(chosen, *scan.voxels.Base(), found.size());
@@ -684,6 +712,9 @@ Scan ScanReader::ReadImageFile(const std::filesystem::path& file) {
     });
     auto* dicom = dynamic_cast<itk::GDCMImageIO*>(io.GetPointer());
     scan.isCt = dicom != nullptr && IsCtModality(*dicom);
+    if (dicom != nullptr) {
+        scan.dicomWindow = DicomWindow(*dicom);
+    }
     scan.kind = KindOf(*io);
     scan.files = files;
     return scan;

@@ -1,9 +1,11 @@
 #include "ScanWindow.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -26,6 +28,12 @@ const double AirPeakFloor = -1100.0;
 const double AirPeakTolerance = 100.0;
 const double PeakBinWidth = 20.0;
 
+// The files whose values alone may make them CT: images that carry no modality, as DICOM does; a
+// raw file comes with the user's own description of it, --ct included.
+const std::array<const char*, 3> CtByValuesKinds = {"NRRD file", "NIfTI file", "MetaImage file"};
+const char* const CtByValuesReason = "CT by its values, which look like Hounsfield units; --no-ct "
+                                     "refuses";
+
 std::string Number(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.4g", value);
@@ -43,16 +51,27 @@ ScanWindow::ScanWindow(const IntensityWindow& window, bool hounsfieldUnits, std:
     : m_window(window), m_hounsfieldUnits(hounsfieldUnits), m_reason(std::move(reason)) {}
 
 ScanWindow ScanWindow::Choose(const ImportOptions& options, const Scan& scan,
-                              const FiniteValues& values) {
+                              const FiniteValues& values, bool valuesDecideCt) {
+    const bool looksLikeHounsfieldUnits =
+        !scan.isCt && !options.refuseCt && LooksLikeHounsfieldUnits(values);
+    const bool ctByValues = valuesDecideCt && looksLikeHounsfieldUnits &&
+                            std::find(CtByValuesKinds.begin(), CtByValuesKinds.end(), scan.kind) !=
+                                CtByValuesKinds.end();
+    const bool isCt = scan.isCt || ctByValues;
+    const std::string ctReason = options.treatAsCt ? "--ct" : ctByValues ? CtByValuesReason : "CT";
     ScanWindow chosen =
-        !options.window.empty() ? ScanWindow(IntensityWindow::Named(options.window), scan.isCt,
-                                             "--window " + options.window)
-        : scan.isCt
-            ? ScanWindow(IntensityWindow::DefaultCt(), true, options.treatAsCt ? "--ct" : "CT")
-            : ScanWindow(IntensityWindow::FromQuantiles(values, LowQuantile, HighQuantile), false,
-                         QuantileReason());
-    chosen.m_looksLikeHounsfieldUnits = !scan.isCt && LooksLikeHounsfieldUnits(values);
+        !options.window.empty()
+            ? ScanWindow(IntensityWindow::Named(options.window), isCt,
+                         "--window " + options.window + (ctByValues ? "; " + ctReason : ""))
+        : isCt ? ScanWindow(IntensityWindow::DefaultCt(), true, ctReason)
+               : ScanWindow(Quantiles(values), false, QuantileReason());
+    chosen.m_byQuantiles = options.window.empty() && !isCt;
+    chosen.m_looksLikeHounsfieldUnits = looksLikeHounsfieldUnits && !isCt;
     return chosen;
+}
+
+IntensityWindow ScanWindow::Quantiles(const FiniteValues& values) {
+    return IntensityWindow::FromQuantiles(values, LowQuantile, HighQuantile);
 }
 
 bool ScanWindow::LooksLikeHounsfieldUnits(const FiniteValues& values) {

@@ -16,7 +16,7 @@ const Volume::Spacing UnitSpacing = {1.0f, 1.0f, 1.0f};
 LinkedViews::LinkedViews()
     : m_layout(ViewLayout::Single), m_width(1), m_height(1), m_size(NoVolume),
       m_spacing(UnitSpacing), m_crosshair(NoVolume), m_ruler(UnitSpacing), m_pointerX(0),
-      m_pointerY(0), m_leftHeld(false), m_measuring(false) {}
+      m_pointerY(0), m_leftHeld(false), m_measuring(false), m_windowing(false) {}
 
 void LinkedViews::SetVolume(const Volume::Size& size, const Volume::Spacing& spacing) {
     m_size = size;
@@ -89,7 +89,8 @@ bool LinkedViews::HandleMouse(const GlutWrapper::MouseState& mouseState) {
         const std::optional<ViewportLayout::Pane> pane = PaneAtPointer();
         if (pane && pane->slice) {
             m_dragPane = pane;
-            m_measuring = mouseState.shift;
+            m_windowing = mouseState.control;
+            m_measuring = mouseState.shift && !m_windowing;
             Drag(true);
             return true;
         }
@@ -107,6 +108,9 @@ bool LinkedViews::HandleMouse(const GlutWrapper::MouseState& mouseState) {
 
 // The drag stays with the view it began in, even where the pointer leaves it.
 void LinkedViews::Drag(bool starts) {
+    if (m_windowing) {
+        return;
+    }
     const ScanPoint point = PointUnderPointer(*m_dragPane);
     if (!m_measuring) {
         m_crosshair.MoveTo(point);

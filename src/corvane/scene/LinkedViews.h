@@ -16,8 +16,9 @@ namespace Corvane {
 
 // The layout's views and what links them: the crosshair point, the ruler, and which view the
 // pointer works in. Pointer events in a slice view are its own (a left click or drag moves the
-// crosshair in that plane, with Shift it draws the ruler; the wheel moves through slices); the rest
-// go on to the 3D view's scene, as the Handle functions' results say.
+// crosshair in that plane, with Shift it draws the ruler, with Ctrl it moves the slice window; the
+// wheel moves through slices); the rest go on to the 3D view's scene, as the Handle functions'
+// results say.
 class LinkedViews {
 public:
     LinkedViews();
@@ -42,6 +43,9 @@ public:
 
     // Whether a slice view took the event; the scene gets it otherwise.
     bool HandleMouse(const GlutWrapper::MouseState& mouseState);
+    // Whether the event a slice view took belongs to a Ctrl + left drag, whose motion moves the
+    // slice window (Scene::DragSliceWindow).
+    bool WindowingSlices() const { return m_dragPane && m_windowing; }
     // Slices (positive: toward the head, the front and the patient's left) in the slice view under
     // the pointer; false when the pointer is not over one.
     bool StepSliceAtPointer(int slices);
@@ -69,9 +73,10 @@ private:
     int m_pointerX;
     int m_pointerY;
     bool m_leftHeld;
-    // The slice view a left drag began in, and whether it draws the ruler.
+    // The slice view a left drag began in, and whether it draws the ruler or moves the window.
     std::optional<ViewportLayout::Pane> m_dragPane;
     bool m_measuring;
+    bool m_windowing;
 };
 
 } // namespace Corvane

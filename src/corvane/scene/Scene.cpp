@@ -148,7 +148,8 @@ void Scene::SetValueMapping(const ValueMapping& mapping) {
     m_mapping = mapping;
 }
 
-void Scene::SetStartWindow(const ValueMapping& windowedBytes) {
+void Scene::SetStartWindow(const ValueMapping& windowedBytes,
+                           const std::optional<WindowLevel>& projection) {
     m_scanValues = true;
     // Within the table: a window the scan's range does not reach keeps to the entries there are.
     const auto entry = [&](int density) {
@@ -165,8 +166,8 @@ void Scene::SetStartWindow(const ValueMapping& windowedBytes) {
                                                     windowedBytes.ValueOfCode(DefaultWindowMax));
     m_startWindow = {min, max, max - min + 1, exact};
     m_startOtherWindow.reset();
-    if (m_mapping.Unit() == "HU") {
-        SetWindowFromLevel(ProjectionWindow);
+    if (projection || m_mapping.Unit() == "HU") {
+        SetWindowFromLevel(projection.value_or(ProjectionWindow));
         m_startOtherWindow = CurrentWindow();
     }
     SetWindow(m_startWindow);
@@ -313,7 +314,8 @@ std::optional<PointTable> Scene::StillTablePoints() const {
                                    m_mapping.ValueOfEntry(m_densityWindowMax));
     }
     const WindowLevel window = GetWindowLevel();
-    return StillTables::Points(m_table, window.Low(), window.High());
+    return StillTables::Points(m_table, window.Low(), window.High(),
+                               StillTables::AboveWindow::Kept);
 }
 
 void Scene::WriteStillTable() {
@@ -414,15 +416,41 @@ void Scene::RewriteStillTable() {
     }
 }
 
+WindowLevel Scene::Dragged(const WindowLevel& window, int dx, int dy) const {
+    const double narrowest = m_mapping.ValueOfEntry(NarrowestWindowEntries) - m_mapping.Low();
+    return window.Dragged(dx, dy, m_mapping.Low(), m_mapping.High(), narrowest);
+}
+
 void Scene::DragWindowLevel(int dx, int dy) {
     if (dx == 0 && dy == 0) {
         return;
     }
-    const double narrowest = m_mapping.ValueOfEntry(NarrowestWindowEntries) - m_mapping.Low();
-    SetWindowFromLevel(
-        GetWindowLevel().Dragged(dx, dy, m_mapping.Low(), m_mapping.High(), narrowest));
+    SetWindowFromLevel(Dragged(GetWindowLevel(), dx, dy));
     m_windowMoved = true;
     RewriteStillTable();
+}
+
+void Scene::SetStartSliceWindow(const WindowLevel& window) {
+    m_startSliceWindow = window;
+    m_sliceWindow = window;
+}
+
+WindowLevel Scene::ShownSliceWindow() const {
+    return m_sliceWindow.value_or(GetWindowLevel());
+}
+
+std::array<float, 2> Scene::SliceWindowPositions() const {
+    if (!m_sliceWindow) {
+        return {static_cast<float>(m_densityWindowMin), static_cast<float>(m_densityWindowMax)};
+    }
+    return {static_cast<float>(m_mapping.EntryOf(m_sliceWindow->Low())),
+            static_cast<float>(m_mapping.EntryOf(m_sliceWindow->High()))};
+}
+
+void Scene::DragSliceWindow(int dx, int dy) {
+    if (dx != 0 || dy != 0) {
+        m_sliceWindow = Dragged(ShownSliceWindow(), dx, dy);
+    }
 }
 
 void Scene::HandleLeftDrag(const GlutWrapper::MouseState& mouseState, float elapsedTime) {
@@ -463,6 +491,7 @@ void Scene::Reset() {
         m_otherWindow = m_startWindow;
     }
     m_windowMoved = false;
+    m_sliceWindow = m_startSliceWindow;
     WriteSelectedTable(m_startTable);
     if (m_startPoints) {
         ShowPoints(*m_startPoints);
@@ -477,6 +506,7 @@ ViewSettings Scene::CaptureView() const {
     view.densityWindowMax = m_densityWindowMax;
     view.densityWindowWidth = m_densityWindowWidth;
     view.exactWindow = m_exactWindow;
+    view.sliceWindow = m_sliceWindow;
     view.step = m_step;
     view.steps = m_steps;
     view.animationTime = m_animationTime;
@@ -500,6 +530,10 @@ void Scene::ApplyView(const ViewSettings& view) {
     UpdateViewFromCamera();
     SetWindow(
         {view.densityWindowMin, view.densityWindowMax, view.densityWindowWidth, view.exactWindow});
+    // A view from before the slice window keeps the one the slices have.
+    if (view.sliceWindow) {
+        m_sliceWindow = view.sliceWindow;
+    }
     m_step = view.step;
     m_steps = view.steps;
     m_animationTime = view.animationTime;

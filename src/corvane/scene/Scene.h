@@ -12,6 +12,7 @@
 
 #include <boost/shared_array.hpp>
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <vector>
@@ -41,15 +42,34 @@ public:
     int TableEntries() const { return m_mapping.Entries(); }
     // A scan's start window: the default window's densities (50 to 255) as they read in
     // windowedBytes, the bytes the scan would be windowed to, so that --window keeps its meaning.
-    // A CT's maximum-intensity projection keeps a window of its own, starting at
-    // ProjectionWindow; each mode comes back to its window as it was left.
-    void SetStartWindow(const ValueMapping& windowedBytes);
+    // The maximum-intensity projection keeps a window of its own when projection is given (the
+    // one --window names), and for a CT otherwise, starting at ProjectionWindow; each mode comes
+    // back to its window as it was left.
+    void SetStartWindow(const ValueMapping& windowedBytes,
+                        const std::optional<WindowLevel>& projection = std::nullopt);
     static const WindowLevel ProjectionWindow;
     // The density window in the scan's units.
     WindowLevel GetWindowLevel() const;
     // Whether a drag has moved the window since the start or the last reset (for the default
     // volume file only a Ctrl drag counts).
     bool WindowMoved() const { return m_windowMoved; }
+    // Whether the table and the windows are laid over a scan's values (a scan opened by name)
+    // rather than the default volume file's densities.
+    bool ScanValues() const { return m_scanValues; }
+
+    // The slice views' window, apart from the density window: in the scan's units, set from the
+    // scan (or --slice-window, or a view), moved by a Ctrl drag in a slice view, back to its start
+    // with Reset. Without one (the default volume file until one is set) the slices show the
+    // density window, as they always did.
+    void SetStartSliceWindow(const WindowLevel& window);
+    const std::optional<WindowLevel>& SliceWindow() const { return m_sliceWindow; }
+    // The window the slices show: their own, else the density window.
+    WindowLevel ShownSliceWindow() const;
+    // The shown slice window's ends as table positions, as the slice shader takes them: the
+    // density window's own entries while the slices follow it.
+    std::array<float, 2> SliceWindowPositions() const;
+    // Moves the slice window as a Ctrl drag moves the density window (WindowLevel::Dragged).
+    void DragSliceWindow(int dx, int dy);
 
     // Reads the first requiredBytes of the volume file. A file shorter than that, or anything
     // but a regular file, is rejected; errors are thrown as pointers to narrow texts.
@@ -94,7 +114,8 @@ public:
     // Turns the volume as seen on screen: positive degrees turn its front to the right, or up.
     void TurnHorizontally(float degrees);
     void TurnVertically(float degrees);
-    // Camera, density window and table back to how the viewer starts (the start table).
+    // Camera, density window, slice window and table back to how the viewer starts (the start
+    // table).
     void Reset();
 
     // The scene's part of a view (all but the picture's size). Apply needs the table built.
@@ -153,6 +174,8 @@ private:
     void ShiftDensityWindow(int dx, int dy);
     void ResizeDensityWindow(int dx, int dy);
     void DragWindowLevel(int dx, int dy);
+    // window moved by a drag, within the scan's range and no narrower than two entries.
+    WindowLevel Dragged(const WindowLevel& window, int dx, int dy) const;
     // The entries' window nearest to window in the scan's units.
     void SetWindowFromLevel(const WindowLevel& window);
     void RewriteStillTable();
@@ -201,6 +224,8 @@ private:
     std::optional<EntryWindow> m_otherWindow;
     std::optional<EntryWindow> m_startOtherWindow;
     std::optional<WindowLevel> m_exactWindow;
+    std::optional<WindowLevel> m_sliceWindow;
+    std::optional<WindowLevel> m_startSliceWindow;
     bool m_windowMoved = false;
     // A scan's values, not the default volume's densities: set with the scan's start window.
     bool m_scanValues = false;

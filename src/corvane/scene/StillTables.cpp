@@ -132,7 +132,8 @@ double Above(double value) {
 
 } // namespace
 
-std::optional<PointTable> StillTables::Points(TransferTable table, double low, double high) {
+std::optional<PointTable> StillTables::Points(TransferTable table, double low, double high,
+                                              AboveWindow above) {
     const std::vector<Kink> kinks = KinksOf(table);
     if (kinks.empty()) {
         return std::nullopt;
@@ -148,9 +149,10 @@ std::optional<PointTable> StillTables::Points(TransferTable table, double low, d
         }
         points.push_back(PointOf(Evaluate(table, kink.at), value));
     }
-    // Above the window nothing shows: the step down comes right after its upper end.
+    // A table's last point holds beyond it; for nothing to show above the window, the step down
+    // comes right after its upper end.
     const PointTable::Point top = points.back();
-    if (top.opacity > 0.0f) {
+    if (above == AboveWindow::Hidden && top.opacity > 0.0f) {
         points.push_back({Above(top.value), 0.0f, top.colour});
     }
     return PointTable(Name(table), points);

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -111,18 +112,23 @@ void ReadDensityWindow(const Json& root, ViewSettings& view) {
     }
 }
 
-// The window in the scan's units that the entries were rounded from, which a scan's still tables
-// follow; null, or absent in files from before it, when the entries are the window.
-void ReadExactWindow(const Json& root, ViewSettings& view) {
-    if (!root.contains("exactWindow") || root.at("exactWindow").is_null()) {
-        return;
+// A window in the scan's units; null, or absent in files from before it, for none. The exact
+// window is the one the entries were rounded from, which a scan's still tables follow; the slice
+// window is the slice views' own.
+std::optional<WindowLevel> ReadWindowLevel(const Json& root, const char* name) {
+    if (!root.contains(name) || root.at(name).is_null()) {
+        return std::nullopt;
     }
-    const Json& window = root.at("exactWindow");
+    const Json& window = root.at(name);
     const double width = Number(window, "width");
     if (!(width > 0.0)) {
-        Invalid("\"exactWindow\": \"width\" is not above 0");
+        Invalid(std::string("\"") + name + "\": \"width\" is not above 0");
     }
-    view.exactWindow = WindowLevel(Number(window, "level"), width);
+    return WindowLevel(Number(window, "level"), width);
+}
+
+Json WindowLevelJson(const std::optional<WindowLevel>& window) {
+    return window ? Json{{"level", window->Level()}, {"width", window->Width()}} : Json();
 }
 
 void ReadAnimation(const Json& root, ViewSettings& view) {
@@ -273,9 +279,8 @@ std::string ViewFile::ToText(const ViewSettings& view) {
                         {{"min", view.densityWindowMin},
                          {"max", view.densityWindowMax},
                          {"width", view.densityWindowWidth}}},
-                       {"exactWindow", view.exactWindow ? Json{{"level", view.exactWindow->Level()},
-                                                               {"width", view.exactWindow->Width()}}
-                                                        : Json()},
+                       {"exactWindow", WindowLevelJson(view.exactWindow)},
+                       {"sliceWindow", WindowLevelJson(view.sliceWindow)},
                        {"step", view.step},
                        {"steps", view.steps},
                        {"animation",
@@ -315,7 +320,8 @@ ViewSettings ViewFile::FromText(const std::string& text) {
     view.table = static_cast<TransferTable>(Integer(root, "table", 1, TableCount) - 1);
     ReadPoints(root, view);
     ReadDensityWindow(root, view);
-    ReadExactWindow(root, view);
+    view.exactWindow = ReadWindowLevel(root, "exactWindow");
+    view.sliceWindow = ReadWindowLevel(root, "sliceWindow");
     view.step = Float(root, "step");
     view.steps = Integer(root, "steps", 0, MostSteps);
     ReadAnimation(root, view);

@@ -23,6 +23,9 @@ void ViewRequest::ApplyTo(Scene& scene) const {
     if (points) {
         scene.SetStartPoints(*points);
     }
+    if (sliceWindow) {
+        scene.SetStartSliceWindow(*sliceWindow);
+    }
     if (zoom) {
         scene.SetZoom(*zoom);
     }

@@ -7,6 +7,7 @@
 #include "corvane/scene/TransferTable.h"
 #include "corvane/scene/ViewLayout.h"
 #include "corvane/scene/ViewSettings.h"
+#include "corvane/scene/WindowLevel.h"
 
 #include <optional>
 
@@ -32,6 +33,8 @@ struct ViewRequest {
     std::optional<ViewLayout> layout;
     // --crop; the whole volume without it.
     std::optional<CropBox> crop;
+    // --slice-window, in the scan's units; it becomes the slice window the reset key returns to.
+    std::optional<WindowLevel> sliceWindow;
 
     // --size, else the saved view's, else the default.
     int Width() const;

@@ -28,6 +28,9 @@ struct ViewSettings {
     // The window in the scan's units that the entries above were rounded from, which the still
     // tables of a scan follow; none when the entries are the window (view files keep only them).
     std::optional<WindowLevel> exactWindow;
+    // The slice views' own window in the scan's units; none while they show the density window
+    // (and in files from before it).
+    std::optional<WindowLevel> sliceWindow;
     float step = 0.0f;
     int steps = 0;
     float animationTime = 0.0f;

@@ -25,9 +25,9 @@ WindowLevel WindowLevel::Dragged(int dx, int dy, double rangeLow, double rangeHi
                                  double narrowest) const {
     const double range = rangeHigh - rangeLow;
     const double perPixel = range / PixelsAcrossRange;
-    const double level = std::clamp(m_level + dx * perPixel, rangeLow, rangeHigh);
+    const double level = std::clamp(m_level - dy * perPixel, rangeLow, rangeHigh);
     const double width =
-        std::clamp(m_width - dy * perPixel, narrowest, std::max(narrowest, 2.0 * range));
+        std::clamp(m_width + dx * perPixel, narrowest, std::max(narrowest, 2.0 * range));
     return WindowLevel(level, width);
 }
 
