@@ -128,7 +128,7 @@ TEST(CommandLine, WhatMakesNoSenseIsOneLine) {
         {{"--clock", "-1"}, "--clock -1"},
         {{"--azimuth", "nan"}, "--azimuth nan: not a number"},
         {{"--elevation", "12deg"}, "--elevation 12deg: not a number"},
-        {{"--zoom", "3"}, "--zoom 3: not a factor from 1/3 to 2"},
+        {{"--zoom", "21"}, "--zoom 21: not a factor from 1/3 to 20"},
         {{"--layout", "four"}, "--layout four: not single, quad, axial, coronal or sagittal"},
         {{"--layout"}, "--layout needs a value"},
         {{"--crop"}, "--crop needs a value"},

@@ -153,7 +153,7 @@ public:
         m_waiting = !whole;
     }
     std::optional<Detail> TakeDetail() override {
-        if (!m_waiting) {
+        if (!DetailArrived()) {
             return std::nullopt;
         }
         m_waiting = false;
@@ -163,6 +163,8 @@ public:
         return Detail{Volume(size, {1.0f, 1.0f, 1.0f}, voxels), requests.back()[0],
                       requests.back()[1]};
     }
+
+    bool DetailArrived() const override { return m_waiting && detailLanded; }
 
     // A finer whole volume, 32 voxels a side, once finerReady is set: taken once.
     std::optional<Volume> TakeFinerVolume() override {
@@ -176,7 +178,11 @@ public:
         return Volume(size, {0.5f, 0.5f, 0.5f}, voxels);
     }
 
+    bool FinerVolumeArrived() const override { return finerReady && !finerTaken; }
+
     std::vector<std::array<Fractions, 2>> requests;
+    // Whether the detail asked for has come in.
+    bool detailLanded = true;
     bool finerReady = false;
     bool finerTaken = false;
 
@@ -680,6 +686,52 @@ TEST_F(RunnerTest, AFinerLevelWaitsWhileTheBoxShowsItsDetail) {
     runner->Frame(0.1f);
     runner->Frame(0.1f);
     EXPECT_TRUE(source.finerTaken);
+    EXPECT_EQ(UniformVector("volumeSize"), (std::array<float, 3>{32.0f, 32.0f, 32.0f}));
+}
+
+// Frames until the runner asks for none, at most ten.
+int Settle(Runner& runner) {
+    int frames = 0;
+    while (runner.NeedsFrame() && frames < 10) {
+        runner.Frame(0.1f);
+        ++frames;
+    }
+    return frames;
+}
+
+// A level or a box that lands while the viewer waits for input asks for the frame that shows it,
+// and no more; a finer level that waits behind the box's detail asks for none until the box goes.
+TEST_F(RunnerTest, ALevelOrABoxLandingWithNoInputAsksForTheFrameThatShowsIt) {
+    DetailVolumeSource source;
+    source.detailLanded = false;
+    const std::unique_ptr<Runner> runner = AskingForTheBox(source);
+    // A key of no command: the hint goes, which would otherwise ask for frames while it fades.
+    runner->KeyPressed(' ');
+    ASSERT_LT(Settle(*runner), 10);
+    ASSERT_EQ(UniformVector("volumeSize"), (std::array<float, 3>{16.0f, 16.0f, 16.0f}));
+
+    source.detailLanded = true;
+    EXPECT_TRUE(runner->NeedsFrame()) << "the box's detail";
+    EXPECT_EQ(Settle(*runner), 1);
+    EXPECT_EQ(UniformVector("volumeSize"), (std::array<float, 3>{8.0f, 8.0f, 8.0f}));
+
+    source.finerReady = true;
+    EXPECT_FALSE(runner->NeedsFrame()) << "a level behind the box's detail";
+    runner->KeyPressed('C');
+    ASSERT_LT(Settle(*runner), 10);
+    EXPECT_TRUE(source.finerTaken);
+    EXPECT_EQ(UniformVector("volumeSize"), (std::array<float, 3>{32.0f, 32.0f, 32.0f}));
+
+    DetailVolumeSource levels;
+    Runner levelRunner(Width, Height, &levels);
+    levelRunner.Init();
+    levelRunner.Reshape(8, 6);
+    levelRunner.KeyPressed(' ');
+    ASSERT_LT(Settle(levelRunner), 10);
+    levels.finerReady = true;
+    EXPECT_TRUE(levelRunner.NeedsFrame()) << "a finer level";
+    EXPECT_EQ(Settle(levelRunner), 1);
+    EXPECT_TRUE(levels.finerTaken);
     EXPECT_EQ(UniformVector("volumeSize"), (std::array<float, 3>{32.0f, 32.0f, 32.0f}));
 }
 

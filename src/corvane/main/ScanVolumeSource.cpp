@@ -5,11 +5,13 @@
 #include "corvane/scan/LevelChoice.h"
 #include "corvane/scan/ScanReader.h"
 #include "corvane/scan/ScanVolume.h"
+#include "corvane/scan/ViewerGridResampler.h"
 #include "corvane/scene/Scene.h"
 #include "corvane/volume/MemorySize.h"
 
 #include <itkObject.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -46,9 +48,11 @@ ScanVolumeSource::ScanVolumeSource(const ImportOptions& options, std::size_t mem
             return true;
         });
         m_progress.Finish();
+        m_scanGrid = m_store->Levels().front().geometry;
     } else {
         ScanReader reader(m_progress);
         m_scan = reader.Read(m_options);
+        m_scanGrid = ViewerGridResampler::GeometryOf(*m_scan.voxels.Base());
     }
     PrintWarnings();
     m_scan.isCt = m_scan.isCt || m_options.treatAsCt;
@@ -83,6 +87,8 @@ void ScanVolumeSource::PrintWarnings() const {
 
 Volume ScanVolumeSource::Load(const VolumeLimits& limits) {
     m_limits = limits;
+    const VolumeGeometry read = ViewerGridResampler::GeometryOf(*m_scan.voxels.Base());
+    m_shownGrid = ScanVolume::NativeGrid(read, ScanVolume::ReductionFactor(read, limits));
     ScanVolume scanVolume(m_progress);
     const Volume volume = scanVolume.Take(m_scan, *m_mapping, m_window->OutsideValue(), limits);
     if (!scanVolume.ReductionText().empty()) {
@@ -177,6 +183,10 @@ std::optional<IVolumeSource::Detail> ScanVolumeSource::TakeDetail() {
     return Detail{region->volume, region->placement[0], region->placement[1]};
 }
 
+bool ScanVolumeSource::DetailArrived() const {
+    return m_detailLoader != nullptr && m_detailLoader->Ready();
+}
+
 // The crop box's detail, loading or shown.
 std::string ScanVolumeSource::DetailText() const {
     if (m_detailShown) {
@@ -209,6 +219,7 @@ std::optional<Volume> ScanVolumeSource::TakeFinerVolume() {
     std::optional<Volume> finer = m_loader->Take();
     if (finer) {
         m_shownLevel = m_loader->Level();
+        m_shownGrid = ShownGrid();
         m_loader.reset();
         std::cout << "corvane: showing " << LevelText(m_shownLevel) << ", the finest within "
                   << MemorySize::Text(m_memoryBudget) << std::endl;
@@ -216,9 +227,32 @@ std::optional<Volume> ScanVolumeSource::TakeFinerVolume() {
     return finer;
 }
 
+bool ScanVolumeSource::FinerVolumeArrived() const {
+    return m_loader != nullptr && m_loader->Ready();
+}
+
 std::string ScanVolumeSource::LevelText(std::size_t level) const {
     return "level " + std::to_string(level) + " (" +
            SizeText(m_store->Levels()[level].geometry.size) + ")";
+}
+
+std::optional<IVolumeSource::Place>
+ScanVolumeSource::PlaceOf(const std::array<double, 3>& point) const {
+    const VolumeGeometry::Vector patient = m_shownGrid.PhysicalPoint(point);
+    const VolumeGeometry::Vector index = m_scanGrid.ContinuousIndex(patient);
+    Place place{};
+    VolumeGeometry::Vector centre{};
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        const double nearest = std::round(index[axis]);
+        if (!(nearest >= 0.0 && nearest < static_cast<double>(m_scanGrid.size[axis]))) {
+            return std::nullopt;
+        }
+        place.voxel[axis] = static_cast<long long>(nearest);
+        centre[axis] = nearest;
+    }
+    place.patient = m_scanGrid.PhysicalPoint(centre);
+    place.inVolume = m_shownGrid.ContinuousIndex(place.patient);
+    return place;
 }
 
 std::string ScanVolumeSource::StatusText() const {

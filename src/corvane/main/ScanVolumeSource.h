@@ -46,12 +46,15 @@ public:
     std::size_t MemoryBudget() const override { return m_memoryBudget; }
     bool Loading() const override;
     std::optional<Volume> TakeFinerVolume() override;
+    bool FinerVolumeArrived() const override;
     std::string StatusText() const override;
+    std::optional<Place> PlaceOf(const std::array<double, 3>& point) const override;
     // The crop box's part at the finest level whose part fits the memory budget, when that level
     // is finer than the one shown.
     void RequestDetail(const std::array<double, 3>& low,
                        const std::array<double, 3>& high) override;
     std::optional<Detail> TakeDetail() override;
+    bool DetailArrived() const override;
 
 private:
     // A level's number and size, for the status line.
@@ -69,6 +72,10 @@ private:
     std::shared_ptr<const OmeZarrStore> m_store;
     std::size_t m_shownLevel;
     Scan m_scan;
+    // The scan's own grid (a pyramid's finest level), kept once its voxels are gone, and the grid
+    // of the whole volume shown.
+    VolumeGeometry m_scanGrid;
+    VolumeGeometry m_shownGrid;
     std::optional<ScanWindow> m_window;
     std::optional<ValueMapping> m_mapping;
     // The finer level to load once the first picture is out, so that it has both cores.

@@ -66,8 +66,9 @@ std::vector<unsigned char> StillPicture::Draw(float turnDegrees, bool overlay) {
         const ViewportLayout::Rectangle area = m_views.OverlayArea();
         OverlayPainter::DrawStatistics(m_render, m_scene, OverlayFrameSeconds,
                                        area.left + area.width, area.bottom);
-        OverlayPainter::DrawStatus(m_render, m_scene, m_cutLines, area.bottom + area.height,
-                                   area.left);
+        OverlayPainter::DrawStatus(
+            m_render,
+            TextLayout::StatusLines(m_views, OverlayPainter::StatusLines(m_scene, m_cutLines)));
     }
     return m_render.ReadFrame();
 }
