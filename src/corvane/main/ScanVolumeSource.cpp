@@ -149,6 +149,7 @@ void ScanVolumeSource::RequestDetail(const std::array<double, 3>& low,
                                      const std::array<double, 3>& high) {
     m_detailLoader.reset();
     m_detailShown.reset();
+    m_detailLimit.clear();
     const bool whole =
         low == std::array<double, 3>{0.0, 0.0, 0.0} && high == std::array<double, 3>{1.0, 1.0, 1.0};
     if (!m_store || whole) {
@@ -165,6 +166,16 @@ void ScanVolumeSource::RequestDetail(const std::array<double, 3>& low,
     if (choice && choice->Level() < m_shownLevel) {
         m_detailLoader = std::make_unique<RegionLoader>(m_store, *choice, shownGrid, *m_mapping,
                                                         m_window->OutsideValue(), m_limits);
+    }
+    // Said once per box: the status line keeps it while the box stays.
+    const std::size_t finest = m_detailLoader ? choice->Level() : m_shownLevel;
+    if (finest > 0) {
+        const ZarrArray::Box full = RegionChoice::BoxAt(levels.front(), shownGrid, low, high);
+        m_detailLimit = "the box at level 0 (" + SizeText(full.size) + ") does not fit within " +
+                        MemorySize::Text(m_memoryBudget) + ": " +
+                        (m_detailLoader ? "loading" : "showing") + " level " +
+                        std::to_string(finest) + ", the finest that fits";
+        std::cerr << "corvane: " << m_detailLimit << std::endl;
     }
 }
 
@@ -189,13 +200,14 @@ bool ScanVolumeSource::DetailArrived() const {
 
 // The crop box's detail, loading or shown.
 std::string ScanVolumeSource::DetailText() const {
+    const std::string limit = m_detailLimit.empty() ? "" : " (level 0 does not fit)";
     if (m_detailShown) {
         const ZarrArray::Box& box = m_detailShown->Box();
         return "; box at level " + std::to_string(m_detailShown->Level()) + " (" +
-               SizeText(box.size) + ")";
+               SizeText(box.size) + ")" + limit;
     }
     if (!m_detailLoader) {
-        return std::string();
+        return m_detailLimit.empty() ? std::string() : "; box: " + m_detailLimit;
     }
     const std::string level = "level " + std::to_string(m_detailLoader->Choice().Level());
     const std::string failure = m_detailLoader->Failure();

@@ -85,6 +85,8 @@ private:
     std::unique_ptr<RegionLoader> m_detailLoader;
     // The level and the voxels of the detail handed over, until the next request.
     std::optional<RegionChoice> m_detailShown;
+    // Why the box comes at a coarser level than the finest, until the next request.
+    std::string m_detailLimit;
 };
 
 } // namespace Corvane

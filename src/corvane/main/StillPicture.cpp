@@ -1,5 +1,6 @@
 #include "corvane/main/StillPicture.h"
 
+#include "corvane/runner/DetailInBox.h"
 #include "corvane/runner/OverlayPainter.h"
 #include "corvane/runner/SceneHandover.h"
 #include "corvane/scene/VolumeCuts.h"
@@ -45,7 +46,24 @@ StillPicture::StillPicture(IVolumeSource* source, const ViewRequest& request)
     m_render.SetCropBox(cuts.BoxModelMin(), cuts.BoxModelMax());
     m_render.SetClipPlane(cuts.Plane().Kept());
     m_cutLines = cuts.StatusLines();
+    if (source != nullptr && m_views.GetLayout() == ViewLayout::Single) {
+        ShowBoxDetail(*source, shape, cuts);
+    }
     m_requestedView = m_scene.CaptureView();
+}
+
+void StillPicture::ShowBoxDetail(IVolumeSource& source, const SceneHandover::VolumeShape& whole,
+                                 const VolumeCuts& cuts) {
+    source.RequestDetail(DetailInBox::Fractions(cuts.BoxModelMin(), whole),
+                         DetailInBox::Fractions(cuts.BoxModelMax(), whole));
+    std::optional<IVolumeSource::Detail> detail = source.TakeDetail();
+    while (!detail && source.Loading()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(LoadingPollMilliseconds));
+        detail = source.TakeDetail();
+    }
+    if (detail) {
+        DetailInBox::ShowInPlace(*detail, m_scene, m_render, whole);
+    }
 }
 
 std::vector<unsigned char> StillPicture::Draw(float turnDegrees, bool overlay) {

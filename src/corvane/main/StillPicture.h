@@ -3,9 +3,11 @@
 #include "corvane/render/Render.h"
 #include "corvane/runner/IVolumeSource.h"
 #include "corvane/runner/LayoutPainter.h"
+#include "corvane/runner/SceneHandover.h"
 #include "corvane/scene/LinkedViews.h"
 #include "corvane/scene/Scene.h"
 #include "corvane/scene/ViewRequest.h"
+#include "corvane/scene/VolumeCuts.h"
 
 #include <string>
 #include <vector>
@@ -29,6 +31,11 @@ public:
     std::vector<unsigned char> Draw(float turnDegrees, bool overlay);
 
 private:
+    // The crop box at the finest level whose part fits, as the viewer's single 3D view shows it
+    // once the box rests; nothing when the source has nothing finer.
+    void ShowBoxDetail(IVolumeSource& source, const SceneHandover::VolumeShape& whole,
+                       const VolumeCuts& cuts);
+
     int m_width;
     int m_height;
     Render m_render;

@@ -99,6 +99,11 @@ void Render::Init(boost::shared_array<unsigned char> volume, int width, int heig
     if (!GLEW_VERSION_2_1) {
         throw L"[ERROR] Opengl 2.1 required.";
     }
+    // The textures of a volume shown before go first, so that two volumes' never live together.
+    m_occupancy.reset();
+    m_gradientTexture.reset();
+    m_densityRangeTexture.reset();
+    m_volumeTexture.reset();
     m_transferFunctionData = transferFunction;
     m_tableEntries = transferFunctionSize;
     m_volumeSize = {width, height, depth};
