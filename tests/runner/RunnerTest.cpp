@@ -864,6 +864,49 @@ TEST_F(RunnerTest, HintFadesWithFrameTimeAndGoesAtTheFirstKey) {
     EXPECT_FALSE(runner->HelpVisible());
 }
 
+// The value under the pointer comes from the renderer's texture, voxel for voxel: on a volume whose
+// densities say where they are, hovering over a slice view asks for a frame, and `x` and a click
+// print the voxel's line.
+TEST_F(RunnerTest, TheValueLineReadsTheVoxelUnderThePointerFromTheTexture) {
+    std::string voxels(128 * 256 * 256, '\0');
+    for (std::size_t z = 0; z < 256; ++z) {
+        for (std::size_t y = 0; y < 256; ++y) {
+            for (std::size_t x = 0; x < 128; ++x) {
+                voxels[(z * 256 + y) * 128 + x] = static_cast<char>((x + 3 * y + 7 * z) % 256);
+            }
+        }
+    }
+    m_directory.WriteFile("data/VisMale.raw", voxels);
+    const std::unique_ptr<Runner> runner = StartedRunner(Width, Width, Height);
+    runner->KeyPressed('l');
+    runner->Frame(0.1f);
+    const struct {
+        int x;
+        int y;
+    } pointers[] = {{200, 150}, {200, 450}, {620, 400}};
+    for (const auto& pointer : pointers) {
+        runner->MouseEvent(GlutWrapper::MouseState(LeftButton, 1, pointer.x, pointer.y, 0, 0));
+        ASSERT_TRUE(runner->GetViews().PointAtPointer()) << pointer.x;
+        EXPECT_TRUE(runner->NeedsFrame()) << "the line under the pointer";
+        const ScanPoint point = *runner->GetViews().PointAtPointer();
+        const long x = std::lround(point[0]);
+        const long y = std::lround(point[1]);
+        const long z = std::lround(point[2]);
+        const std::string expected = "Pointer: " + std::to_string((x + 3 * y + 7 * z) % 256) +
+                                     " at voxel (" + std::to_string(x) + ", " + std::to_string(y) +
+                                     ", " + std::to_string(z) + ")\n";
+        ::testing::internal::CaptureStdout();
+        runner->KeyPressed('x');
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), expected);
+        ::testing::internal::CaptureStdout();
+        runner->MouseEvent(
+            GlutWrapper::MouseState(LeftButton, ButtonDown, pointer.x, pointer.y, 0, 0));
+        runner->MouseEvent(GlutWrapper::MouseState(LeftButton, 1, pointer.x, pointer.y, 0, 0));
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), expected) << "a click";
+        runner->Frame(0.1f);
+    }
+}
+
 // A picture that cannot be saved costs one line on standard error, and the viewer goes on.
 TEST_F(RunnerTest, AFailedSaveIsOneLineOnStandardErrorAndFramesGoOn) {
     const std::unique_ptr<Runner> runner = StartedRunner();
