@@ -864,6 +864,36 @@ TEST_F(RunnerTest, HintFadesWithFrameTimeAndGoesAtTheFirstKey) {
     EXPECT_FALSE(runner->HelpVisible());
 }
 
+// Ctrl + Shift + left drag pans the 3D view and nothing else (neither the orbit nor the window of a
+// Ctrl drag); the projection the shader reads follows; `z` makes the crop box fill the view.
+TEST_F(RunnerTest, ControlShiftDragPansAndZFramesTheCropBox) {
+    const std::unique_ptr<Runner> runner = StartedRunner(Width, Width, Height);
+    runner->Frame(0.1f);
+    const Vector3 eye = runner->GetScene().GetCamera().Position();
+    const int windowMin = runner->GetScene().GetDensityWindowMin();
+    runner->MouseEvent(
+        GlutWrapper::MouseState(LeftButton, ButtonDown, 100, 100, 100, 100, true, true));
+    runner->MouseEvent(
+        GlutWrapper::MouseState(LeftButton, ButtonDown, 140, 120, 100, 100, true, true));
+    runner->MouseEvent(GlutWrapper::MouseState(LeftButton, 1, 140, 120, 140, 120));
+    EXPECT_EQ(runner->GetScene().GetFraming().Pan(),
+              (std::array<float, 2>{2.0f * 40 / Width, -2.0f * 20 / Height}));
+    EXPECT_EQ(runner->GetScene().GetCamera().Position().x, eye.x);
+    EXPECT_EQ(runner->GetScene().GetCamera().Position().z, eye.z);
+    EXPECT_EQ(runner->GetScene().GetDensityWindowMin(), windowMin);
+    runner->Frame(0.1f);
+    const std::array<float, 16> projection = UniformMatrixRows("projectionMatrix");
+    EXPECT_EQ(projection, Rows(SceneHandover::Projection(runner->GetScene())));
+    EXPECT_NE(projection, Rows(Render::ProjectionMatrix()));
+
+    runner->GetCuts().SetBox(CropBox::Parse("0:0.25,0:0.25,0:0.25"));
+    runner->KeyPressed('z');
+    EXPECT_GT(runner->GetScene().GetFraming().Magnification(), 2.0f);
+    runner->KeyPressed('r');
+    EXPECT_EQ(runner->GetScene().GetFraming().Magnification(), 1.0f);
+    EXPECT_EQ(runner->GetScene().GetFraming().Pan(), (std::array<float, 2>{0.0f, 0.0f}));
+}
+
 // The value under the pointer comes from the renderer's texture, voxel for voxel: on a volume whose
 // densities say where they are, hovering over a slice view asks for a frame, and `x` and a click
 // print the voxel's line.
