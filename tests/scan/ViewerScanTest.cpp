@@ -368,6 +368,13 @@ TEST(ViewerPyramidTest, TheFinestLevelIsSwappedInAndDrawsAsTheScanItself) {
                    output.compare(output.size() - swapped.size(), swapped.size(), swapped) == 0;
         },
         "the swap");
+    // The finest level shows once it has come in, with no input to wake the viewer.
+    session.WaitUntil(
+        [&](const Image& now) {
+            return static_cast<bool>(
+                ImagesMatch(WithoutLabels(now), expected, 24.0 / 255, 2.0 / 255));
+        },
+        "the finest level's picture with no key pressed");
     session.Xdotool({"key", "6"});
     const Image fine =
         session.WaitUntil([](const Image& now) { return IsProjection(WithoutLabels(now)); },
