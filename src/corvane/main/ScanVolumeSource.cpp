@@ -136,8 +136,16 @@ void ScanVolumeSource::Ready() {
 }
 
 bool ScanVolumeSource::Loading() const {
-    return m_pendingLevel || (m_loader != nullptr && m_loader->Failure().empty()) ||
-           (m_detailLoader != nullptr && m_detailLoader->Failure().empty());
+    return (m_pendingLevel && !DetailHoldsLevelBack()) ||
+           (m_loader != nullptr && m_loader->Failure().empty()) || DetailLoading();
+}
+
+bool ScanVolumeSource::DetailLoading() const {
+    return m_detailLoader != nullptr && m_detailLoader->Failure().empty();
+}
+
+bool ScanVolumeSource::DetailHoldsLevelBack() const {
+    return m_detailLoader != nullptr || m_detailShown.has_value();
 }
 
 VolumeGeometry ScanVolumeSource::ShownGrid() const {
@@ -164,6 +172,11 @@ void ScanVolumeSource::RequestDetail(const std::array<double, 3>& low,
         RegionChoice::For(levels, shownGrid, low, high, m_memoryBudget, m_limits,
                           Render::TextureBytesFor(BytesPerVoxel()));
     if (choice && choice->Level() < m_shownLevel) {
+        // A finer whole level coming in starts again once the box goes.
+        if (m_loader) {
+            m_pendingLevel = m_loader->Level();
+            m_loader.reset();
+        }
         m_detailLoader = std::make_unique<RegionLoader>(m_store, *choice, shownGrid, *m_mapping,
                                                         m_window->OutsideValue(), m_limits);
     }
@@ -220,7 +233,7 @@ std::string ScanVolumeSource::DetailText() const {
 
 // The first call starts the finer level's load: the viewer asks from its second frame on.
 std::optional<Volume> ScanVolumeSource::TakeFinerVolume() {
-    if (m_pendingLevel) {
+    if (m_pendingLevel && !DetailHoldsLevelBack()) {
         m_loader = std::make_unique<PyramidLoader>(m_store, *m_pendingLevel, *m_mapping,
                                                    m_window->OutsideValue(), m_limits);
         m_pendingLevel.reset();
@@ -274,7 +287,10 @@ std::string ScanVolumeSource::StatusText() const {
     std::string text = "Shown: " + LevelText(m_shownLevel) + " of " +
                        std::to_string(m_store->Levels().size()) + " levels";
     if (m_pendingLevel) {
-        return text + "; loading " + LevelText(*m_pendingLevel) + ": 0 %" + DetailText();
+        return text +
+               (DetailHoldsLevelBack() ? "; " + LevelText(*m_pendingLevel) + " waits for the box"
+                                       : "; loading " + LevelText(*m_pendingLevel) + ": 0 %") +
+               DetailText();
     }
     if (!m_loader) {
         return text +

@@ -24,7 +24,8 @@ namespace Corvane {
 // goes to standard error when that is a terminal; errors are thrown as ImportError with a one-line
 // text. An OME-Zarr pyramid is read at its coarsest level, which also sets the window for every
 // level; Load starts the finest level that fits the memory budget on a thread of its own, and
-// TakeFinerVolume hands it over when it is ready.
+// TakeFinerVolume hands it over when it is ready. A crop box's detail goes first: the finer level
+// waits (or starts again) until no box is asked for.
 class ScanVolumeSource : public IVolumeSource {
 public:
     // options: SCAN and its options as corvane-import parses them.
@@ -55,8 +56,12 @@ public:
                        const std::array<double, 3>& high) override;
     std::optional<Detail> TakeDetail() override;
     bool DetailArrived() const override;
+    bool DetailLoading() const override;
 
 private:
+    // Whether a box's detail, coming in or shown, holds the finer whole level back: the two at
+    // once would take the budget twice.
+    bool DetailHoldsLevelBack() const;
     // A level's number and size, for the status line.
     std::string LevelText(std::size_t level) const;
     // The grid the shown level's volume was made on.

@@ -23,8 +23,15 @@ StillPicture::StillPicture(IVolumeSource* source, const ViewRequest& request)
     : m_width(request.Width()), m_height(request.Height()), m_render(m_width, m_height),
       m_layoutPainter(m_width, m_height) {
     SceneHandover::VolumeShape shape = SceneHandover::Start(source, m_scene, m_render);
-    // A pyramid's finest level that fits comes in behind its coarsest: a picture waits for it.
-    if (source != nullptr) {
+    m_views.Resize(m_width, m_height);
+    m_views.SetVolume(shape.size, shape.spacing);
+    request.ApplyTo(m_views);
+    // A crop box in the single 3D view comes at its own finest level that fits, in place of the
+    // volume; else a pyramid's finest level that fits comes in behind its coarsest. A picture
+    // waits for either.
+    const bool boxShown = source != nullptr && m_views.GetLayout() == ViewLayout::Single &&
+                          ShowBoxDetail(*source, shape, CutsFor(request, shape));
+    if (source != nullptr && !boxShown) {
         std::optional<Volume> finer = source->TakeFinerVolume();
         while (!finer && source->Loading()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(LoadingPollMilliseconds));
@@ -32,38 +39,41 @@ StillPicture::StillPicture(IVolumeSource* source, const ViewRequest& request)
         }
         if (finer) {
             shape = SceneHandover::Show(*finer, m_scene, m_render);
+            m_views.SetVolume(shape.size, shape.spacing);
+            request.ApplyTo(m_views);
         }
     }
     m_layoutPainter.Init();
-    m_views.Resize(m_width, m_height);
-    m_views.SetVolume(shape.size, shape.spacing);
     request.ApplyTo(m_scene);
-    request.ApplyTo(m_views);
     // Set once: the per-picture upload leaves the cuts alone.
-    VolumeCuts cuts;
-    cuts.SetVolume(m_scene.GetBboxMin(), m_scene.GetBboxMax(), shape.size);
-    cuts.Apply(request);
+    const VolumeCuts cuts = CutsFor(request, shape);
     m_render.SetCropBox(cuts.BoxModelMin(), cuts.BoxModelMax());
     m_render.SetClipPlane(cuts.Plane().Kept());
     m_cutLines = cuts.StatusLines();
-    if (source != nullptr && m_views.GetLayout() == ViewLayout::Single) {
-        ShowBoxDetail(*source, shape, cuts);
-    }
     m_requestedView = m_scene.CaptureView();
 }
 
-void StillPicture::ShowBoxDetail(IVolumeSource& source, const SceneHandover::VolumeShape& whole,
+VolumeCuts StillPicture::CutsFor(const ViewRequest& request,
+                                 const SceneHandover::VolumeShape& shape) const {
+    VolumeCuts cuts;
+    cuts.SetVolume(m_scene.GetBboxMin(), m_scene.GetBboxMax(), shape.size);
+    cuts.Apply(request);
+    return cuts;
+}
+
+bool StillPicture::ShowBoxDetail(IVolumeSource& source, const SceneHandover::VolumeShape& whole,
                                  const VolumeCuts& cuts) {
     source.RequestDetail(DetailInBox::Fractions(cuts.BoxModelMin(), whole),
                          DetailInBox::Fractions(cuts.BoxModelMax(), whole));
     std::optional<IVolumeSource::Detail> detail = source.TakeDetail();
-    while (!detail && source.Loading()) {
+    while (!detail && source.DetailLoading()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(LoadingPollMilliseconds));
         detail = source.TakeDetail();
     }
     if (detail) {
         DetailInBox::ShowInPlace(*detail, m_scene, m_render, whole);
     }
+    return detail.has_value();
 }
 
 std::vector<unsigned char> StillPicture::Draw(float turnDegrees, bool overlay) {

@@ -31,9 +31,11 @@ public:
     std::vector<unsigned char> Draw(float turnDegrees, bool overlay);
 
 private:
+    // The request's crop box and clip plane on a volume of this shape.
+    VolumeCuts CutsFor(const ViewRequest& request, const SceneHandover::VolumeShape& shape) const;
     // The crop box at the finest level whose part fits, as the viewer's single 3D view shows it
-    // once the box rests; nothing when the source has nothing finer.
-    void ShowBoxDetail(IVolumeSource& source, const SceneHandover::VolumeShape& whole,
+    // once the box rests; false when the source has nothing finer for it.
+    bool ShowBoxDetail(IVolumeSource& source, const SceneHandover::VolumeShape& whole,
                        const VolumeCuts& cuts);
 
     int m_width;

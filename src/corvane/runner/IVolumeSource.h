@@ -57,6 +57,8 @@ public:
     virtual std::optional<Detail> TakeDetail() { return std::nullopt; }
     // Whether TakeDetail would hand the detail over now.
     virtual bool DetailArrived() const { return false; }
+    // Whether the detail last asked for is still to come (it may also fail).
+    virtual bool DetailLoading() const { return false; }
     // Where a point of the volume shown lies in the scan: the scan's own voxel nearest to it (on
     // the scan's grid as read, whatever the volume's resampling), that voxel's centre in the
     // patient (millimetres, LPS) and in the volume shown (a continuous voxel index, which the
