@@ -106,7 +106,8 @@ Volume ScanVolumeSource::Load(const VolumeLimits& limits) {
             sizes.push_back(level.geometry.size);
         }
         const LevelChoice choice = LevelChoice::For(sizes, m_memoryBudget, limits,
-                                                    Render::TextureBytesFor(BytesPerVoxel()));
+                                                    Render::TextureBytesFor(BytesPerVoxel()),
+                                                    static_cast<std::size_t>(BytesPerVoxel()));
         if (choice.FinerLevel()) {
             m_pendingLevel = choice.FinerLevel();
         } else {
@@ -168,9 +169,9 @@ void ScanVolumeSource::RequestDetail(const std::array<double, 3>& low,
         levels.push_back(level.geometry);
     }
     const VolumeGeometry shownGrid = ShownGrid();
-    const std::optional<RegionChoice> choice =
-        RegionChoice::For(levels, shownGrid, low, high, m_memoryBudget, m_limits,
-                          Render::TextureBytesFor(BytesPerVoxel()));
+    const std::optional<RegionChoice> choice = RegionChoice::For(
+        levels, shownGrid, low, high, m_memoryBudget, m_limits,
+        Render::TextureBytesFor(BytesPerVoxel()), static_cast<std::size_t>(BytesPerVoxel()));
     if (choice && choice->Level() < m_shownLevel) {
         // A finer whole level coming in starts again once the box goes.
         if (m_loader) {
