@@ -31,6 +31,12 @@ const std::size_t BoxSide = 256;
 const double ViewerPatienceSeconds = 600.0;
 // How long the viewer keeps running after the last figure, so that its memory settles.
 const double ViewerAfterSeconds = 1.0;
+// What the program itself may take beyond the budget: code, libraries, GL driver, buffers.
+const double ProgramMebibytes = 150.0;
+
+double AllowedMebibytes(const std::string& memory) {
+    return static_cast<double>(Corvane::MemorySize::Parse(memory)) / (1 << 20) + ProgramMebibytes;
+}
 
 struct Options {
     Index3 size = {2048, 2048, 1024};
@@ -112,9 +118,9 @@ struct ViewerTimes {
 
 // The viewer from outside, through the frame counter the soak run uses: the first picture is the
 // second buffer swap (the first is "Loading..."); it is stopped a little after the awaited line's
-// picture, or after the line saying nothing finer fits.
+// picture, or, when nothingFinerEnds, after the line saying no finer level fits.
 ViewerTimes WatchViewer(const Options& options, const std::vector<std::string>& arguments,
-                        const std::string& awaitedLine) {
+                        const std::string& awaitedLine, bool nothingFinerEnds) {
     const std::filesystem::path folder = std::filesystem::absolute(options.folder);
     const std::filesystem::path countFile = folder / "frames.txt";
     const std::filesystem::path outputFile = folder / "viewer.txt";
@@ -140,7 +146,8 @@ ViewerTimes WatchViewer(const Options& options, const std::vector<std::string>& 
             if (awaitedAt && !times.awaitedPicture && frames > *awaitedAt) {
                 times.awaitedPicture = seconds;
             }
-            const bool nothingFiner = output.find("corvane: no finer") != std::string::npos;
+            const bool nothingFiner =
+                nothingFinerEnds && output.find("corvane: no finer") != std::string::npos;
             if (!stopAt && (times.awaitedPicture || (times.firstPicture && nothingFiner))) {
                 stopAt = seconds + ViewerAfterSeconds;
             }
@@ -158,13 +165,12 @@ std::string SecondsText(const std::optional<double>& seconds) {
 void RunViewer(const Options& options, const std::filesystem::path& store) {
     const ViewerTimes times =
         WatchViewer(options, {CORVANE_VIEWER, store.string(), "--memory", options.memory},
-                    "corvane: showing level");
+                    "corvane: showing level", true);
     std::printf("viewer --memory %s: first picture %.2f s, finest level within the budget %s, "
-                "peak resident %.0f MiB (budget + 300 MiB = %.0f MiB)\n",
+                "peak resident %.0f MiB (budget + %.0f MiB = %.0f MiB)\n",
                 options.memory.c_str(), times.firstPicture.value_or(-1.0),
-                SecondsText(times.awaitedPicture).c_str(), times.peakMebibytes,
-                static_cast<double>(Corvane::MemorySize::Parse(options.memory)) / (1 << 20) +
-                    300.0);
+                SecondsText(times.awaitedPicture).c_str(), times.peakMebibytes, ProgramMebibytes,
+                AllowedMebibytes(options.memory));
     std::printf("  viewer said: %s", times.output.c_str());
 }
 
@@ -188,12 +194,30 @@ void ShowBox(const Options& options, const std::filesystem::path& store) {
     const std::string crop = CentredBox(store);
     const ViewerTimes times = WatchViewer(
         options, {CORVANE_VIEWER, store.string(), "--memory", options.memory, "--crop", crop},
-        "corvane: showing the crop box");
+        "corvane: showing the crop box", false);
     std::printf("viewer --memory %s --crop %s: first picture %.2f s, the box at full resolution "
-                "%s from the command, peak resident %.0f MiB\n",
+                "%s from the command, peak resident %.0f MiB (allowed %.0f MiB)\n",
                 options.memory.c_str(), crop.c_str(), times.firstPicture.value_or(-1.0),
-                SecondsText(times.awaitedPicture).c_str(), times.peakMebibytes);
+                SecondsText(times.awaitedPicture).c_str(), times.peakMebibytes,
+                AllowedMebibytes(options.memory));
     std::printf("  viewer said: %s", times.output.c_str());
+}
+
+// corvane render of the same box: the picture waits for the box's finest level that fits.
+void RenderBox(const Options& options, const std::filesystem::path& store) {
+    const std::filesystem::path folder = std::filesystem::absolute(options.folder);
+    const std::filesystem::path picture = folder / "box.png";
+    std::filesystem::remove(picture);
+    const std::string crop = CentredBox(store);
+    const Corvane::MeasuredProcess::Outcome outcome = Corvane::MeasuredProcess::Run(
+        {CORVANE_VIEWER, "render", store.string(), "--memory", options.memory, "--crop", crop,
+         "--output", picture.string()},
+        CORVANE_SOURCE_DIR, {}, folder / "render.txt", nullptr);
+    std::printf("render --memory %s --crop %s: exit %d in %.1f s, peak resident %.0f MiB "
+                "(allowed %.0f MiB)\n  render said: %s",
+                options.memory.c_str(), crop.c_str(), outcome.exitStatus, outcome.seconds,
+                outcome.peakMebibytes, AllowedMebibytes(options.memory),
+                ReadText(folder / "render.txt").c_str());
 }
 
 // Writes the synthetic scan and imports it; the store's path.
@@ -227,6 +251,7 @@ void Run(const Options& options) {
     std::printf("store: %.0f MiB\n", MebibytesIn(store));
     RunViewer(options, store);
     ShowBox(options, store);
+    RenderBox(options, store);
     if (!options.keep && !options.store) {
         std::filesystem::remove_all(folder);
     }

@@ -44,12 +44,12 @@ TEST_P(LevelChoiceTest, TheCoarsestFirstThenTheFinestThatFits) {
     limits.largestSide = choiceCase.largestSide;
     limits.largestVoxelCount = choiceCase.budget / TextureBytes;
     const LevelChoice choice =
-        LevelChoice::For(choiceCase.levels, choiceCase.budget, limits, TextureBytes);
+        LevelChoice::For(choiceCase.levels, choiceCase.budget, limits, TextureBytes, 1);
     EXPECT_EQ(choice.FirstLevel(), choiceCase.levels.size() - 1);
     EXPECT_EQ(choice.FinerLevel(), choiceCase.finer);
     if (choice.FinerLevel()) {
         EXPECT_LE(LevelChoice::BytesWhileLoading(choiceCase.levels[*choice.FinerLevel()],
-                                                 choiceCase.levels.back(), TextureBytes),
+                                                 choiceCase.levels.back(), TextureBytes, 1),
                   choiceCase.budget);
     }
 }
@@ -60,9 +60,11 @@ INSTANTIATE_TEST_SUITE_P(Budgets, LevelChoiceTest, testing::ValuesIn(ChoiceCases
                          });
 
 TEST(LevelChoiceBytesTest, ALevelCostsItsBytesAndTexturesBesideTheFirstLevelsTextures) {
-    EXPECT_EQ(LevelChoice::BytesWhileLoading({10, 10, 10}, {5, 5, 5}, 6), 7000u + 750u);
+    EXPECT_EQ(LevelChoice::BytesWhileLoading({10, 10, 10}, {5, 5, 5}, 6, 1), 7000u + 750u);
     // Textures lighter than the float read: the read and the byte are what peaks.
-    EXPECT_EQ(LevelChoice::BytesWhileLoading({10, 10, 10}, {5, 5, 5}, 2), 5000u + 250u);
+    EXPECT_EQ(LevelChoice::BytesWhileLoading({10, 10, 10}, {5, 5, 5}, 2, 1), 5000u + 250u);
+    // Codes of two bytes: the viewer's volume holds both.
+    EXPECT_EQ(LevelChoice::BytesWhileLoading({10, 10, 10}, {5, 5, 5}, 11, 2), 13000u + 1375u);
 }
 
 } // namespace

@@ -227,7 +227,7 @@ TEST_F(RawPyramidTest, ACropBoxLoadsAtLevel0WithTheScansOwnValues) {
     }
     const VolumeLimits limits{2048, std::size_t{1} << 30};
     const std::optional<RegionChoice> choice =
-        RegionChoice::For(levels, shownGrid, low, high, std::size_t{1} << 30, limits, 6);
+        RegionChoice::For(levels, shownGrid, low, high, std::size_t{1} << 30, limits, 6, 1);
     ASSERT_TRUE(choice);
     ASSERT_EQ(choice->Level(), 0u);
     const ValueMapping mapping(2, 0.0, 60000.0, "");

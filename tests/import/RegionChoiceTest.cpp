@@ -118,7 +118,7 @@ TEST(RegionChoice, FinestLevelWhoseRegionFits) {
     for (const ChoiceCase& choiceCase : cases) {
         const std::optional<RegionChoice> choice =
             RegionChoice::For(Pyramid, shown, {0, 0.25, 0}, {0.25, 0.75, 0.5}, choiceCase.budget,
-                              choiceCase.limits, TextureBytes);
+                              choiceCase.limits, TextureBytes, 1);
         ASSERT_EQ(choice.has_value(), choiceCase.level.has_value()) << choiceCase.name;
         if (choice) {
             EXPECT_EQ(choice->Level(), *choiceCase.level) << choiceCase.name;

@@ -159,7 +159,7 @@ TEST(CommandLine, WhatMakesNoSenseIsOneLine) {
         {{"--azimuth", "1e39"}, "--azimuth 1e39: not an angle from -1000000 to 1000000 degrees"},
         {{"--elevation", "-2e6"}, "--elevation -2e6: not an angle from"},
         {{"render", "--output", "a.png", "--azimuth", "1e308"}, "--azimuth 1e308: not an angle"},
-        {{"--zoom", "3"}, "--zoom 3: not a factor from 1/3 to 2"},
+        {{"--zoom", "21"}, "--zoom 21: not a factor from 1/3 to 20"},
         {{"--layout", "four"}, "--layout four: not single, quad, axial, coronal or sagittal"},
         {{"--layout"}, "--layout needs a value"},
         {{"--crop"}, "--crop needs a value"},

@@ -6,6 +6,7 @@
 #include "corvane/render/Render.h"
 #include "corvane/runner/LayoutPainter.h"
 #include "corvane/runner/SceneHandover.h"
+#include "corvane/runner/TextLayout.h"
 #include "corvane/scene/LinkedViews.h"
 #include "corvane/scene/Scene.h"
 #include "support/GlTestEnvironment.h"
@@ -241,13 +242,17 @@ TEST_F(LayoutPainterTest, FourUpMovesTheVolumesPictureIntoItsPaneUnchanged) {
     m_render->Reshape(Width, Height);
     const Image quad = DrawLayout(ViewLayout::Quad);
     Image inPane(pane.width, pane.height);
+    // The letters along the edges are the layout's own.
+    const std::array<TextLayout::Placed, 4> letters =
+        TextLayout::Letters(pane, {'R', 'S', 'L', 'I'}, true);
     for (int y = 0; y < pane.height; ++y) {
         for (int x = 0; x < pane.width; ++x) {
             inPane.Set(x, y, quad.At(pane.left + x, pane.bottom + y));
-            // The letters at the middle of each edge are the layout's own.
-            if (!IsGrey(inPane.At(x, y)) && !IsGrey(alone.At(x, y)) &&
-                (std::abs(x - pane.width / 2) < 12 || std::abs(y - pane.height / 2) < 14)) {
-                alone.Ignore(x, y);
+            for (const TextLayout::Placed& letter : letters) {
+                const TextLayout::Rectangle box = letter.Box();
+                if (box.Contains(pane.left + x, pane.bottom + y)) {
+                    alone.Ignore(x, y);
+                }
             }
         }
     }

@@ -153,7 +153,7 @@ public:
         m_waiting = !whole;
     }
     std::optional<Detail> TakeDetail() override {
-        if (!m_waiting) {
+        if (!DetailArrived()) {
             return std::nullopt;
         }
         m_waiting = false;
@@ -163,6 +163,8 @@ public:
         return Detail{Volume(size, {1.0f, 1.0f, 1.0f}, voxels), requests.back()[0],
                       requests.back()[1]};
     }
+
+    bool DetailArrived() const override { return m_waiting && detailLanded; }
 
     // A finer whole volume, 32 voxels a side, once finerReady is set: taken once.
     std::optional<Volume> TakeFinerVolume() override {
@@ -176,7 +178,11 @@ public:
         return Volume(size, {0.5f, 0.5f, 0.5f}, voxels);
     }
 
+    bool FinerVolumeArrived() const override { return finerReady && !finerTaken; }
+
     std::vector<std::array<Fractions, 2>> requests;
+    // Whether the detail asked for has come in.
+    bool detailLanded = true;
     bool finerReady = false;
     bool finerTaken = false;
 
@@ -683,6 +689,52 @@ TEST_F(RunnerTest, AFinerLevelWaitsWhileTheBoxShowsItsDetail) {
     EXPECT_EQ(UniformVector("volumeSize"), (std::array<float, 3>{32.0f, 32.0f, 32.0f}));
 }
 
+// Frames until the runner asks for none, at most ten.
+int Settle(Runner& runner) {
+    int frames = 0;
+    while (runner.NeedsFrame() && frames < 10) {
+        runner.Frame(0.1f);
+        ++frames;
+    }
+    return frames;
+}
+
+// A level or a box that lands while the viewer waits for input asks for the frame that shows it,
+// and no more; a finer level that waits behind the box's detail asks for none until the box goes.
+TEST_F(RunnerTest, ALevelOrABoxLandingWithNoInputAsksForTheFrameThatShowsIt) {
+    DetailVolumeSource source;
+    source.detailLanded = false;
+    const std::unique_ptr<Runner> runner = AskingForTheBox(source);
+    // A key of no command: the hint goes, which would otherwise ask for frames while it fades.
+    runner->KeyPressed(' ');
+    ASSERT_LT(Settle(*runner), 10);
+    ASSERT_EQ(UniformVector("volumeSize"), (std::array<float, 3>{16.0f, 16.0f, 16.0f}));
+
+    source.detailLanded = true;
+    EXPECT_TRUE(runner->NeedsFrame()) << "the box's detail";
+    EXPECT_EQ(Settle(*runner), 1);
+    EXPECT_EQ(UniformVector("volumeSize"), (std::array<float, 3>{8.0f, 8.0f, 8.0f}));
+
+    source.finerReady = true;
+    EXPECT_FALSE(runner->NeedsFrame()) << "a level behind the box's detail";
+    runner->KeyPressed('C');
+    ASSERT_LT(Settle(*runner), 10);
+    EXPECT_TRUE(source.finerTaken);
+    EXPECT_EQ(UniformVector("volumeSize"), (std::array<float, 3>{32.0f, 32.0f, 32.0f}));
+
+    DetailVolumeSource levels;
+    Runner levelRunner(Width, Height, &levels);
+    levelRunner.Init();
+    levelRunner.Reshape(8, 6);
+    levelRunner.KeyPressed(' ');
+    ASSERT_LT(Settle(levelRunner), 10);
+    levels.finerReady = true;
+    EXPECT_TRUE(levelRunner.NeedsFrame()) << "a finer level";
+    EXPECT_EQ(Settle(levelRunner), 1);
+    EXPECT_TRUE(levels.finerTaken);
+    EXPECT_EQ(UniformVector("volumeSize"), (std::array<float, 3>{32.0f, 32.0f, 32.0f}));
+}
+
 // A scan opened by name starts with its source's still table, draws nothing more once nothing
 // changes, and the reset key brings that table back rather than the sweep.
 TEST_F(RunnerTest, AVolumeSourceStartsWithItsTableAndResetReturnsToIt) {
@@ -854,6 +906,79 @@ TEST_F(RunnerTest, HintFadesWithFrameTimeAndGoesAtTheFirstKey) {
     EXPECT_TRUE(runner->HelpVisible());
     runner->KeyPressed('h');
     EXPECT_FALSE(runner->HelpVisible());
+}
+
+// Ctrl + Shift + left drag pans the 3D view and nothing else (neither the orbit nor the window of a
+// Ctrl drag); the projection the shader reads follows; `z` makes the crop box fill the view.
+TEST_F(RunnerTest, ControlShiftDragPansAndZFramesTheCropBox) {
+    const std::unique_ptr<Runner> runner = StartedRunner(Width, Width, Height);
+    runner->Frame(0.1f);
+    const Vector3 eye = runner->GetScene().GetCamera().Position();
+    const int windowMin = runner->GetScene().GetDensityWindowMin();
+    runner->MouseEvent(
+        GlutWrapper::MouseState(LeftButton, ButtonDown, 100, 100, 100, 100, true, true));
+    runner->MouseEvent(
+        GlutWrapper::MouseState(LeftButton, ButtonDown, 140, 120, 100, 100, true, true));
+    runner->MouseEvent(GlutWrapper::MouseState(LeftButton, 1, 140, 120, 140, 120));
+    EXPECT_EQ(runner->GetScene().GetFraming().Pan(),
+              (std::array<float, 2>{2.0f * 40 / Width, -2.0f * 20 / Height}));
+    EXPECT_EQ(runner->GetScene().GetCamera().Position().x, eye.x);
+    EXPECT_EQ(runner->GetScene().GetCamera().Position().z, eye.z);
+    EXPECT_EQ(runner->GetScene().GetDensityWindowMin(), windowMin);
+    runner->Frame(0.1f);
+    const std::array<float, 16> projection = UniformMatrixRows("projectionMatrix");
+    EXPECT_EQ(projection, Rows(SceneHandover::Projection(runner->GetScene())));
+    EXPECT_NE(projection, Rows(Render::ProjectionMatrix()));
+
+    runner->GetCuts().SetBox(CropBox::Parse("0:0.25,0:0.25,0:0.25"));
+    runner->KeyPressed('z');
+    EXPECT_GT(runner->GetScene().GetFraming().Magnification(), 2.0f);
+    runner->KeyPressed('r');
+    EXPECT_EQ(runner->GetScene().GetFraming().Magnification(), 1.0f);
+    EXPECT_EQ(runner->GetScene().GetFraming().Pan(), (std::array<float, 2>{0.0f, 0.0f}));
+}
+
+// The value under the pointer comes from the renderer's texture, voxel for voxel: on a volume whose
+// densities say where they are, hovering over a slice view asks for a frame, and `x` and a click
+// print the voxel's line.
+TEST_F(RunnerTest, TheValueLineReadsTheVoxelUnderThePointerFromTheTexture) {
+    std::string voxels(128 * 256 * 256, '\0');
+    for (std::size_t z = 0; z < 256; ++z) {
+        for (std::size_t y = 0; y < 256; ++y) {
+            for (std::size_t x = 0; x < 128; ++x) {
+                voxels[(z * 256 + y) * 128 + x] = static_cast<char>((x + 3 * y + 7 * z) % 256);
+            }
+        }
+    }
+    m_directory.WriteFile("data/VisMale.raw", voxels);
+    const std::unique_ptr<Runner> runner = StartedRunner(Width, Width, Height);
+    runner->KeyPressed('l');
+    runner->Frame(0.1f);
+    const struct {
+        int x;
+        int y;
+    } pointers[] = {{200, 150}, {200, 450}, {620, 400}};
+    for (const auto& pointer : pointers) {
+        runner->MouseEvent(GlutWrapper::MouseState(LeftButton, 1, pointer.x, pointer.y, 0, 0));
+        ASSERT_TRUE(runner->GetViews().PointAtPointer()) << pointer.x;
+        EXPECT_TRUE(runner->NeedsFrame()) << "the line under the pointer";
+        const ScanPoint point = *runner->GetViews().PointAtPointer();
+        const long x = std::lround(point[0]);
+        const long y = std::lround(point[1]);
+        const long z = std::lround(point[2]);
+        const std::string expected = "Pointer: " + std::to_string((x + 3 * y + 7 * z) % 256) +
+                                     " at voxel (" + std::to_string(x) + ", " + std::to_string(y) +
+                                     ", " + std::to_string(z) + ")\n";
+        ::testing::internal::CaptureStdout();
+        runner->KeyPressed('x');
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), expected);
+        ::testing::internal::CaptureStdout();
+        runner->MouseEvent(
+            GlutWrapper::MouseState(LeftButton, ButtonDown, pointer.x, pointer.y, 0, 0));
+        runner->MouseEvent(GlutWrapper::MouseState(LeftButton, 1, pointer.x, pointer.y, 0, 0));
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), expected) << "a click";
+        runner->Frame(0.1f);
+    }
 }
 
 // A picture that cannot be saved costs one line on standard error, and the viewer goes on.

@@ -370,6 +370,13 @@ TEST(ViewerPyramidTest, TheFinestLevelIsSwappedInAndDrawsAsTheScanItself) {
                    output.compare(output.size() - swapped.size(), swapped.size(), swapped) == 0;
         },
         "the swap");
+    // The finest level shows once it has come in, with no input to wake the viewer.
+    session.WaitUntil(
+        [&](const Image& now) {
+            return static_cast<bool>(
+                ImagesMatch(WithoutLabels(now), expected, 24.0 / 255, 2.0 / 255));
+        },
+        "the finest level's picture with no key pressed");
     session.Xdotool({"key", "6"});
     // Two runs on the same scan differ by up to 6 levels (RMS 0.4) along the balls' edges; the
     // coarser level differs from the scan by 146 (RMS 8). The frame that swaps the level in may

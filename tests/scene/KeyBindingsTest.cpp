@@ -37,6 +37,8 @@ TEST(KeyBindings, EveryKeyOfTheControls) {
         {'l', Command::CycleLayout},
         {'x', Command::PickPoint},
         {'g', Command::ToggleSlicePlanes},
+        {'z', Command::FrameBox},
+        {'Z', Command::None},
         {'G', Command::None},
         {8, Command::ClearRuler},
         {'L', Command::None},
@@ -103,8 +105,8 @@ TEST(KeyBindings, HelpListsEveryKeyTheMouseAndTheMenuAndFitsTheWindow) {
                              "with Ctrl"}) {
         EXPECT_NE(help.find(item), std::string::npos) << item;
     }
-    for (const char* item :
-         {"  l ", "  x ", "PgUp", "Backsp", "left drag measures", "  t ", "Delete", " k ", " w "}) {
+    for (const char* item : {"  l ", "  x ", "  z ", "Ctrl + Shift + left drag", "PgUp", "Backsp",
+                             "left drag measures", "  t ", "Delete", " k ", " w "}) {
         EXPECT_NE(help.find(item), std::string::npos) << item;
     }
 }

@@ -26,6 +26,7 @@ Scene MovedScene() {
     scene.TurnHorizontally(33.0f);
     scene.TurnVertically(-12.5f);
     scene.HandleWheel(3);
+    scene.Pan(13, -7, 800, 600);
     GlutWrapper::MouseState drag;
     drag.button = 1;
     drag.state = 0;
@@ -73,6 +74,9 @@ void ExpectSameView(const ViewSettings& expected, const ViewSettings& actual) {
     for (int index = 0; index < 7; ++index) {
         EXPECT_TRUE(SameBits(actualCamera[index], expectedCamera[index])) << "camera " << index;
     }
+    EXPECT_TRUE(SameBits(actual.magnification, expected.magnification));
+    EXPECT_TRUE(SameBits(actual.pan[0], expected.pan[0]));
+    EXPECT_TRUE(SameBits(actual.pan[1], expected.pan[1]));
 }
 
 TEST(ViewFile, AViewComesBackBitForBitThroughTheFileAndTheScene) {
@@ -202,6 +206,31 @@ TEST(ViewFile, KeepsTheSliceWindowAndOlderViewsHaveNone) {
     }
 }
 
+// Views saved before the pan have no framing: they read as neither magnified nor panned.
+TEST(ViewFile, KeepsThePanAndOlderViewsMeanNone) {
+    Scene scene;
+    scene.BuildTransferFunction();
+    scene.SetZoom(12.0f);
+    scene.Pan(-40, 25, 800, 600);
+    const ViewSettings view = scene.CaptureView();
+    ASSERT_GT(view.magnification, 1.0f);
+    ASSERT_NE(view.pan[0], 0.0f);
+    ExpectSameView(view, ViewFile::FromText(ViewFile::ToText(view)));
+
+    std::string older = ViewFile::ToText(view);
+    const std::size_t start = older.find(",\n  \"framing\": {");
+    ASSERT_NE(start, std::string::npos) << older;
+    const std::size_t end = older.find("\n  }", start);
+    older.erase(start, end + 4 - start);
+    ASSERT_EQ(older.find("pan"), std::string::npos) << older;
+    const ViewSettings oldRead = ViewFile::FromText(older);
+    EXPECT_EQ(oldRead.magnification, 1.0f);
+    EXPECT_EQ(oldRead.pan, (std::array<float, 2>{0.0f, 0.0f}));
+    scene.ApplyView(oldRead);
+    EXPECT_EQ(scene.GetFraming().Magnification(), 1.0f);
+    EXPECT_EQ(scene.GetFraming().Pan(), (std::array<float, 2>{0.0f, 0.0f}));
+}
+
 // The animated table depends on where the sweep has been; a restored one goes on from there.
 TEST(ViewFile, TheRestoredSweepGoesOnAsTheSavedOneWould) {
     Scene saved;
@@ -274,6 +303,9 @@ TEST(ViewFile, TextsThatMakeNoViewAreRefusedWithOneLine) {
          "\"exactWindow\""},
         {replaced("\"exactWindow\": null", "\"exactWindow\": {\"level\": 40}"), "\"width\""},
         {replaced("\"min\": ", "\"min\": -5000, \"x\": "), "\"min\""},
+        {replaced("\"magnification\": ", "\"magnification\": 11, \"x\": "), "\"magnification\""},
+        {replaced("\"magnification\": ", "\"magnification\": 0.5, \"x\": "), "\"magnification\""},
+        {replaced("\"pan\": [", "\"pan\": [1, "), "\"pan\""},
     };
     for (const auto& badCase : cases) {
         try {

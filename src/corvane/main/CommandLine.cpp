@@ -1,11 +1,11 @@
 #include "corvane/main/CommandLine.h"
 
 #include "corvane/runner/SceneHandover.h"
-#include "corvane/scene/Camera.h"
 #include "corvane/scene/CropBox.h"
 #include "corvane/scene/KeyBindings.h"
 #include "corvane/scene/TableFile.h"
 #include "corvane/scene/ViewFile.h"
+#include "corvane/scene/ViewFraming.h"
 #include "corvane/scene/ViewportLayout.h"
 #include "corvane/volume/MemorySize.h"
 #include "corvane/volume/NamedWindow.h"
@@ -148,10 +148,8 @@ void ParseViewOption(const std::string& option, const std::string& value, ViewRe
         view.elevation = ParseAngle(option, value);
     } else if (option == "--zoom") {
         const double factor = ParseNumber(option, value);
-        const double nearest = Camera::DefaultDistance / Camera::FarthestDistance;
-        const double farthest = Camera::DefaultDistance / Camera::NearestDistance;
-        if (factor < nearest - 1e-6 || factor > farthest + 1e-6) {
-            Bad(option, value, "not a factor from 1/3 to 2 (the wheel's limits)");
+        if (factor < ViewFraming::SmallestZoom - 1e-6 || factor > ViewFraming::LargestZoom + 1e-6) {
+            Bad(option, value, "not a factor from 1/3 to 20 (the wheel's limits)");
         }
         view.zoom = static_cast<float>(factor);
     } else if (option == "--layout") {
@@ -259,7 +257,7 @@ std::string CommandLine::ViewerUsage() {
         "  --clock SECONDS   the animated sweep as it is this long after the start\n"
         "  --azimuth DEG     turn from the start view about the screen's vertical axis\n"
         "  --elevation DEG   and about its horizontal axis\n"
-        "  --zoom F          F times closer than at the start (1/3 to 2)\n"
+        "  --zoom F          F times larger than at the start (1/3 to 20)\n"
         "  --layout NAME     single (the 3D view, the default), quad (three slice views\n"
         "                    beside it), or one slice view: axial, coronal or sagittal\n"
         "  --slice-window W  the slice views' own window: bone, soft, brain or LOW,HIGH;\n"

@@ -7,12 +7,14 @@
 #include "corvane/scan/LevelChoice.h"
 #include "corvane/scan/ScanReader.h"
 #include "corvane/scan/ScanVolume.h"
+#include "corvane/scan/ViewerGridResampler.h"
 #include "corvane/scene/Scene.h"
 #include "corvane/volume/MemorySize.h"
 
 #include <itkObject.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -52,9 +54,11 @@ ScanVolumeSource::ScanVolumeSource(const ImportOptions& options, std::size_t mem
             return true;
         });
         m_progress.Finish();
+        m_scanGrid = m_store->Levels().front().geometry;
     } else {
         ScanReader reader(m_progress);
         m_scan = reader.Read(m_options);
+        m_scanGrid = ViewerGridResampler::GeometryOf(*m_scan.voxels.Base());
     }
     PrintWarnings();
     m_scan.isCt = m_scan.isCt || m_options.treatAsCt;
@@ -108,6 +112,8 @@ void ScanVolumeSource::PrintWarnings() const {
 
 Volume ScanVolumeSource::Load(const VolumeLimits& limits) {
     m_limits = limits;
+    const VolumeGeometry read = ViewerGridResampler::GeometryOf(*m_scan.voxels.Base());
+    m_shownGrid = ScanVolume::NativeGrid(read, ScanVolume::ReductionFactor(read, limits));
     ScanVolume scanVolume(m_progress);
     const Volume volume = scanVolume.Take(m_scan, *m_mapping, m_window->OutsideValue(), limits);
     if (!scanVolume.ReductionText().empty()) {
@@ -125,7 +131,8 @@ Volume ScanVolumeSource::Load(const VolumeLimits& limits) {
             sizes.push_back(level.geometry.size);
         }
         const LevelChoice choice = LevelChoice::For(sizes, m_memoryBudget, limits,
-                                                    Render::TextureBytesFor(BytesPerVoxel()));
+                                                    Render::TextureBytesFor(BytesPerVoxel()),
+                                                    static_cast<std::size_t>(BytesPerVoxel()));
         if (choice.FinerLevel()) {
             m_pendingLevel = choice.FinerLevel();
         } else {
@@ -163,8 +170,16 @@ void ScanVolumeSource::Ready() {
 }
 
 bool ScanVolumeSource::Loading() const {
-    return m_pendingLevel || (m_loader != nullptr && m_loader->Failure().empty()) ||
-           (m_detailLoader != nullptr && m_detailLoader->Failure().empty());
+    return (m_pendingLevel && !DetailHoldsLevelBack()) ||
+           (m_loader != nullptr && m_loader->Failure().empty()) || DetailLoading();
+}
+
+bool ScanVolumeSource::DetailLoading() const {
+    return m_detailLoader != nullptr && m_detailLoader->Failure().empty();
+}
+
+bool ScanVolumeSource::DetailHoldsLevelBack() const {
+    return m_detailLoader != nullptr || m_detailShown.has_value();
 }
 
 VolumeGeometry ScanVolumeSource::ShownGrid() const {
@@ -176,6 +191,7 @@ void ScanVolumeSource::RequestDetail(const std::array<double, 3>& low,
                                      const std::array<double, 3>& high) {
     m_detailLoader.reset();
     m_detailShown.reset();
+    m_detailLimit.clear();
     const bool whole =
         low == std::array<double, 3>{0.0, 0.0, 0.0} && high == std::array<double, 3>{1.0, 1.0, 1.0};
     if (!m_store || whole) {
@@ -186,12 +202,27 @@ void ScanVolumeSource::RequestDetail(const std::array<double, 3>& low,
         levels.push_back(level.geometry);
     }
     const VolumeGeometry shownGrid = ShownGrid();
-    const std::optional<RegionChoice> choice =
-        RegionChoice::For(levels, shownGrid, low, high, m_memoryBudget, m_limits,
-                          Render::TextureBytesFor(BytesPerVoxel()));
+    const std::optional<RegionChoice> choice = RegionChoice::For(
+        levels, shownGrid, low, high, m_memoryBudget, m_limits,
+        Render::TextureBytesFor(BytesPerVoxel()), static_cast<std::size_t>(BytesPerVoxel()));
     if (choice && choice->Level() < m_shownLevel) {
+        // A finer whole level coming in starts again once the box goes.
+        if (m_loader) {
+            m_pendingLevel = m_loader->Level();
+            m_loader.reset();
+        }
         m_detailLoader = std::make_unique<RegionLoader>(m_store, *choice, shownGrid, *m_mapping,
                                                         m_window->OutsideValue(), m_limits);
+    }
+    // Said once per box: the status line keeps it while the box stays.
+    const std::size_t finest = m_detailLoader ? choice->Level() : m_shownLevel;
+    if (finest > 0) {
+        const ZarrArray::Box full = RegionChoice::BoxAt(levels.front(), shownGrid, low, high);
+        m_detailLimit = "the box at level 0 (" + SizeText(full.size) + ") does not fit within " +
+                        MemorySize::Text(m_memoryBudget) + ": " +
+                        (m_detailLoader ? "loading" : "showing") + " level " +
+                        std::to_string(finest) + ", the finest that fits";
+        std::cerr << "corvane: " << m_detailLimit << std::endl;
     }
 }
 
@@ -210,15 +241,20 @@ std::optional<IVolumeSource::Detail> ScanVolumeSource::TakeDetail() {
     return Detail{region->volume, region->placement[0], region->placement[1]};
 }
 
+bool ScanVolumeSource::DetailArrived() const {
+    return m_detailLoader != nullptr && m_detailLoader->Ready();
+}
+
 // The crop box's detail, loading or shown.
 std::string ScanVolumeSource::DetailText() const {
+    const std::string limit = m_detailLimit.empty() ? "" : " (level 0 does not fit)";
     if (m_detailShown) {
         const ZarrArray::Box& box = m_detailShown->Box();
         return "; box at level " + std::to_string(m_detailShown->Level()) + " (" +
-               SizeText(box.size) + ")";
+               SizeText(box.size) + ")" + limit;
     }
     if (!m_detailLoader) {
-        return std::string();
+        return m_detailLimit.empty() ? std::string() : "; box: " + m_detailLimit;
     }
     const std::string level = "level " + std::to_string(m_detailLoader->Choice().Level());
     const std::string failure = m_detailLoader->Failure();
@@ -231,7 +267,7 @@ std::string ScanVolumeSource::DetailText() const {
 
 // The first call starts the finer level's load: the viewer asks from its second frame on.
 std::optional<Volume> ScanVolumeSource::TakeFinerVolume() {
-    if (m_pendingLevel) {
+    if (m_pendingLevel && !DetailHoldsLevelBack()) {
         m_loader = std::make_unique<PyramidLoader>(m_store, *m_pendingLevel, *m_mapping,
                                                    m_window->OutsideValue(), m_limits);
         m_pendingLevel.reset();
@@ -242,6 +278,7 @@ std::optional<Volume> ScanVolumeSource::TakeFinerVolume() {
     std::optional<Volume> finer = m_loader->Take();
     if (finer) {
         m_shownLevel = m_loader->Level();
+        m_shownGrid = ShownGrid();
         m_loader.reset();
         std::cout << "corvane: showing " << LevelText(m_shownLevel) << ", the finest within "
                   << MemorySize::Text(m_memoryBudget) << std::endl;
@@ -249,9 +286,32 @@ std::optional<Volume> ScanVolumeSource::TakeFinerVolume() {
     return finer;
 }
 
+bool ScanVolumeSource::FinerVolumeArrived() const {
+    return m_loader != nullptr && m_loader->Ready();
+}
+
 std::string ScanVolumeSource::LevelText(std::size_t level) const {
     return "level " + std::to_string(level) + " (" +
            SizeText(m_store->Levels()[level].geometry.size) + ")";
+}
+
+std::optional<IVolumeSource::Place>
+ScanVolumeSource::PlaceOf(const std::array<double, 3>& point) const {
+    const VolumeGeometry::Vector patient = m_shownGrid.PhysicalPoint(point);
+    const VolumeGeometry::Vector index = m_scanGrid.ContinuousIndex(patient);
+    Place place{};
+    VolumeGeometry::Vector centre{};
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        const double nearest = std::round(index[axis]);
+        if (!(nearest >= 0.0 && nearest < static_cast<double>(m_scanGrid.size[axis]))) {
+            return std::nullopt;
+        }
+        place.voxel[axis] = static_cast<long long>(nearest);
+        centre[axis] = nearest;
+    }
+    place.patient = m_scanGrid.PhysicalPoint(centre);
+    place.inVolume = m_shownGrid.ContinuousIndex(place.patient);
+    return place;
 }
 
 std::string ScanVolumeSource::StatusText() const {
@@ -261,7 +321,10 @@ std::string ScanVolumeSource::StatusText() const {
     std::string text = "Shown: " + LevelText(m_shownLevel) + " of " +
                        std::to_string(m_store->Levels().size()) + " levels";
     if (m_pendingLevel) {
-        return text + "; loading " + LevelText(*m_pendingLevel) + ": 0 %" + DetailText();
+        return text +
+               (DetailHoldsLevelBack() ? "; " + LevelText(*m_pendingLevel) + " waits for the box"
+                                       : "; loading " + LevelText(*m_pendingLevel) + ": 0 %") +
+               DetailText();
     }
     if (!m_loader) {
         return text +

@@ -25,7 +25,8 @@ namespace Corvane {
 // goes to standard error when that is a terminal; errors are thrown as ImportError with a one-line
 // text. An OME-Zarr pyramid is read at its coarsest level, which also sets the window for every
 // level; Load starts the finest level that fits the memory budget on a thread of its own, and
-// TakeFinerVolume hands it over when it is ready. A NRRD, NIfTI or MetaImage file whose values
+// TakeFinerVolume hands it over when it is ready. A crop box's detail goes first: the finer level
+// waits (or starts again) until no box is asked for. A NRRD, NIfTI or MetaImage file whose values
 // look like Hounsfield units is opened as CT unless --no-ct refuses (ScanWindow).
 class ScanVolumeSource : public IVolumeSource {
 public:
@@ -52,16 +53,23 @@ public:
     std::size_t MemoryBudget() const override { return m_memoryBudget; }
     bool Loading() const override;
     std::optional<Volume> TakeFinerVolume() override;
+    bool FinerVolumeArrived() const override;
     std::string StatusText() const override;
+    std::optional<Place> PlaceOf(const std::array<double, 3>& point) const override;
     // The crop box's part at the finest level whose part fits the memory budget, when that level
     // is finer than the one shown.
     void RequestDetail(const std::array<double, 3>& low,
                        const std::array<double, 3>& high) override;
     std::optional<Detail> TakeDetail() override;
+    bool DetailArrived() const override;
+    bool DetailLoading() const override;
     // Throws ImportError when output is the scan or a file it was read from; only until Load.
     void RequireApartFromScan(const std::filesystem::path& output) const;
 
 private:
+    // Whether a box's detail, coming in or shown, holds the finer whole level back: the two at
+    // once would take the budget twice.
+    bool DetailHoldsLevelBack() const;
     // A level's number and size, for the status line.
     std::string LevelText(std::size_t level) const;
     // The grid the shown level's volume was made on.
@@ -80,6 +88,10 @@ private:
     std::shared_ptr<const OmeZarrStore> m_store;
     std::size_t m_shownLevel;
     Scan m_scan;
+    // The scan's own grid (a pyramid's finest level), kept once its voxels are gone, and the grid
+    // of the whole volume shown.
+    VolumeGeometry m_scanGrid;
+    VolumeGeometry m_shownGrid;
     std::optional<ScanWindow> m_window;
     std::optional<WindowLevel> m_sliceWindow;
     std::optional<ValueMapping> m_mapping;
@@ -90,6 +102,8 @@ private:
     std::unique_ptr<RegionLoader> m_detailLoader;
     // The level and the voxels of the detail handed over, until the next request.
     std::optional<RegionChoice> m_detailShown;
+    // Why the box comes at a coarser level than the finest, until the next request.
+    std::string m_detailLimit;
 };
 
 } // namespace Corvane

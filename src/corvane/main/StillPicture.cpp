@@ -1,5 +1,6 @@
 #include "corvane/main/StillPicture.h"
 
+#include "corvane/runner/DetailInBox.h"
 #include "corvane/runner/OverlayPainter.h"
 #include "corvane/runner/SceneHandover.h"
 #include "corvane/scene/VolumeCuts.h"
@@ -22,8 +23,15 @@ StillPicture::StillPicture(IVolumeSource* source, const ViewRequest& request)
     : m_width(request.Width()), m_height(request.Height()), m_render(m_width, m_height),
       m_layoutPainter(m_width, m_height) {
     SceneHandover::VolumeShape shape = SceneHandover::Start(source, m_scene, m_render);
-    // A pyramid's finest level that fits comes in behind its coarsest: a picture waits for it.
-    if (source != nullptr) {
+    m_views.Resize(m_width, m_height);
+    m_views.SetVolume(shape.size, shape.spacing);
+    request.ApplyTo(m_views);
+    // A crop box in the single 3D view comes at its own finest level that fits, in place of the
+    // volume; else a pyramid's finest level that fits comes in behind its coarsest. A picture
+    // waits for either.
+    const bool boxShown = source != nullptr && m_views.GetLayout() == ViewLayout::Single &&
+                          ShowBoxDetail(*source, shape, CutsFor(request, shape));
+    if (source != nullptr && !boxShown) {
         std::optional<Volume> finer = source->TakeFinerVolume();
         while (!finer && source->Loading()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(LoadingPollMilliseconds));
@@ -31,21 +39,41 @@ StillPicture::StillPicture(IVolumeSource* source, const ViewRequest& request)
         }
         if (finer) {
             shape = SceneHandover::Show(*finer, m_scene, m_render);
+            m_views.SetVolume(shape.size, shape.spacing);
+            request.ApplyTo(m_views);
         }
     }
     m_layoutPainter.Init();
-    m_views.Resize(m_width, m_height);
-    m_views.SetVolume(shape.size, shape.spacing);
     request.ApplyTo(m_scene);
-    request.ApplyTo(m_views);
     // Set once: the per-picture upload leaves the cuts alone.
-    VolumeCuts cuts;
-    cuts.SetVolume(m_scene.GetBboxMin(), m_scene.GetBboxMax(), shape.size);
-    cuts.Apply(request);
+    const VolumeCuts cuts = CutsFor(request, shape);
     m_render.SetCropBox(cuts.BoxModelMin(), cuts.BoxModelMax());
     m_render.SetClipPlane(cuts.Plane().Kept());
     m_cutLines = cuts.StatusLines();
     m_requestedView = m_scene.CaptureView();
+}
+
+VolumeCuts StillPicture::CutsFor(const ViewRequest& request,
+                                 const SceneHandover::VolumeShape& shape) const {
+    VolumeCuts cuts;
+    cuts.SetVolume(m_scene.GetBboxMin(), m_scene.GetBboxMax(), shape.size);
+    cuts.Apply(request);
+    return cuts;
+}
+
+bool StillPicture::ShowBoxDetail(IVolumeSource& source, const SceneHandover::VolumeShape& whole,
+                                 const VolumeCuts& cuts) {
+    source.RequestDetail(DetailInBox::Fractions(cuts.BoxModelMin(), whole),
+                         DetailInBox::Fractions(cuts.BoxModelMax(), whole));
+    std::optional<IVolumeSource::Detail> detail = source.TakeDetail();
+    while (!detail && source.DetailLoading()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(LoadingPollMilliseconds));
+        detail = source.TakeDetail();
+    }
+    if (detail) {
+        DetailInBox::ShowInPlace(*detail, m_scene, m_render, whole);
+    }
+    return detail.has_value();
 }
 
 std::vector<unsigned char> StillPicture::Draw(float turnDegrees, bool overlay) {
@@ -66,8 +94,9 @@ std::vector<unsigned char> StillPicture::Draw(float turnDegrees, bool overlay) {
         const ViewportLayout::Rectangle area = m_views.OverlayArea();
         OverlayPainter::DrawStatistics(m_render, m_scene, OverlayFrameSeconds,
                                        area.left + area.width, area.bottom);
-        OverlayPainter::DrawStatus(m_render, m_scene, m_cutLines, area.bottom + area.height,
-                                   area.left);
+        OverlayPainter::DrawStatus(
+            m_render,
+            TextLayout::StatusLines(m_views, OverlayPainter::StatusLines(m_scene, m_cutLines)));
     }
     return m_render.ReadFrame();
 }

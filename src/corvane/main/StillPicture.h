@@ -3,9 +3,11 @@
 #include "corvane/render/Render.h"
 #include "corvane/runner/IVolumeSource.h"
 #include "corvane/runner/LayoutPainter.h"
+#include "corvane/runner/SceneHandover.h"
 #include "corvane/scene/LinkedViews.h"
 #include "corvane/scene/Scene.h"
 #include "corvane/scene/ViewRequest.h"
+#include "corvane/scene/VolumeCuts.h"
 
 #include <string>
 #include <vector>
@@ -29,6 +31,13 @@ public:
     std::vector<unsigned char> Draw(float turnDegrees, bool overlay);
 
 private:
+    // The request's crop box and clip plane on a volume of this shape.
+    VolumeCuts CutsFor(const ViewRequest& request, const SceneHandover::VolumeShape& shape) const;
+    // The crop box at the finest level whose part fits, as the viewer's single 3D view shows it
+    // once the box rests; false when the source has nothing finer for it.
+    bool ShowBoxDetail(IVolumeSource& source, const SceneHandover::VolumeShape& whole,
+                       const VolumeCuts& cuts);
+
     int m_width;
     int m_height;
     Render m_render;

@@ -61,6 +61,13 @@ void Matrix4::SetTranslation(const Vector3& t) {
     m_elements[11] = t.z;
 }
 
+void Matrix4::SetScale(const Vector3& factors) {
+    SetIdentity();
+    m_elements[0] = factors.x;
+    m_elements[5] = factors.y;
+    m_elements[10] = factors.z;
+}
+
 void Matrix4::SetRotationX(float angle) {
     const float theta = DegreesToRadians(angle);
     const float s = std::sin(theta);

@@ -18,6 +18,7 @@ public:
     void SetPerspective(float fovY, float aspect, float zNear, float zFar);
     void SetLookAt(const Vector3& eye, const Vector3& target, const Vector3& up);
     void SetTranslation(const Vector3& t);
+    void SetScale(const Vector3& factors);
     void SetRotationX(float angle);
     // A positive angle turns +Z towards -X: the right-hand rotation about +Y by -angle. The mouse
     // orbit's direction depends on this sign.

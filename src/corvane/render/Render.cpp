@@ -99,6 +99,11 @@ void Render::Init(boost::shared_array<unsigned char> volume, int width, int heig
     if (!GLEW_VERSION_2_1) {
         throw L"[ERROR] Opengl 2.1 required.";
     }
+    // The textures of a volume shown before go first, so that two volumes' never live together.
+    m_occupancy.reset();
+    m_gradientTexture.reset();
+    m_densityRangeTexture.reset();
+    m_volumeTexture.reset();
     m_transferFunctionData = transferFunction;
     m_tableEntries = transferFunctionSize;
     m_volumeSize = {width, height, depth};
@@ -106,7 +111,7 @@ void Render::Init(boost::shared_array<unsigned char> volume, int width, int heig
 
     m_program->SetUniform("modelMatrix", modelMatrix);
     m_program->SetUniform("viewMatrix", viewMatrix);
-    m_program->SetUniform("projectionMatrix", ProjectionMatrix());
+    m_program->SetUniform("projectionMatrix", m_projection);
     m_program->SetUniform("xCameraPosition", cameraPosition);
     m_boundingBoxMin = bboxMin;
     m_boundingBoxMax = bboxMax;
@@ -148,7 +153,7 @@ void Render::Init(boost::shared_array<unsigned char> volume, int width, int heig
     m_occupancy = std::make_unique<OccupancyMask>(rangeLevels, width, height, depth);
     m_modelMatrix = modelMatrix;
     m_viewMatrix = viewMatrix;
-    m_occupancy->SetMatrices(m_modelMatrix, m_viewMatrix, ProjectionMatrix());
+    m_occupancy->SetMatrices(m_modelMatrix, m_viewMatrix, m_projection);
     glUseProgram(m_program->GetId());
     UpdateHeadlight();
     SetVolumeBox(Vector3(0.0f, 0.0f, 0.0f), Vector3(1.0f, 1.0f, 1.0f));
@@ -318,6 +323,14 @@ Matrix4 Render::ProjectionMatrix() {
     return projection;
 }
 
+void Render::SetFraming(const Matrix4& framing) {
+    m_projection = framing * ProjectionMatrix();
+    if (m_occupancy) {
+        m_occupancy->SetMatrices(m_modelMatrix, m_viewMatrix, m_projection);
+    }
+    m_program->SetUniform("projectionMatrix", m_projection);
+}
+
 void Render::BindGeometry(int vertexComponents, int stride, int textureCoordinateComponents) {
     glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer->GetId());
     glEnableClientState(GL_VERTEX_ARRAY);
@@ -459,7 +472,7 @@ void Render::SetSteps(int steps) {
 void Render::SetCamera(const Vector3& cameraPosition, const Matrix4& viewMatrix) {
     m_viewMatrix = viewMatrix;
     if (m_occupancy) {
-        m_occupancy->SetMatrices(m_modelMatrix, m_viewMatrix, ProjectionMatrix());
+        m_occupancy->SetMatrices(m_modelMatrix, m_viewMatrix, m_projection);
     }
     m_program->SetUniform("xCameraPosition", cameraPosition);
     m_program->SetUniform("viewMatrix", viewMatrix);
@@ -469,7 +482,7 @@ void Render::SetCamera(const Vector3& cameraPosition, const Matrix4& viewMatrix)
 void Render::SetModelMatrix(const Matrix4& modelMatrix) {
     m_modelMatrix = modelMatrix;
     if (m_occupancy) {
-        m_occupancy->SetMatrices(m_modelMatrix, m_viewMatrix, ProjectionMatrix());
+        m_occupancy->SetMatrices(m_modelMatrix, m_viewMatrix, m_projection);
     }
     m_program->SetUniform("modelMatrix", modelMatrix);
     UpdateHeadlight();

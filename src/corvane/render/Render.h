@@ -110,6 +110,9 @@ public:
     static constexpr float OpaqueEnough = 0.99f;
     // The perspective every frame is drawn with, whatever the window's size.
     static Matrix4 ProjectionMatrix();
+    // What follows the perspective: the 3D view's magnification and pan (the identity unless
+    // set).
+    void SetFraming(const Matrix4& framing);
     // Off by default. On, each ray shows the highest density it meets within the density window,
     // in grey from black at the window's lower end to white at its upper end, or the background
     // where it meets none; the table is not read.
@@ -188,6 +191,8 @@ private:
     Vector3 m_volumeBoxMax;
     Matrix4 m_modelMatrix;
     Matrix4 m_viewMatrix;
+    // ProjectionMatrix with the framing after it.
+    Matrix4 m_projection = ProjectionMatrix();
 };
 
 } // namespace Corvane

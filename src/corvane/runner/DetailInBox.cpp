@@ -18,14 +18,6 @@ bool SameBox(const std::array<Vector3, 2>& a, const std::array<Vector3, 2>& b) {
     return true;
 }
 
-std::array<double, 3> Fractions(const Vector3& point, const SceneHandover::VolumeShape& whole) {
-    const Vector3 sides = whole.boxMax - whole.boxMin;
-    const Vector3 offset = point - whole.boxMin;
-    return {std::clamp(static_cast<double>(offset.x / sides.x), 0.0, 1.0),
-            std::clamp(static_cast<double>(offset.y / sides.y), 0.0, 1.0),
-            std::clamp(static_cast<double>(offset.z / sides.z), 0.0, 1.0)};
-}
-
 Vector3 ModelPoint(const std::array<double, 3>& fractions,
                    const SceneHandover::VolumeShape& whole) {
     const Vector3 sides = whole.boxMax - whole.boxMin;
@@ -35,6 +27,21 @@ Vector3 ModelPoint(const std::array<double, 3>& fractions,
 }
 
 } // namespace
+
+std::array<double, 3> DetailInBox::Fractions(const Vector3& point,
+                                             const SceneHandover::VolumeShape& whole) {
+    const Vector3 sides = whole.boxMax - whole.boxMin;
+    const Vector3 offset = point - whole.boxMin;
+    return {std::clamp(static_cast<double>(offset.x / sides.x), 0.0, 1.0),
+            std::clamp(static_cast<double>(offset.y / sides.y), 0.0, 1.0),
+            std::clamp(static_cast<double>(offset.z / sides.z), 0.0, 1.0)};
+}
+
+void DetailInBox::ShowInPlace(const IVolumeSource::Detail& detail, Scene& scene, Render& render,
+                              const SceneHandover::VolumeShape& whole) {
+    SceneHandover::Show(detail.volume, scene, render);
+    render.SetVolumeBox(ModelPoint(detail.low, whole), ModelPoint(detail.high, whole));
+}
 
 bool DetailInBox::Update(IVolumeSource& source, Scene& scene, Render& render,
                          const SceneHandover::VolumeShape& whole, const Vector3& cropMin,
@@ -71,8 +78,7 @@ void DetailInBox::Show(IVolumeSource::Detail& detail, Scene& scene, Render& rend
         m_whole = Volume(whole.size, whole.spacing,
                          VolumeReadBack::Codes(whole.size, mapping.BytesPerVoxel()), mapping);
     }
-    SceneHandover::Show(detail.volume, scene, render);
-    render.SetVolumeBox(ModelPoint(detail.low, whole), ModelPoint(detail.high, whole));
+    ShowInPlace(detail, scene, render, whole);
 }
 
 void DetailInBox::Restore(Scene& scene, Render& render) {

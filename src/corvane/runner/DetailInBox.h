@@ -32,6 +32,13 @@ public:
     // Whether the renderer holds the detail rather than the whole volume.
     bool Shown() const { return m_whole.has_value(); }
 
+    // A model-space point as fractions 0 to 1 of the whole volume's box along its axes.
+    static std::array<double, 3> Fractions(const Vector3& point,
+                                           const SceneHandover::VolumeShape& whole);
+    // The detail in the renderer in place of the volume, where it lies in the whole one.
+    static void ShowInPlace(const IVolumeSource::Detail& detail, Scene& scene, Render& render,
+                            const SceneHandover::VolumeShape& whole);
+
 private:
     void PutBack(Scene& scene, Render& render);
     void Show(IVolumeSource::Detail& detail, Scene& scene, Render& render,

@@ -44,6 +44,9 @@ public:
     // A finer volume of the same scan that has come in since Load, once; empty otherwise. A finer
     // volume may start coming in only once this is first asked.
     virtual std::optional<Volume> TakeFinerVolume() { return std::nullopt; }
+    // Whether TakeFinerVolume would hand a volume over now: the viewer, waiting for input, asks
+    // for a frame when one lands.
+    virtual bool FinerVolumeArrived() const { return false; }
     // A part of the scan in more detail than the volume shown: its voxels, and where its outer
     // faces lie in the volume as fractions 0 to 1 along the volume's axes.
     struct Detail {
@@ -58,6 +61,24 @@ public:
                                const std::array<double, 3>& /*high*/) {}
     // The detail last asked for, once, when it has come in; empty otherwise.
     virtual std::optional<Detail> TakeDetail() { return std::nullopt; }
+    // Whether TakeDetail would hand the detail over now.
+    virtual bool DetailArrived() const { return false; }
+    // Whether the detail last asked for is still to come (it may also fail).
+    virtual bool DetailLoading() const { return false; }
+    // Where a point of the volume shown lies in the scan: the scan's own voxel nearest to it (on
+    // the scan's grid as read, whatever the volume's resampling), that voxel's centre in the
+    // patient (millimetres, LPS) and in the volume shown (a continuous voxel index, which the
+    // value is read at).
+    struct Place {
+        std::array<long long, 3> voxel;
+        std::array<double, 3> patient;
+        std::array<double, 3> inVolume;
+    };
+    // point: a continuous voxel index of the whole volume shown. Empty when the source knows no
+    // scan grid (the default) or the point lies outside the scan's voxels.
+    virtual std::optional<Place> PlaceOf(const std::array<double, 3>& /*point*/) const {
+        return std::nullopt;
+    }
     // One line about what is shown and what is coming in; empty when there is nothing to say.
     // Called from the drawing thread while volumes come in on others.
     virtual std::string StatusText() const { return std::string(); }

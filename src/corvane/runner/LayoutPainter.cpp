@@ -1,5 +1,7 @@
 #include "corvane/runner/LayoutPainter.h"
 
+#include "corvane/runner/TextLayout.h"
+
 #include "corvane/render/BitmapFont.h"
 #include "corvane/scene/SliceView.h"
 
@@ -15,11 +17,7 @@ const Vector3 LayoutPainter::RulerColour(0.3f, 0.9f, 1.0f);
 
 namespace {
 
-// Text stays this far inside a pane's edges.
-const int TextInset = 6;
-const int CaptionSpacing = 17;
-// Where a bitmap text's baseline sits above its lowest pixel.
-const int GlyphDescent = 4;
+const int TextInset = TextLayout::TextInset;
 
 SlicePainter::Rectangle ToPainter(const ViewportLayout::Rectangle& area) {
     return {area.left, area.bottom, area.width, area.height};
@@ -126,7 +124,7 @@ void LayoutPainter::DrawVolumePane(Render& render, const Scene& scene,
     m_slices.CopyPixels({0, 0, pane.width, pane.height}, pane.left, pane.bottom);
     m_slices.ClipTo(ToPainter(pane));
     DrawLetters(render, pane,
-                OrientationLabels::ForVolume(scene.GetViewMatrix(), scene.GetModelMatrix()));
+                OrientationLabels::ForVolume(scene.GetViewMatrix(), scene.GetModelMatrix()), true);
     m_slices.Unclip();
 }
 
@@ -149,17 +147,18 @@ void LayoutPainter::DrawSlicePane(Render& render, const Scene& scene, const Link
     // Texts wider than a small pane stop at its edges.
     m_slices.ClipTo(ToPainter(pane));
     DrawRuler(render, views, pane);
-    const int top =
-        pane.bottom + pane.height - TextInset - BitmapFont::CharacterHeight + GlyphDescent;
     const Vector3 colour = ColourOf(*pane.slice);
-    render.DrawText(view.Title(slice), pane.left + TextInset, top, colour);
-    render.DrawText(view.Position(slice), pane.left + TextInset, top - CaptionSpacing, colour);
-    // The slices' own window, once they have one.
-    if (scene.SliceWindow()) {
-        render.DrawText(scene.SliceWindow()->Text(scene.GetValueMapping().Unit()),
-                        pane.left + TextInset, top - 2 * CaptionSpacing, colour);
+    // The slices' own window, once they have one, shares the position's line.
+    const std::string position =
+        scene.SliceWindow()
+            ? view.Position(slice) + "  " + scene.SliceWindow()->Text(scene.GetValueMapping().Unit())
+            : view.Position(slice);
+    for (const TextLayout::Placed& caption :
+         TextLayout::Captions(pane, view.Title(slice), position)) {
+        render.DrawText(caption.text, caption.x, caption.baseline, colour);
     }
-    DrawLetters(render, pane, OrientationLabels::ForSlice(*pane.slice));
+    DrawLetters(render, pane, OrientationLabels::ForSlice(*pane.slice),
+                views.GetLayout() != ViewLayout::Quad);
     m_slices.Unclip();
 }
 
@@ -202,19 +201,11 @@ void LayoutPainter::DrawRuler(Render& render, const LinkedViews& views,
                     static_cast<int>(pane.bottom + to[1]) + TextInset, RulerColour);
 }
 
-void LayoutPainter::DrawLetters(Render& render, const ViewportLayout::Rectangle& area,
-                                const OrientationLabels::Edges& edges) {
-    const int middleX = area.left + (area.width - BitmapFont::CharacterWidth) / 2;
-    const int middleY =
-        area.bottom + (area.height - BitmapFont::CharacterHeight) / 2 + GlyphDescent;
-    const int right = area.left + area.width - TextInset - BitmapFont::CharacterWidth;
-    const int top =
-        area.bottom + area.height - TextInset - BitmapFont::CharacterHeight + GlyphDescent;
-    render.DrawText(std::string(1, edges.right), right, middleY, LetterColour);
-    render.DrawText(std::string(1, edges.top), middleX, top, LetterColour);
-    render.DrawText(std::string(1, edges.left), area.left + TextInset, middleY, LetterColour);
-    render.DrawText(std::string(1, edges.bottom), middleX, area.bottom + TextInset + GlyphDescent,
-                    LetterColour);
+void LayoutPainter::DrawLetters(Render& render, const ViewportLayout::Pane& pane,
+                                const OrientationLabels::Edges& edges, bool overlayArea) {
+    for (const TextLayout::Placed& letter : TextLayout::Letters(pane, edges, overlayArea)) {
+        render.DrawText(letter.text, letter.x, letter.baseline, LetterColour);
+    }
 }
 
 } // namespace Corvane

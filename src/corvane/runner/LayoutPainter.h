@@ -40,8 +40,9 @@ private:
                        const ViewportLayout::Pane& pane);
     void DrawCrosshairLines(const LinkedViews& views, const ViewportLayout::Pane& pane);
     void DrawRuler(Render& render, const LinkedViews& views, const ViewportLayout::Pane& pane);
-    static void DrawLetters(Render& render, const ViewportLayout::Rectangle& area,
-                            const OrientationLabels::Edges& edges);
+    // overlayArea: whether the statistics lines share the pane.
+    static void DrawLetters(Render& render, const ViewportLayout::Pane& pane,
+                            const OrientationLabels::Edges& edges, bool overlayArea);
 
     int m_width;
     int m_height;

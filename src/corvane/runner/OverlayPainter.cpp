@@ -18,29 +18,27 @@ void OverlayPainter::DrawStatistics(Render& render, const Scene& scene, float el
     }
 }
 
-int OverlayPainter::DrawStatus(Render& render, const Scene& scene,
-                               const std::vector<std::string>& cutLines, int top, int left) {
-    int baseline = top - LabelTopMargin;
+std::vector<std::string> OverlayPainter::StatusLines(const Scene& scene,
+                                                     const std::vector<std::string>& cutLines) {
+    std::vector<std::string> lines;
     if (scene.ShownPoints()) {
-        render.DrawText("Table: " + scene.ShownPoints()->Name(), left + LabelLeft, baseline,
-                        LabelColour);
-        baseline -= LabelSpacing;
+        lines.push_back("Table: " + scene.ShownPoints()->Name());
     } else if (scene.TableHoldsStill()) {
         const int key = static_cast<int>(scene.GetTable()) + 1;
-        render.DrawText("Table " + std::to_string(key) + ": " + StillTables::Name(scene.GetTable()),
-                        left + LabelLeft, baseline, LabelColour);
-        baseline -= LabelSpacing;
+        lines.push_back("Table " + std::to_string(key) + ": " +
+                        StillTables::Name(scene.GetTable()));
     }
     if (scene.WindowMoved()) {
-        render.DrawText(scene.GetWindowLevel().Text(scene.GetValueMapping().Unit()),
-                        left + LabelLeft, baseline, LabelColour);
-        baseline -= LabelSpacing;
+        lines.push_back(scene.GetWindowLevel().Text(scene.GetValueMapping().Unit()));
     }
-    for (const std::string& line : cutLines) {
-        render.DrawText(line, left + LabelLeft, baseline, LabelColour);
-        baseline -= LabelSpacing;
+    lines.insert(lines.end(), cutLines.begin(), cutLines.end());
+    return lines;
+}
+
+void OverlayPainter::DrawStatus(Render& render, const std::vector<TextLayout::Placed>& lines) {
+    for (const TextLayout::Placed& line : lines) {
+        render.DrawText(line.text, line.x, line.baseline, LabelColour);
     }
-    return baseline;
 }
 
 } // namespace Corvane

@@ -2,6 +2,7 @@
 
 #include "corvane/math/Vector3.h"
 #include "corvane/render/Render.h"
+#include "corvane/runner/TextLayout.h"
 #include "corvane/scene/Scene.h"
 
 #include <string>
@@ -23,10 +24,11 @@ public:
     static void DrawStatistics(Render& render, const Scene& scene, float elapsedTime, int right,
                                int bottom = 0);
     // The chosen table when it is not the default, the window in the scan's units once a drag has
-    // moved it, and the cuts' lines, below top and LabelLeft right of left; returns the baseline
-    // of the next line.
-    static int DrawStatus(Render& render, const Scene& scene,
-                          const std::vector<std::string>& cutLines, int top, int left);
+    // moved it, and the cuts' lines.
+    static std::vector<std::string> StatusLines(const Scene& scene,
+                                                const std::vector<std::string>& cutLines);
+    // Lines placed by TextLayout, in LabelColour.
+    static void DrawStatus(Render& render, const std::vector<TextLayout::Placed>& lines);
 };
 
 } // namespace Corvane

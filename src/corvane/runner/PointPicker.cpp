@@ -17,7 +17,7 @@ std::optional<ScanPoint> PointPicker::Pick(const Scene& scene, const LinkedViews
     const double x = views.PointerX() - pane->left + 0.5;
     const double y = (windowHeight - 1 - views.PointerY()) - pane->bottom + 0.5;
     const PickingRay ray =
-        PickingRay::Through(Render::ProjectionMatrix(), scene.GetViewMatrix(),
+        PickingRay::Through(SceneHandover::Projection(scene), scene.GetViewMatrix(),
                             scene.GetModelMatrix(), pane->width, pane->height, x, y);
     PickingMarch::Settings settings;
     settings.bboxMin = scene.GetBboxMin();

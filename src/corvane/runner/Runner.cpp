@@ -41,8 +41,15 @@ enum MenuId {
     PlayId
 };
 
-// GLUT's state of a pressed button, spelled out as the scene does.
+// GLUT's state of a pressed button and its left button, spelled out as the scene does.
 const int ButtonDown = 0;
+const int LeftButton = 0;
+
+// Ctrl + Shift + left drag pans the 3D view; Ctrl or Shift alone are the scene's.
+bool PanDrag(const GlutWrapper::MouseState& mouseState) {
+    return mouseState.button == LeftButton && mouseState.state == ButtonDown &&
+           mouseState.control && mouseState.shift;
+}
 
 // The help panel: black and two thirds opaque, its lines 17 pixels apart.
 // A reference: a copy made while the program starts might find the painter's colour not yet
@@ -149,6 +156,7 @@ void Runner::SwapInFinerVolume() {
         m_views.SetVolume(m_volumeShape.size, m_volumeShape.spacing);
         m_cuts.SetVolume(m_scene.GetBboxMin(), m_scene.GetBboxMax(), m_volumeShape.size);
         m_densityCounts.clear();
+        m_readout.Forget();
         if (m_tableEditor.IsOpen()) {
             OpenTableEditor(m_tableEditor.Table());
         }
@@ -192,7 +200,10 @@ void Runner::Frame(float elapsedTime) {
         SwapInFinerVolume();
     }
     UpdateDetail();
+    UpdateReadout(false);
+    // A volume that came in shows in this frame, which then asks for no other.
     changed = changed || m_changed;
+    m_changed = false;
     Update(elapsedTime);
     Draw(elapsedTime, changed);
 }
@@ -209,7 +220,16 @@ void Runner::Reshape(int width, int height) {
 
 bool Runner::NeedsFrame() const {
     return !m_scene.TableHoldsStill() || m_changed || m_saveRequested || m_hint.Opacity() > 0.0f ||
-           m_pace.Moving(m_clock) || m_reducedShown || StatusDue();
+           m_pace.Moving(m_clock) || m_reducedShown || StatusDue() || VolumeArrived() ||
+           m_readout.Stale(m_views);
+}
+
+// A finer level waits while the box shows its detail (SwapInFinerVolume): asking for frames
+// meanwhile would only spin.
+bool Runner::VolumeArrived() const {
+    return m_volumeSource != nullptr &&
+           ((m_volumeSource->FinerVolumeArrived() && !m_detail.Shown()) ||
+            m_volumeSource->DetailArrived());
 }
 
 // A loading level's progress changes the status line far more often than anyone reads it, and
@@ -280,10 +300,16 @@ void Runner::MouseEvent(const GlutWrapper::MouseState& mouseState) {
         m_changed = true;
         return;
     }
+    const bool leftDown = mouseState.button == LeftButton && mouseState.state == ButtonDown;
+    const bool pressed = leftDown && !m_leftHeld;
+    m_leftHeld = leftDown;
     if (m_views.HandleMouse(mouseState)) {
         if (m_views.WindowingSlices()) {
             m_scene.DragSliceWindow(mouseState.x - mouseState.previousX,
                                     mouseState.y - mouseState.previousY);
+        } else if (pressed && !mouseState.shift) {
+            // A click that moves the crosshair, not one that starts the ruler.
+            PrintReadout();
         }
         return;
     }
@@ -292,14 +318,31 @@ void Runner::MouseEvent(const GlutWrapper::MouseState& mouseState) {
     if (m_views.GetLayout() == ViewLayout::Single &&
         m_cuts.HandleMouse(mouseState, CropHandles())) {
         m_changed = true;
+    } else if (PanDrag(mouseState)) {
+        const ViewportLayout::Rectangle pane = m_views.OverlayArea();
+        m_scene.Pan(mouseState.x - mouseState.previousX, mouseState.y - mouseState.previousY,
+                    pane.width, pane.height);
     } else {
         m_scene.HandleMouse(mouseState, m_elapsedTime);
     }
 }
 
+// What shows of the volume: its box within the crop box.
+void Runner::FrameShownPart() {
+    const Vector3& volumeMin = m_scene.GetBboxMin();
+    const Vector3& volumeMax = m_scene.GetBboxMax();
+    const Vector3 cropMin = m_cuts.BoxModelMin();
+    const Vector3 cropMax = m_cuts.BoxModelMax();
+    m_scene.FrameBox(Render::ProjectionMatrix(),
+                     Vector3(std::max(volumeMin.x, cropMin.x), std::max(volumeMin.y, cropMin.y),
+                             std::max(volumeMin.z, cropMin.z)),
+                     Vector3(std::min(volumeMax.x, cropMax.x), std::min(volumeMax.y, cropMax.y),
+                             std::min(volumeMax.z, cropMax.z)));
+}
+
 CropBoxHandles Runner::CropHandles() const {
     const Matrix4 modelToClip =
-        Render::ProjectionMatrix() * m_scene.GetViewMatrix() * m_scene.GetModelMatrix();
+        SceneHandover::Projection(m_scene) * m_scene.GetViewMatrix() * m_scene.GetModelMatrix();
     return m_cuts.Handles(modelToClip, m_width, m_height);
 }
 
@@ -401,6 +444,9 @@ void Runner::Perform(KeyBindings::Command command) {
         break;
     case Command::ToggleSlicePlanes:
         m_planesShown = !m_planesShown;
+        break;
+    case Command::FrameBox:
+        FrameShownPart();
         break;
     case Command::ClearRuler:
         m_views.ClearRuler();
@@ -552,7 +598,7 @@ SlicePlanesPainter::Planes Runner::ShownSlicePlanes() const {
     SlicePlanesPainter::Planes shown{
         {},
         planes.TexturePoint(),
-        Render::ProjectionMatrix() * m_scene.GetViewMatrix() * m_scene.GetModelMatrix(),
+        SceneHandover::Projection(m_scene) * m_scene.GetViewMatrix() * m_scene.GetModelMatrix(),
         Vector3(static_cast<float>(size[0]), static_cast<float>(size[1]),
                 static_cast<float>(size[2])),
         m_scene.GetDensityWindowMin(),
@@ -583,30 +629,35 @@ void Runner::DrawCropBox() {
 }
 
 void Runner::DrawTopLeft() {
-    const ViewportLayout::Rectangle area = m_views.OverlayArea();
-    const int top = area.bottom + area.height;
-    int baseline = top - OverlayPainter::LabelTopMargin;
-    // What the source says of the levels coming in, then the table.
+    // What the source says of the levels coming in, the point's value, then the table.
     m_statusShown = StatusText();
     m_statusDrawnAt = std::chrono::steady_clock::now();
+    std::vector<std::string> lines;
     if (m_overlayVisible) {
-        int tableTop = top;
         if (!m_statusShown.empty()) {
-            m_render.DrawText(m_statusShown, area.left + LabelLeft, baseline, LabelColour);
-            tableTop -= LabelSpacing;
+            lines.push_back(m_statusShown);
         }
-        baseline = OverlayPainter::DrawStatus(m_render, m_scene, m_cuts.StatusLines(), tableTop,
-                                              area.left);
+        lines.insert(lines.end(), m_readout.Lines().begin(), m_readout.Lines().end());
+        const std::vector<std::string> status =
+            OverlayPainter::StatusLines(m_scene, m_cuts.StatusLines());
+        lines.insert(lines.end(), status.begin(), status.end());
     }
     const float hintOpacity = m_hint.Opacity();
-    const int left = area.left + LabelLeft;
     if (hintOpacity > 0.0f) {
-        m_render.DrawTranslucentText(HelpHint::Text, left, baseline, LabelColour, hintOpacity);
-        baseline -= LabelSpacing;
+        lines.push_back(HelpHint::Text);
     }
+    std::vector<TextLayout::Placed> placed = TextLayout::StatusLines(m_views, lines);
+    if (hintOpacity > 0.0f) {
+        const TextLayout::Placed hint = placed.back();
+        placed.pop_back();
+        m_render.DrawTranslucentText(hint.text, hint.x, hint.baseline, LabelColour, hintOpacity);
+    }
+    OverlayPainter::DrawStatus(m_render, placed);
     if (m_helpVisible) {
         // The panel is wider than a four-up pane: it starts at the window's left edge.
-        DrawHelp(baseline + LabelSpacing - GlyphDescent - PanelPadding);
+        const int below = TextLayout::FirstStatusBaseline(m_views) -
+                          static_cast<int>(lines.size()) * LabelSpacing;
+        DrawHelp(below + LabelSpacing - GlyphDescent - PanelPadding);
     }
 }
 
@@ -665,13 +716,33 @@ void Runner::DrawStatistics(float elapsedTime) {
     OverlayPainter::DrawStatistics(m_render, m_scene, elapsedTime, area.left + area.width, bottom);
 }
 
-// Picking reads the whole volume back from the renderer.
+// Picking reads the whole volume back from the renderer; in a slice view `x` reads the point
+// under the pointer.
 void Runner::PickPoint() {
     m_detail.Restore(m_scene, m_render);
     const std::optional<ScanPoint> point =
         PointPicker::Pick(m_scene, m_views, m_volumeShape, m_height);
     if (point) {
         m_views.MoveCrosshair(*point);
+    }
+    PrintReadout();
+}
+
+void Runner::UpdateReadout(bool anyLayout) {
+    const int bytesPerVoxel = m_scene.GetValueMapping().BytesPerVoxel();
+    m_readout.Update(
+        m_views, m_volumeSource, m_scene.GetValueMapping(),
+        [this, bytesPerVoxel](const PointReadout::Block& block) {
+            return VolumeReadBack::CodesIn(m_volumeShape.size, bytesPerVoxel, block.first,
+                                           block.count);
+        },
+        anyLayout);
+}
+
+void Runner::PrintReadout() {
+    UpdateReadout(true);
+    if (!m_readout.Lines().empty()) {
+        std::cout << m_readout.Line() << std::endl;
     }
 }
 

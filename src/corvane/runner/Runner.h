@@ -6,6 +6,7 @@
 #include "corvane/runner/IVolumeSource.h"
 #include "corvane/runner/KeptPicture.h"
 #include "corvane/runner/LayoutPainter.h"
+#include "corvane/runner/PointReadout.h"
 #include "corvane/runner/SceneHandover.h"
 #include "corvane/scene/FrameBudget.h"
 #include "corvane/scene/HelpHint.h"
@@ -100,12 +101,18 @@ private:
     void DrawPicture();
     // Whether the status line has changed and was last drawn StatusInterval ago or more.
     bool StatusDue() const;
+    // Whether a finer volume or the box's detail has come in and would show in the next frame.
+    bool VolumeArrived() const;
     void DrawVolume();
     void DrawVolumeAt(int width, int height);
     SlicePlanesPainter::Planes ShownSlicePlanes() const;
     void DrawStatistics(float elapsedTime);
     void DrawTopLeft();
     void PickPoint();
+    // The readout for the views as they are, its codes read from the renderer's volume.
+    void UpdateReadout(bool anyLayout);
+    // `x` and a click in a slice view: the readout's line on standard output.
+    void PrintReadout();
     void DrawHelp(int top);
     void SavePicture();
     void SaveView();
@@ -119,6 +126,8 @@ private:
     // The editor's table to the scene, when an edit changed it.
     void ShowEdits(bool changed);
     void Perform(KeyBindings::Command command);
+    // z: the crop box's part of the volume fills the 3D view.
+    void FrameShownPart();
     CropBoxHandles CropHandles() const;
     void DrawCropBox();
     // Every input but a pointer moving with no button down.
@@ -164,6 +173,9 @@ private:
     bool m_firstPictureReduced;
     // The status line last drawn, so that a change asks for a frame.
     std::string m_statusShown;
+    // The value, voxel and patient position under the pointer or at the crosshair.
+    PointReadout m_readout;
+    bool m_leftHeld = false;
 };
 
 } // namespace Corvane

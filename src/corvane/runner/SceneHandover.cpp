@@ -56,9 +56,14 @@ void SceneHandover::Upload(const Scene& scene, Render& render) {
     render.SetSteps(scene.GetSteps());
     render.SetCamera(scene.GetCameraModelPosition(), scene.GetViewMatrix());
     render.SetModelMatrix(scene.GetModelMatrix());
+    render.SetFraming(scene.GetFraming().Matrix());
     render.SetBoundingBox(scene.GetBboxMin(), scene.GetBboxMax());
     render.SetMaximumIntensity(scene.MaximumIntensityShown());
     render.SetDensityWindow(scene.GetDensityWindowMin(), scene.GetDensityWindowMax());
+}
+
+Matrix4 SceneHandover::Projection(const Scene& scene) {
+    return scene.GetFraming().Matrix() * Render::ProjectionMatrix();
 }
 
 } // namespace Corvane

@@ -31,6 +31,8 @@ public:
     // come in, say).
     static VolumeShape Show(const Volume& volume, Scene& scene, Render& render);
     static void Upload(const Scene& scene, Render& render);
+    // The renderer's projection with the scene's framing after it: what the 3D view is drawn with.
+    static Matrix4 Projection(const Scene& scene);
     // The renderer's texture limits within the source's memory budget (the default without one).
     static VolumeLimits Limits(const IVolumeSource* source);
 };

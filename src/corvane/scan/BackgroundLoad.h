@@ -37,6 +37,11 @@ public:
         result.swap(m_result);
         return result;
     }
+    // Whether the result waits to be taken.
+    bool Ready() const {
+        const std::lock_guard<std::mutex> lock(m_guard);
+        return m_result.has_value();
+    }
     // Why the work failed, once it did; empty otherwise.
     std::string Failure() const {
         const std::lock_guard<std::mutex> lock(m_guard);

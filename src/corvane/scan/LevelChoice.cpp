@@ -19,18 +19,20 @@ bool LevelChoice::WithinRenderer(const Size& size, const VolumeLimits& limits) {
 }
 
 std::size_t LevelChoice::BytesWhileLoading(const Size& level, const Size& first,
-                                           std::size_t textureBytesPerVoxel) {
-    const std::size_t viewerByte = 1;
-    const std::size_t perVoxel = std::max(sizeof(float), textureBytesPerVoxel) + viewerByte;
+                                           std::size_t textureBytesPerVoxel,
+                                           std::size_t codeBytesPerVoxel) {
+    const std::size_t perVoxel = std::max(sizeof(float), textureBytesPerVoxel) + codeBytesPerVoxel;
     return VoxelCount(level) * perVoxel + VoxelCount(first) * textureBytesPerVoxel;
 }
 
 LevelChoice LevelChoice::For(const std::vector<Size>& levels, std::size_t budgetBytes,
-                             const VolumeLimits& limits, std::size_t textureBytesPerVoxel) {
+                             const VolumeLimits& limits, std::size_t textureBytesPerVoxel,
+                             std::size_t codeBytesPerVoxel) {
     const std::size_t first = levels.size() - 1;
     for (std::size_t level = 0; level < first; ++level) {
         if (WithinRenderer(levels[level], limits) &&
-            BytesWhileLoading(levels[level], levels[first], textureBytesPerVoxel) <= budgetBytes) {
+            BytesWhileLoading(levels[level], levels[first], textureBytesPerVoxel,
+                              codeBytesPerVoxel) <= budgetBytes) {
             return LevelChoice(first, level);
         }
     }

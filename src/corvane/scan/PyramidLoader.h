@@ -28,6 +28,8 @@ public:
     double Fraction() const { return m_load.Fraction(); }
     // The volume, once, when it is ready; empty before and after.
     std::optional<Volume> Take() { return m_load.Take(); }
+    // Whether the volume waits to be taken.
+    bool Ready() const { return m_load.Ready(); }
     // Why the level could not be loaded, once it could not; empty otherwise.
     std::string Failure() const { return m_load.Failure(); }
     void Cancel() { m_load.Cancel(); }

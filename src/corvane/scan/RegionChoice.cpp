@@ -89,12 +89,13 @@ std::optional<RegionChoice> RegionChoice::For(const std::vector<VolumeGeometry>&
                                               const VolumeGeometry& shownGrid, const Fractions& low,
                                               const Fractions& high, std::size_t budgetBytes,
                                               const VolumeLimits& limits,
-                                              std::size_t textureBytesPerVoxel) {
+                                              std::size_t textureBytesPerVoxel,
+                                              std::size_t codeBytesPerVoxel) {
     for (std::size_t level = 0; level < levels.size(); ++level) {
         const ZarrArray::Box box = BoxAt(levels[level], shownGrid, low, high);
         if (LevelChoice::WithinRenderer(box.size, limits) &&
-            LevelChoice::BytesWhileLoading(box.size, shownGrid.size, textureBytesPerVoxel) <=
-                budgetBytes) {
+            LevelChoice::BytesWhileLoading(box.size, shownGrid.size, textureBytesPerVoxel,
+                                           codeBytesPerVoxel) <= budgetBytes) {
             return RegionChoice(level, box);
         }
     }

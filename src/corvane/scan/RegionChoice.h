@@ -26,7 +26,8 @@ public:
                                            const VolumeGeometry& shownGrid, const Fractions& low,
                                            const Fractions& high, std::size_t budgetBytes,
                                            const VolumeLimits& limits,
-                                           std::size_t textureBytesPerVoxel);
+                                           std::size_t textureBytesPerVoxel,
+                                           std::size_t codeBytesPerVoxel);
     // Every voxel of level whose span meets the crop box, within the level.
     static ZarrArray::Box BoxAt(const VolumeGeometry& level, const VolumeGeometry& shownGrid,
                                 const Fractions& low, const Fractions& high);

@@ -34,6 +34,8 @@ public:
     double Fraction() const { return m_load.Fraction(); }
     // The region, once, when it is ready; empty before and after.
     std::optional<Region> Take() { return m_load.Take(); }
+    // Whether the region waits to be taken.
+    bool Ready() const { return m_load.Ready(); }
     // Why the region could not be loaded, once it could not; empty otherwise.
     std::string Failure() const { return m_load.Failure(); }
     void Cancel() { m_load.Cancel(); }

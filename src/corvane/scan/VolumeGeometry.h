@@ -20,6 +20,8 @@ struct VolumeGeometry {
 
     // The LPS point of a continuous index (voxel centres at whole numbers).
     Vector PhysicalPoint(const Vector& index) const;
+    // The continuous index of an LPS point: PhysicalPoint's inverse, for any axes that span space.
+    Vector ContinuousIndex(const Vector& point) const;
 };
 
 } // namespace Corvane

@@ -49,6 +49,8 @@ KeyBindings::Command KeyBindings::ForKey(unsigned char key) {
         return Command::PickPoint;
     case 'g':
         return Command::ToggleSlicePlanes;
+    case 'z':
+        return Command::FrameBox;
     case Backspace:
         return Command::ClearRuler;
     case 'c':
@@ -111,19 +113,19 @@ const std::vector<std::string>& KeyBindings::HelpLines() {
         "  PgUp/Dn  next or previous slice (slice views), else",
         "           clip plane a voxel nearer or farther",
         "  l        layout: 3D, four-up, axial, coronal, sagittal",
-        "  x        crosshair to the first visible point (3D)",
-        "  g        slice planes in the 3D view",
-        "  Backsp   clear the ruler",
+        "  x        crosshair to the visible point (3D); value",
+        "  z        frame the crop box (or the volume)",
+        "  g        slice planes in 3D;  Backsp  clear the ruler",
         "  t        table editor; Delete, k colour, w save in it",
         "  h, F1    show or hide this help",
         "  q, Esc   quit",
         "Mouse",
         "  left drag          turn, or move a crop box face",
-        "  Shift + left drag  turn freely",
-        "  Ctrl + left drag   window: sideways width, up level",
+        "  Shift + left drag  turn freely; Ctrl: width sideways, level up",
+        "  Ctrl + Shift + left drag  pan",
         "  middle drag        density window: sideways",
         "                     moves it, up widens, down narrows",
-        "  wheel              zoom; with Ctrl: clip plane",
+        "  wheel              zoom to 20x; with Ctrl: clip plane",
         "  right button       menu",
         "Slice views: left drag moves the crosshair, Shift +",
         "  left drag measures, the wheel moves through slices",

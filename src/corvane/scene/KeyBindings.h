@@ -33,6 +33,8 @@ public:
         PageDown,
         PickPoint,
         ToggleSlicePlanes,
+        // The 3D view magnified and panned so that the crop box, or the volume, fills it.
+        FrameBox,
         ClearRuler,
         ToggleCropBox,
         ResetCropBox,

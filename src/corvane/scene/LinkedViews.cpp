@@ -71,6 +71,20 @@ std::optional<ViewportLayout::Pane> LinkedViews::PaneAtPointer() const {
     return ViewportLayout::PaneAtPointer(m_layout, m_width, m_height, m_pointerX, m_pointerY);
 }
 
+std::optional<ScanPoint> LinkedViews::PointAtPointer() const {
+    const std::optional<ViewportLayout::Pane> pane = PaneAtPointer();
+    if (!pane || !pane->slice) {
+        return std::nullopt;
+    }
+    const ScanPoint point = PointUnderPointer(*pane);
+    for (std::size_t axis = 0; axis < point.size(); ++axis) {
+        if (!(point[axis] >= -0.5 && point[axis] < static_cast<double>(m_size[axis]) - 0.5)) {
+            return std::nullopt;
+        }
+    }
+    return point;
+}
+
 ScanPoint LinkedViews::PointUnderPointer(const ViewportLayout::Pane& pane) const {
     const SliceView view = ViewOf(pane);
     const double x = m_pointerX - pane.left + 0.5;

@@ -51,6 +51,9 @@ public:
     bool StepSliceAtPointer(int slices);
     // The pane under the pointer as it was last seen, if any.
     std::optional<ViewportLayout::Pane> PaneAtPointer() const;
+    // The point under the pointer in the slice view it is over, if it lies within the volume's
+    // voxels (their centres give or take half a voxel).
+    std::optional<ScanPoint> PointAtPointer() const;
     int PointerX() const { return m_pointerX; }
     int PointerY() const { return m_pointerY; }
 

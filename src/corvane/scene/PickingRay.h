@@ -13,7 +13,8 @@ struct PickingRay {
     Vector3 direction;
 
     // (x, y) in pixels from the pane's lower-left corner, pixel centres at half numbers; the
-    // projection is a symmetric perspective, the model and view matrices rigid.
+    // projection is a symmetric perspective but for a magnification and a pan after it
+    // (ViewFraming); the model and view matrices are rigid.
     static PickingRay Through(const Matrix4& projection, const Matrix4& view, const Matrix4& model,
                               int paneWidth, int paneHeight, double x, double y);
 };

@@ -466,7 +466,16 @@ void Scene::HandleLeftDrag(const GlutWrapper::MouseState& mouseState, float elap
 }
 
 void Scene::HandleWheel(int notches) {
-    m_camera.Zoom(notches);
+    m_framing.Zoom(m_camera, notches);
+    UpdateViewFromCamera();
+}
+
+void Scene::Pan(int dx, int dy, int paneWidth, int paneHeight) {
+    m_framing.PanBy(dx, dy, paneWidth, paneHeight);
+}
+
+void Scene::FrameBox(const Matrix4& projection, const Vector3& boxMin, const Vector3& boxMax) {
+    m_framing.FrameBox(m_camera, projection, m_modelMatrix, boxMin, boxMax);
     UpdateViewFromCamera();
 }
 
@@ -482,6 +491,7 @@ void Scene::TurnVertically(float degrees) {
 
 void Scene::Reset() {
     m_camera.Reset();
+    m_framing.Reset();
     UpdateViewFromCamera();
     // The start windows, each for its mode, whichever mode the table was left in.
     SetWindow(m_startWindow);
@@ -522,11 +532,14 @@ ViewSettings Scene::CaptureView() const {
     view.cameraPosition = m_camera.Position();
     view.cameraUp = m_camera.Up();
     view.cameraDistance = m_camera.Distance();
+    view.magnification = m_framing.Magnification();
+    view.pan = m_framing.Pan();
     return view;
 }
 
 void Scene::ApplyView(const ViewSettings& view) {
     m_camera.Place(view.cameraPosition, view.cameraUp, view.cameraDistance);
+    m_framing.Set(view.magnification, view.pan);
     UpdateViewFromCamera();
     SetWindow(
         {view.densityWindowMin, view.densityWindowMax, view.densityWindowWidth, view.exactWindow});
@@ -573,7 +586,7 @@ void Scene::PlaySweepFor(float seconds) {
 }
 
 void Scene::SetZoom(float factor) {
-    m_camera.SetDistance(Camera::DefaultDistance / factor);
+    m_framing.SetZoom(m_camera, factor);
     UpdateViewFromCamera();
 }
 

@@ -5,6 +5,7 @@
 #include "corvane/scene/Camera.h"
 #include "corvane/scene/PointTable.h"
 #include "corvane/scene/TransferTable.h"
+#include "corvane/scene/ViewFraming.h"
 #include "corvane/scene/ViewSettings.h"
 #include "corvane/scene/WindowLevel.h"
 #include "corvane/volume/ValueMapping.h"
@@ -109,8 +110,14 @@ public:
     // distance; with Ctrl: window and level, WindowLevel::Dragged); middle drag moves and resizes
     // the density window.
     void HandleMouse(const GlutWrapper::MouseState& mouseState, float elapsedTime);
-    // Wheel notches: positive ones zoom in.
+    // Wheel notches: positive ones zoom in, past the eye's nearest by magnifying (ViewFraming).
     void HandleWheel(int notches);
+    // Ctrl + Shift + left drag: the picture follows the pointer over the 3D view's pane.
+    void Pan(int dx, int dy, int paneWidth, int paneHeight);
+    // The box (model space) fills the 3D view, seen through projection (the renderer's).
+    void FrameBox(const Matrix4& projection, const Vector3& boxMin, const Vector3& boxMax);
+    // The magnification and the pan, applied after the renderer's projection.
+    const ViewFraming& GetFraming() const { return m_framing; }
     // Turns the volume as seen on screen: positive degrees turn its front to the right, or up.
     void TurnHorizontally(float degrees);
     void TurnVertically(float degrees);
@@ -124,7 +131,7 @@ public:
     // Plays the sweep for this long in steps of a frame at 60 per second, as a viewer that has
     // run for that time shows it, paused or not.
     void PlaySweepFor(float seconds);
-    // Turns the view as a wheel would zoom it: the eye at the default distance divided by factor.
+    // Turns the view as a wheel would zoom it: the start's picture factor times larger.
     void SetZoom(float factor);
 
     bool CanIncreaseStep() const;
@@ -212,6 +219,7 @@ private:
     std::optional<PointTable> m_points;
     std::optional<PointTable> m_startPoints;
     Camera m_camera;
+    ViewFraming m_framing;
     Vector3 m_cameraModelPosition;
     Matrix4 m_viewMatrix;
     Matrix4 m_modelMatrix;

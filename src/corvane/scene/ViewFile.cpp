@@ -5,6 +5,7 @@
 #include "corvane/scene/CropBox.h"
 #include "corvane/scene/FreshFile.h"
 #include "corvane/scene/TableFile.h"
+#include "corvane/scene/ViewFraming.h"
 #include "corvane/scene/ViewportLayout.h"
 #include "corvane/volume/ValueMapping.h"
 
@@ -177,6 +178,25 @@ void ReadCamera(const Json& root, ViewSettings& view) {
     }
 }
 
+// The framing came with the pan; files from before it mean none.
+void ReadFraming(const Json& root, ViewSettings& view) {
+    if (!root.contains("framing") || root.at("framing").is_null()) {
+        return;
+    }
+    const Json& framing = root.at("framing");
+    view.magnification = Float(framing, "magnification");
+    if (!(view.magnification >= 1.0f && view.magnification <= ViewFraming::LargestMagnification)) {
+        Invalid("\"magnification\" is not within the zoom's limits");
+    }
+    const Json& pan = Field(framing, "pan");
+    if (!pan.is_array() || pan.size() != 2 || !pan[0].is_number() || !pan[1].is_number() ||
+        !(std::fabs(pan[0].get<double>()) <= ViewFraming::LargestPan) ||
+        !(std::fabs(pan[1].get<double>()) <= ViewFraming::LargestPan)) {
+        Invalid("\"pan\" is not two numbers within the pan's limits");
+    }
+    view.pan = {pan[0].get<float>(), pan[1].get<float>()};
+}
+
 // Both fields came with the slice views; files from before them, and a null crosshair, mean the
 // single view and the volume's centre.
 void ReadSliceViews(const Json& root, ViewSettings& view) {
@@ -293,6 +313,7 @@ std::string ViewFile::ToText(const ViewSettings& view) {
                         {{"position", ToJson(view.cameraPosition)},
                          {"up", ToJson(view.cameraUp)},
                          {"distance", view.cameraDistance}}},
+                       {"framing", {{"magnification", view.magnification}, {"pan", view.pan}}},
                        {"layout", ViewportLayout::Name(view.layout)},
                        {"crosshair", view.crosshair ? Json(*view.crosshair) : Json()},
                        {"crop", view.crop ? Json(*view.crop) : Json()},
@@ -326,6 +347,7 @@ ViewSettings ViewFile::FromText(const std::string& text) {
     view.steps = Integer(root, "steps", 0, MostSteps);
     ReadAnimation(root, view);
     ReadCamera(root, view);
+    ReadFraming(root, view);
     ReadSliceViews(root, view);
     ReadCuts(root, view);
     return view;

@@ -41,6 +41,9 @@ struct ViewSettings {
     Vector3 cameraPosition;
     Vector3 cameraUp;
     float cameraDistance = 0.0f;
+    // The picture magnified past the eye's nearest and moved in its pane (ViewFraming).
+    float magnification = 1.0f;
+    std::array<float, 2> pan{0.0f, 0.0f};
     ViewLayout layout = ViewLayout::Single;
     // The voxel the slice views cross at; none means the volume's centre.
     std::optional<std::array<int, 3>> crosshair;
