@@ -20,7 +20,6 @@ namespace Corvane {
 
 namespace {
 
-const int MovieFramesPerSecond = 30;
 // Longest first, so that "a.nii.gz" loses ".nii.gz" and not only ".gz".
 const std::array<const char*, 9> ScanExtensions = {".nii.gz", ".raw.gz", ".nii", ".nrrd", ".nhdr",
                                                    ".mha",    ".mhd",    ".raw", ".dcm"};
@@ -144,13 +143,13 @@ void RenderCommand::WriteTurntable(StillPicture& picture, const std::filesystem:
     const bool movie = output.extension() == ".mp4";
     std::unique_ptr<MovieEncoder> encoder;
     if (movie) {
-        encoder =
-            std::make_unique<MovieEncoder>(picture.Width(), picture.Height(), MovieFramesPerSecond);
+        encoder = std::make_unique<MovieEncoder>(picture.Width(), picture.Height(),
+                                                 MovieEncoder::FramesPerSecond);
     }
     for (int frame = 0; frame < frames; ++frame) {
         m_progress.Report("Turntable", static_cast<double>(frame) / frames);
-        const float degrees = 360.0f * static_cast<float>(frame) / static_cast<float>(frames);
-        const std::vector<unsigned char> rgb = picture.Draw(degrees, m_commandLine.overlay);
+        const std::vector<unsigned char> rgb =
+            picture.Draw(StillPicture::TurntableDegrees(frame, frames), m_commandLine.overlay);
         if (movie) {
             encoder->Add(rgb);
         } else {

@@ -33,19 +33,37 @@ StillPicture::StillPicture(IVolumeSource* source, const ViewRequest& request)
             shape = SceneHandover::Show(*finer, m_scene, m_render);
         }
     }
+    m_shape = shape;
     m_layoutPainter.Init();
+    m_startScene = m_scene;
+    Request(request);
+}
+
+void StillPicture::Request(const ViewRequest& request,
+                           const std::optional<ValueMapping>& windowedBytes) {
+    // The table array is shared with the start scene and the renderer: Reset writes it anew.
+    m_scene = m_startScene;
+    if (windowedBytes) {
+        m_scene.SetStartWindow(*windowedBytes);
+    }
+    m_scene.Reset();
+    m_views = LinkedViews();
     m_views.Resize(m_width, m_height);
-    m_views.SetVolume(shape.size, shape.spacing);
+    m_views.SetVolume(m_shape.size, m_shape.spacing);
     request.ApplyTo(m_scene);
     request.ApplyTo(m_views);
     // Set once: the per-picture upload leaves the cuts alone.
     VolumeCuts cuts;
-    cuts.SetVolume(m_scene.GetBboxMin(), m_scene.GetBboxMax(), shape.size);
+    cuts.SetVolume(m_scene.GetBboxMin(), m_scene.GetBboxMax(), m_shape.size);
     cuts.Apply(request);
     m_render.SetCropBox(cuts.BoxModelMin(), cuts.BoxModelMax());
     m_render.SetClipPlane(cuts.Plane().Kept());
     m_cutLines = cuts.StatusLines();
     m_requestedView = m_scene.CaptureView();
+}
+
+float StillPicture::TurntableDegrees(int index, int frames) {
+    return 360.0f * static_cast<float>(index) / static_cast<float>(frames);
 }
 
 std::vector<unsigned char> StillPicture::Draw(float turnDegrees, bool overlay) {

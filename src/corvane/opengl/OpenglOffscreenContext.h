@@ -14,6 +14,8 @@ public:
     OpenglOffscreenContext(const OpenglOffscreenContext&) = delete;
     OpenglOffscreenContext& operator=(const OpenglOffscreenContext&) = delete;
 
+    // Makes the context current on the calling thread, as it is on the constructing one.
+    void MakeCurrent();
     // A picture of another size; what it held is gone.
     void Resize(int width, int height);
     int Width() const { return m_width; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "corvane/math/Vector3.h"
 #include "corvane/scene/CropBox.h"
 #include "corvane/scene/LinkedViews.h"
 #include "corvane/scene/PointTable.h"
@@ -32,6 +33,9 @@ struct ViewRequest {
     std::optional<ViewLayout> layout;
     // --crop; the whole volume without it.
     std::optional<CropBox> crop;
+    // A clip plane through the volume's middle at right angles to this unit normal in model space,
+    // hiding the side it points away from; on top of a saved view's plane.
+    std::optional<Vector3> clipNormal;
 
     // --size, else the saved view's, else the default.
     int Width() const;
