@@ -5,6 +5,7 @@
 #include "corvane/scan/SpacingLimits.h"
 
 #include <itkImageFileWriter.h>
+#include <itkMetaImageIO.h>
 #include <itkObject.h>
 
 #include <cmath>
@@ -191,6 +192,8 @@ void ArrayScan::WriteMetaImage(const std::string& path) const {
         using Image = std::remove_cv_t<std::remove_reference_t<decltype(image)>>;
         const typename itk::ImageFileWriter<Image>::Pointer writer =
             itk::ImageFileWriter<Image>::New();
+        // Named, not looked up: the reader registers its formats only when it first reads.
+        writer->SetImageIO(itk::MetaImageIO::New());
         writer->SetInput(&image);
         writer->SetFileName(path);
         writer->Update();

@@ -255,9 +255,17 @@ def test_without_gl_a_runtime_error_says_what_is_missing(tmp_path):
 
 
 def test_show_without_a_display_says_so_as_the_viewer_does(tmp_path):
+    """In a fresh process, so that nothing read before has readied the temporary file's
+    format."""
     array = phantom("uint8")
-    with pytest.raises(RuntimeError) as raised:
-        corvane.show(array)
+    np.save(tmp_path / "array.npy", array)
+    code = ("import sys, numpy, corvane\n"
+            "try:\n"
+            "    corvane.show(numpy.load(sys.argv[1]))\n"
+            "except RuntimeError as error:\n"
+            "    print(error)\n")
+    module = subprocess.run([sys.executable, "-c", code, str(tmp_path / "array.npy")],
+                            capture_output=True, text=True, check=True)
     scan_file = tmp_path / "scan.mha"
     write_metaimage(scan_file, array, (1.0, 1.0, 1.0))
-    assert str(raised.value) == cli_message(str(scan_file))
+    assert module.stdout.strip() == cli_message(str(scan_file))
