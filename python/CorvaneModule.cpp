@@ -130,6 +130,8 @@ int RunProgram(const std::vector<std::string>& arguments) {
 
 PYBIND11_MODULE(_corvane, module) {
     module.doc() = "corvane render's readers, renderer and tables (see the package corvane)";
+    // As in the program: freed memory is kept for the next stage (BulkHeap). Measured on the
+    // 512 x 512 x 400 scan: a second Renderer in 0.9 to 2 s with it, 10 to 11 s without.
     BulkHeap::Prepare();
 
     // Errors keep the command line's one-line texts: what the user gave is a ValueError, what the
