@@ -122,7 +122,7 @@ def main():
         commands, cpp_frames, module_firsts, module_frames = [], [], [], []
         for _ in range(ROUNDS):
             said, command_ms = timed(lambda: run([program, "render", scan_file, "--ct", "--size",
-                                                  size_text, "--output",
+                                                  size_text, "--force", "--output",
                                                   pathlib.Path(folder) / "still.png"]))
             commands.append(command_ms)
             cpp = run([frame_time, SIZE[0], SIZE[1], FRAMES, scan_file, "--ct"]).strip()

@@ -4,13 +4,26 @@
 #include "corvane/render/ShaderFiles.h"
 #include "corvane/scan/IntensityWindow.h"
 
+#include <mutex>
 #include <stdexcept>
 
 namespace Corvane {
 
+namespace {
+
+// Python's threads run while a renderer draws; the renderers share EGL's one display and GLEW's
+// entry points, so one of them works at a time.
+std::mutex& DrawingLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+} // namespace
+
 PictureRenderer::PictureRenderer(const ArrayScan& scan, const ViewRequest& firstView,
-                                 const std::string& window, std::size_t memoryBudget)
-    : m_context(std::make_unique<OpenglOffscreenContext>(firstView.Width(), firstView.Height())) {
+                                 const std::string& window, std::size_t memoryBudget) {
+    const std::lock_guard<std::mutex> drawing(DrawingLock());
+    m_context = std::make_unique<OpenglOffscreenContext>(firstView.Width(), firstView.Height());
     ShaderFiles::RequireReadable();
     ImportOptions options = scan.Options();
     if (!window.empty()) {
@@ -28,6 +41,7 @@ void PictureRenderer::SetView(const ViewRequest& view, const std::string& window
                                     std::to_string(Width()) + "x" + std::to_string(Height()) +
                                     " pictures (make another for another size)");
     }
+    const std::lock_guard<std::mutex> drawing(DrawingLock());
     m_context->MakeCurrent();
     std::optional<ValueMapping> windowedBytes;
     if (!window.empty()) {
@@ -40,8 +54,17 @@ void PictureRenderer::SetView(const ViewRequest& view, const std::string& window
 }
 
 std::vector<unsigned char> PictureRenderer::Draw(float turnDegrees, bool overlay) {
+    const std::lock_guard<std::mutex> drawing(DrawingLock());
     m_context->MakeCurrent();
     return m_picture->Draw(turnDegrees, overlay);
+}
+
+PictureRenderer::~PictureRenderer() {
+    const std::lock_guard<std::mutex> drawing(DrawingLock());
+    m_context->MakeCurrent();
+    // The picture's GL objects go while its context is current, then the context.
+    m_picture.reset();
+    m_context.reset();
 }
 
 } // namespace Corvane

@@ -23,6 +23,7 @@ public:
     // window: --window's text, or empty for the scan's own (its options' or the default).
     PictureRenderer(const ArrayScan& scan, const ViewRequest& firstView, const std::string& window,
                     std::size_t memoryBudget);
+    ~PictureRenderer();
     PictureRenderer(const PictureRenderer&) = delete;
     PictureRenderer& operator=(const PictureRenderer&) = delete;
 
