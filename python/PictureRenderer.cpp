@@ -1,5 +1,7 @@
 #include "PictureRenderer.h"
 
+#include "ContextOnThread.h"
+
 #include "corvane/main/ScanVolumeSource.h"
 #include "corvane/render/ShaderFiles.h"
 #include "corvane/scan/IntensityWindow.h"
@@ -24,6 +26,7 @@ PictureRenderer::PictureRenderer(const ArrayScan& scan, const ViewRequest& first
                                  const std::string& window, std::size_t memoryBudget) {
     const std::lock_guard<std::mutex> drawing(DrawingLock());
     m_context = std::make_unique<OpenglOffscreenContext>(firstView.Width(), firstView.Height());
+    const ContextOnThread current(*m_context);
     ShaderFiles::RequireReadable();
     ImportOptions options = scan.Options();
     if (!window.empty()) {
@@ -42,7 +45,7 @@ void PictureRenderer::SetView(const ViewRequest& view, const std::string& window
                                     " pictures (make another for another size)");
     }
     const std::lock_guard<std::mutex> drawing(DrawingLock());
-    m_context->MakeCurrent();
+    const ContextOnThread current(*m_context);
     std::optional<ValueMapping> windowedBytes;
     if (!window.empty()) {
         // As ScanVolumeSource::WindowedBytes says a window given with --window.
@@ -55,15 +58,17 @@ void PictureRenderer::SetView(const ViewRequest& view, const std::string& window
 
 std::vector<unsigned char> PictureRenderer::Draw(float turnDegrees, bool overlay) {
     const std::lock_guard<std::mutex> drawing(DrawingLock());
-    m_context->MakeCurrent();
+    const ContextOnThread current(*m_context);
     return m_picture->Draw(turnDegrees, overlay);
 }
 
 PictureRenderer::~PictureRenderer() {
     const std::lock_guard<std::mutex> drawing(DrawingLock());
-    m_context->MakeCurrent();
-    // The picture's GL objects go while its context is current, then the context.
-    m_picture.reset();
+    {
+        // The picture's GL objects go while its context is current, then the context.
+        const ContextOnThread current(*m_context);
+        m_picture.reset();
+    }
     m_context.reset();
 }
 

@@ -5,6 +5,8 @@ import os
 import pathlib
 import subprocess
 import sys
+import threading
+import time
 
 import numpy as np
 import pytest
@@ -173,6 +175,27 @@ def test_a_loop_of_twelve_frames_draws_without_uploading_again(tmp_path):
         renderer.movie(movie, frames)
     renderer.movie(movie, frames, overwrite=True)
     assert movie.stat().st_size > 0
+
+
+def test_drawing_lets_other_threads_run_and_any_thread_draw():
+    z, y, x = np.ogrid[0:160, 0:160, 0:160]
+    ball = (((z - 80) ** 2 + (y - 80) ** 2 + (x - 80) ** 2) < 4900).astype(np.uint8) * 200
+    renderer = corvane.Renderer(ball, size=(640, 480))
+    on_main_thread = renderer.render(table="bone")
+    frames = 3
+    drawn = []
+    worker = threading.Thread(
+        target=lambda: drawn.extend(renderer.render(table="bone") for _ in range(frames)))
+    stamps = [time.perf_counter()]
+    worker.start()
+    while worker.is_alive():
+        stamps.append(time.perf_counter())
+    worker.join()
+    assert len(drawn) == frames
+    assert all(frame.tobytes() == on_main_thread.tobytes() for frame in drawn)
+    # With the GIL held through a draw, this thread would stand still for a whole frame.
+    frame_seconds = (stamps[-1] - stamps[0]) / frames
+    assert max(np.diff(stamps)) < 0.5 * frame_seconds
 
 
 def test_clip_normal_is_given_in_the_arrays_axes():

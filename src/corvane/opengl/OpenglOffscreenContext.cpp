@@ -114,7 +114,7 @@ OpenglOffscreenContext::~OpenglOffscreenContext() {
 }
 
 void OpenglOffscreenContext::Release() {
-    eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    DropCurrent();
     if (m_surface != EGL_NO_SURFACE) {
         eglDestroySurface(m_display, m_surface);
     }
@@ -129,8 +129,12 @@ void OpenglOffscreenContext::MakeCurrent() {
     }
 }
 
-void OpenglOffscreenContext::Resize(int width, int height) {
+void OpenglOffscreenContext::DropCurrent() {
     eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
+void OpenglOffscreenContext::Resize(int width, int height) {
+    DropCurrent();
     eglDestroySurface(m_display, m_surface);
     m_surface = EGL_NO_SURFACE;
     m_width = width;
