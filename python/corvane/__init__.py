@@ -318,7 +318,8 @@ def show(source, size=None, window=None, memory=None, table=None, azimuth=None, 
             scan = _as_scan(source, scan_options)
             scan_file = os.path.join(folder, "scan.mha")
             scan._scan.write_metaimage(scan_file)
-            scan_arguments = _scan_arguments(scan_file, window, ct=scan.ct)
+            scan_arguments = _scan_arguments(scan_file, window or scan._scan.window or None,
+                                             ct=scan.ct)
         # The scan last, after "--": options first, as the command line takes them.
         command, environment = _program_command()
         finished = subprocess.run(command + arguments + scan_arguments, env=environment,
