@@ -268,14 +268,13 @@ class Renderer:
         movie.finish(os.fspath(path), overwrite)
 
 
-def render(source, size=(800, 600), window=None, memory=None, table=None, azimuth=None,
+def render(source, size=None, window=None, memory=None, table=None, azimuth=None,
            elevation=None, zoom=None, crop=None, clip=None, layout=None, view=None, clock=None,
            overlay=False, **scan_options):
     """One picture, as `corvane render` draws it: source is a Scan, a path (with open()'s
-    options) or an array (with Scan's). The view's keywords are Renderer.render's."""
+    options) or an array (with Scan's). size=(width, height): as --size, else the view file's,
+    else (800, 600). The view's keywords are Renderer.render's."""
     scan = _as_scan(source, scan_options)
-    if view is not None and size == (800, 600):
-        size = None
     try:
         width, height = _corvane._check_view(_view_arguments(size=size, view=view)[0])
     except ValueError as error:
