@@ -20,9 +20,11 @@ viewer_packages=(
     libzstd-dev libblosc-dev
     # Reading scans (corvane SCAN, corvane-import); ITK's CMake files look for GDCM's tools.
     libinsighttoolkit5-dev libgdcm-tools
+    # The Python module corvane (left out of the build without them).
+    python3-dev python3-numpy pybind11-dev
 )
 test_packages=(
-    libgtest-dev
+    libgtest-dev python3-pytest
     xvfb xauth xdotool imagemagick x11-apps gzip
     g++-mingw-w64-x86-64-posix wine64
 )

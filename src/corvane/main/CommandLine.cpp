@@ -361,6 +361,21 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
     return commandLine;
 }
 
+ViewRequest CommandLine::ParseView(const std::vector<std::string>& arguments) {
+    ViewRequest view;
+    for (std::size_t index = 0; index < arguments.size(); ++index) {
+        const std::string& option = arguments[index];
+        if (!IsOneOf(option, ViewOptions)) {
+            throw std::invalid_argument("unknown option " + option);
+        }
+        if (index + 1 >= arguments.size()) {
+            throw std::invalid_argument(option + " needs a value");
+        }
+        ParseViewOption(option, arguments[++index], view);
+    }
+    return view;
+}
+
 CommandLine::CommandLine() : memoryBudget(SceneHandover::TextureMemoryBudget) {}
 
 std::vector<std::string> CommandLine::ScanArguments(std::size_t scan) const {

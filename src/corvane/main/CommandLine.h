@@ -20,6 +20,8 @@ public:
     // Throws std::invalid_argument with a one-line text on an unknown option, a bad value, a
     // view file that cannot be read, or a combination that makes no sense. "--" ends the options.
     static CommandLine Parse(int argc, const char* const* argv);
+    // The view options alone ("--azimuth", "30", ...), as Parse reads them, with its messages.
+    static ViewRequest ParseView(const std::vector<std::string>& arguments);
     static std::string ViewerUsage();
     static std::string RenderUsage();
     CommandLine();

@@ -18,6 +18,9 @@ namespace Corvane {
 // std::runtime_error with one line.
 class MovieEncoder {
 public:
+    // The rate of every movie the programs write.
+    static constexpr int FramesPerSecond = 30;
+
     MovieEncoder(int width, int height, int framesPerSecond);
     ~MovieEncoder();
     MovieEncoder(const MovieEncoder&) = delete;

@@ -24,7 +24,6 @@ namespace Corvane {
 
 namespace {
 
-const int MovieFramesPerSecond = 30;
 // Longest first, so that "a.nii.gz" loses ".nii.gz" and not only ".gz".
 const std::array<const char*, 9> ScanExtensions = {".nii.gz", ".raw.gz", ".nii", ".nrrd", ".nhdr",
                                                    ".mha",    ".mhd",    ".raw", ".dcm"};
@@ -168,8 +167,8 @@ void RenderCommand::WriteTurntable(StillPicture& picture, const std::filesystem:
     const bool movie = output.extension() == ".mp4";
     std::unique_ptr<MovieEncoder> encoder;
     if (movie) {
-        encoder =
-            std::make_unique<MovieEncoder>(picture.Width(), picture.Height(), MovieFramesPerSecond);
+        encoder = std::make_unique<MovieEncoder>(picture.Width(), picture.Height(),
+                                                 MovieEncoder::FramesPerSecond);
     }
     // A turntable is one output: when a frame cannot be written (a full disk), the frames this
     // command wrote go too, rather than stand as a part of a turn.
@@ -177,8 +176,8 @@ void RenderCommand::WriteTurntable(StillPicture& picture, const std::filesystem:
     try {
         for (int frame = 0; frame < frames; ++frame) {
             progress.Report("Turntable", static_cast<double>(frame) / frames);
-            const float degrees = 360.0f * static_cast<float>(frame) / static_cast<float>(frames);
-            const std::vector<unsigned char> rgb = picture.Draw(degrees, m_commandLine.overlay);
+            const std::vector<unsigned char> rgb = picture.Draw(
+                StillPicture::TurntableDegrees(frame, frames), m_commandLine.overlay);
             if (movie) {
                 encoder->Add(rgb);
             } else {

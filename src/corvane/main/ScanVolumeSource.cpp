@@ -60,6 +60,17 @@ ScanVolumeSource::ScanVolumeSource(const ImportOptions& options, std::size_t mem
         m_scan = reader.Read(m_options);
         m_scanGrid = ViewerGridResampler::GeometryOf(*m_scan.voxels.Base());
     }
+    ChooseMapping();
+}
+
+ScanVolumeSource::ScanVolumeSource(Scan scan, const ImportOptions& options,
+                                   std::size_t memoryBudget)
+    : m_progress(ProgressReporter::StandardErrorIsTerminal()), m_options(options),
+      m_memoryBudget(memoryBudget), m_shownLevel(0), m_scan(std::move(scan)) {
+    ChooseMapping();
+}
+
+void ScanVolumeSource::ChooseMapping() {
     PrintWarnings();
     m_scan.isCt = m_scan.isCt || m_options.treatAsCt;
     const FiniteValues values = FiniteValues::Of(m_scan);

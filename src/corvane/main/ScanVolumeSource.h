@@ -32,6 +32,9 @@ class ScanVolumeSource : public IVolumeSource {
 public:
     // options: SCAN and its options as corvane-import parses them.
     ScanVolumeSource(const ImportOptions& options, std::size_t memoryBudget);
+    // A scan already read (or made elsewhere, from memory): options give its window and --ct;
+    // their path is not read.
+    ScanVolumeSource(Scan scan, const ImportOptions& options, std::size_t memoryBudget);
     ~ScanVolumeSource() override;
     ScanVolumeSource(const ScanVolumeSource&) = delete;
     ScanVolumeSource& operator=(const ScanVolumeSource&) = delete;
@@ -76,6 +79,8 @@ private:
     VolumeGeometry ShownGrid() const;
     std::string DetailText() const;
     void PrintWarnings() const;
+    // The window and the codes' mapping for the scan read, and the lines that say them.
+    void ChooseMapping();
     // At exit the loading thread stops before the libraries it uses are torn down.
     static void StopLoadingAtExit();
     // Stops the loaders, leaving to the process's end any that a read keeps busy, so that a quit

@@ -39,14 +39,29 @@ StillPicture::StillPicture(IVolumeSource* source, const ViewRequest& request)
         }
         if (finer) {
             shape = SceneHandover::Show(*finer, m_scene, m_render);
-            m_views.SetVolume(shape.size, shape.spacing);
-            request.ApplyTo(m_views);
         }
     }
+    m_shape = shape;
     m_layoutPainter.Init();
+    m_startScene = m_scene;
+    Request(request);
+}
+
+void StillPicture::Request(const ViewRequest& request,
+                           const std::optional<ValueMapping>& windowedBytes) {
+    // The table array is shared with the start scene and the renderer: Reset writes it anew.
+    m_scene = m_startScene;
+    if (windowedBytes) {
+        m_scene.SetStartWindow(*windowedBytes);
+    }
+    m_scene.Reset();
+    m_views = LinkedViews();
+    m_views.Resize(m_width, m_height);
+    m_views.SetVolume(m_shape.size, m_shape.spacing);
     request.ApplyTo(m_scene);
+    request.ApplyTo(m_views);
     // Set once: the per-picture upload leaves the cuts alone.
-    const VolumeCuts cuts = CutsFor(request, shape);
+    const VolumeCuts cuts = CutsFor(request, m_shape);
     m_render.SetCropBox(cuts.BoxModelMin(), cuts.BoxModelMax());
     m_render.SetClipPlane(cuts.Plane().Kept());
     m_cutLines = cuts.StatusLines();
@@ -74,6 +89,10 @@ bool StillPicture::ShowBoxDetail(IVolumeSource& source, const SceneHandover::Vol
         DetailInBox::ShowInPlace(*detail, m_scene, m_render, whole);
     }
     return detail.has_value();
+}
+
+float StillPicture::TurntableDegrees(int index, int frames) {
+    return 360.0f * static_cast<float>(index) / static_cast<float>(frames);
 }
 
 std::vector<unsigned char> StillPicture::Draw(float turnDegrees, bool overlay) {

@@ -35,6 +35,16 @@ EGLDisplay SurfacelessDisplay() {
     return display;
 }
 
+// EGL's display is one per process and eglTerminate ends every context on it: the last context
+// of several (a Python module's renderers, say) ends it.
+int LiveContexts = 0;
+
+void TerminateWhenLast(EGLDisplay display) {
+    if (LiveContexts == 0) {
+        eglTerminate(display);
+    }
+}
+
 EGLint Attribute(EGLDisplay display, EGLConfig config, EGLint name) {
     EGLint value = 0;
     eglGetConfigAttrib(display, config, name, &value);
@@ -73,15 +83,21 @@ OpenglOffscreenContext::OpenglOffscreenContext(int width, int height)
     : m_display(SurfacelessDisplay()), m_config(nullptr), m_context(nullptr), m_surface(nullptr),
       m_width(width), m_height(height) {
     if (eglBindAPI(EGL_OPENGL_API) != EGL_TRUE) {
-        eglTerminate(m_display);
+        TerminateWhenLast(m_display);
         Fail("EGL offers no desktop OpenGL");
     }
-    m_config = ChooseConfig(m_display);
+    try {
+        m_config = ChooseConfig(m_display);
+    } catch (...) {
+        TerminateWhenLast(m_display);
+        throw;
+    }
     m_context = eglCreateContext(m_display, m_config, EGL_NO_CONTEXT, nullptr);
     if (m_context == EGL_NO_CONTEXT) {
-        eglTerminate(m_display);
+        TerminateWhenLast(m_display);
         Fail("EGL cannot create an OpenGL context");
     }
+    ++LiveContexts;
     try {
         CreateSurface();
         if (!OpenglEntryPoints::Load() || !GLEW_VERSION_2_1) {
@@ -98,16 +114,27 @@ OpenglOffscreenContext::~OpenglOffscreenContext() {
 }
 
 void OpenglOffscreenContext::Release() {
-    eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    DropCurrent();
     if (m_surface != EGL_NO_SURFACE) {
         eglDestroySurface(m_display, m_surface);
     }
     eglDestroyContext(m_display, m_context);
-    eglTerminate(m_display);
+    --LiveContexts;
+    TerminateWhenLast(m_display);
+}
+
+void OpenglOffscreenContext::MakeCurrent() {
+    if (eglMakeCurrent(m_display, m_surface, m_surface, m_context) != EGL_TRUE) {
+        Fail("EGL cannot make the context current");
+    }
+}
+
+void OpenglOffscreenContext::DropCurrent() {
+    eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }
 
 void OpenglOffscreenContext::Resize(int width, int height) {
-    eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    DropCurrent();
     eglDestroySurface(m_display, m_surface);
     m_surface = EGL_NO_SURFACE;
     m_width = width;
@@ -124,9 +151,7 @@ void OpenglOffscreenContext::CreateSurface() {
         Fail("no picture of " + std::to_string(m_width) + " x " + std::to_string(m_height) +
              " pixels");
     }
-    if (eglMakeCurrent(m_display, m_surface, m_surface, m_context) != EGL_TRUE) {
-        Fail("EGL cannot make the context current");
-    }
+    MakeCurrent();
 }
 
 } // namespace Corvane

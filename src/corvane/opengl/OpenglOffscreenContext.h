@@ -14,6 +14,10 @@ public:
     OpenglOffscreenContext(const OpenglOffscreenContext&) = delete;
     OpenglOffscreenContext& operator=(const OpenglOffscreenContext&) = delete;
 
+    // Makes the context current on the calling thread, as it is on the constructing one; a
+    // context is current on one thread at a time, so another thread first needs DropCurrent.
+    void MakeCurrent();
+    void DropCurrent();
     // A picture of another size; what it held is gone.
     void Resize(int width, int height);
     int Width() const { return m_width; }

@@ -23,9 +23,21 @@ std::filesystem::path RunningProgram() {
 #endif
 }
 
+std::filesystem::path& GivenDirectory() {
+    static std::filesystem::path directory;
+    return directory;
+}
+
 } // namespace
 
+void ResourceFile::SetInstalledDirectory(const std::filesystem::path& directory) {
+    GivenDirectory() = directory;
+}
+
 std::filesystem::path ResourceFile::InstalledDirectory() {
+    if (!GivenDirectory().empty()) {
+        return GivenDirectory();
+    }
     const std::filesystem::path program = RunningProgram();
     if (program.empty()) {
         return {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "corvane/math/Vector3.h"
 #include "corvane/scene/CropBox.h"
 #include "corvane/scene/LinkedViews.h"
 #include "corvane/scene/PointTable.h"
@@ -35,6 +36,9 @@ struct ViewRequest {
     std::optional<CropBox> crop;
     // --slice-window, in the scan's units; it becomes the slice window the reset key returns to.
     std::optional<WindowLevel> sliceWindow;
+    // A clip plane through the volume's middle at right angles to this unit normal in model space,
+    // hiding the side it points away from; on top of a saved view's plane.
+    std::optional<Vector3> clipNormal;
 
     // --size, else the saved view's, else the default.
     int Width() const;

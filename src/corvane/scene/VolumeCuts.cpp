@@ -117,6 +117,9 @@ void VolumeCuts::Apply(const ViewRequest& request) {
     if (request.crop) {
         SetBox(*request.crop);
     }
+    if (request.clipNormal) {
+        m_plane = ClipPlane::Across(*request.clipNormal, m_volumeMin, m_volumeMax, VoxelSize());
+    }
 }
 
 void VolumeCuts::Capture(ViewSettings& view) const {
