@@ -241,7 +241,7 @@ class Renderer:
                clip=None, layout=None, view=None, clock=None, overlay=False, size=None):
         """A picture of the scan: table= a key 1 to 6, a name of TABLES, a table file or a
         Table; window= (low, high) in the scan's units; azimuth=, elevation= degrees from the
-        start view; zoom= 1/3 to 2; crop= ((x0, x1), (y0, y1), (z0, z1)) fractions from the
+        start view; zoom= 1/3 to 20; crop= ((x0, x1), (y0, y1), (z0, z1)) fractions from the
         patient's right to left, front to back, head to feet, or --crop's text; clip= a normal
         (z, y, x) in the array's axes: a plane through the middle hides the side it points away
         from; layout= "single", "quad", "axial", "coronal", "sagittal"; view= a saved view file;

@@ -101,6 +101,12 @@ TEST(TextLayout, ShortenedLinesEndInAnEllipsisWithinTheirWidth) {
         {"Table 4: skin over bone", 3 * 9, ""},
         {"Table 4: skin over bone", -5, ""},
         {"", 100, ""},
+        // One glyph a character: UTF-8 and control characters are drawn as '?'.
+        {"Table: h\xc3\xa9morragie \xe2\x86\x92 \xf0\x9f\xa7\xa0\tx", 30 * 9,
+         "Table: h?morragie ? ??x"},
+        {"Table: \xe8\x84\x91\xe8\x84\x91\xe8\x84\x91\xe8\x84\x91", 11 * 9, "Table: ????"},
+        {"\x80\xbf stray", 10 * 9, "?? stray"},
+        {"Table: " + std::string(50 * 1024 * 1024, 'n'), 12 * 9, "Table: nn..."},
     };
     for (const auto& row : cases) {
         EXPECT_EQ(TextLayout::Shortened(row.text, row.pixels), row.shortened) << row.pixels;

@@ -149,10 +149,10 @@ void LayoutPainter::DrawSlicePane(Render& render, const Scene& scene, const Link
     DrawRuler(render, views, pane);
     const Vector3 colour = ColourOf(*pane.slice);
     // The slices' own window, once they have one, shares the position's line.
-    const std::string position =
-        scene.SliceWindow()
-            ? view.Position(slice) + "  " + scene.SliceWindow()->Text(scene.GetValueMapping().Unit())
-            : view.Position(slice);
+    const std::string position = scene.SliceWindow()
+                                     ? view.Position(slice) + "  " +
+                                           scene.SliceWindow()->Text(scene.GetValueMapping().Unit())
+                                     : view.Position(slice);
     for (const TextLayout::Placed& caption :
          TextLayout::Captions(pane, view.Title(slice), position)) {
         render.DrawText(caption.text, caption.x, caption.baseline, colour);

@@ -1,6 +1,7 @@
 #include "corvane/runner/OverlayPainter.h"
 
 #include "corvane/runner/StatisticsText.h"
+#include "corvane/runner/TextLayout.h"
 #include "corvane/scene/StillTables.h"
 
 #include <string>
@@ -22,7 +23,9 @@ std::vector<std::string> OverlayPainter::StatusLines(const Scene& scene,
                                                      const std::vector<std::string>& cutLines) {
     std::vector<std::string> lines;
     if (scene.ShownPoints()) {
-        lines.push_back("Table: " + scene.ShownPoints()->Name());
+        // Cut before it is copied: a table's name may be megabytes long.
+        lines.push_back("Table: " +
+                        TextLayout::Drawable(scene.ShownPoints()->Name(), TextLayout::LongestLine));
     } else if (scene.TableHoldsStill()) {
         const int key = static_cast<int>(scene.GetTable()) + 1;
         lines.push_back("Table " + std::to_string(key) + ": " +

@@ -50,9 +50,32 @@ bool TextLayout::Overlap(const Rectangle& first, const Rectangle& second) {
            second.bottom < first.bottom + first.height;
 }
 
-std::string TextLayout::Shortened(const std::string& text, int pixels) {
+std::string TextLayout::Drawable(const std::string& text, std::size_t most) {
+    std::string drawn;
+    std::size_t at = 0;
+    while (at < text.size() && drawn.size() < most) {
+        const unsigned char lead = static_cast<unsigned char>(text[at]);
+        // A lead byte says how many continuation bytes follow; stray ones count for themselves.
+        const std::size_t length = lead >= 0xf0 && lead < 0xf8   ? 4
+                                   : lead >= 0xe0 && lead < 0xf0 ? 3
+                                   : lead >= 0xc0 && lead < 0xe0 ? 2
+                                                                 : 1;
+        const bool printable = lead >= 0x20 && lead < 0x7f;
+        drawn += printable ? static_cast<char>(lead) : '?';
+        ++at;
+        for (std::size_t extra = 1; extra < length && at < text.size() &&
+                                    (static_cast<unsigned char>(text[at]) & 0xc0) == 0x80;
+             ++extra) {
+            ++at;
+        }
+    }
+    return drawn;
+}
+
+std::string TextLayout::Shortened(const std::string& line, int pixels) {
     const std::size_t fits =
         static_cast<std::size_t>(std::max(0, pixels / BitmapFont::CharacterWidth));
+    const std::string text = Drawable(line, fits + 1);
     if (text.size() <= fits) {
         return text;
     }

@@ -35,8 +35,15 @@ public:
     };
 
     static bool Overlap(const Rectangle& first, const Rectangle& second);
-    // The longest start of text that fits in pixels, ending in Ellipsis when cut.
+    // The longest start of text that fits in pixels, ending in Ellipsis when cut; drawable as
+    // Drawable makes it.
     static std::string Shortened(const std::string& text, int pixels);
+    // The text as the overlay's font draws it, one glyph a character: a character beyond ASCII
+    // (a UTF-8 sequence, or a byte that starts none) or a control character becomes '?'. Only
+    // the first `most` characters are looked at, so a name of many megabytes costs nothing.
+    static std::string Drawable(const std::string& text, std::size_t most);
+    // More characters than any line of the widest framebuffer holds.
+    static constexpr std::size_t LongestLine = 16384 / 9;
     // What the six statistics lines cover at the lower right of the overlay's area.
     static Rectangle StatisticsBox(const Rectangle& area);
 

@@ -121,7 +121,7 @@ const std::vector<std::string>& KeyBindings::HelpLines() {
         "  q, Esc   quit",
         "Mouse",
         "  left drag          turn, or move a crop box face",
-        "  Shift + left drag  turn freely; Ctrl: width sideways, level up",
+        "  Shift + left drag  turn freely; Ctrl: width <->, level ^v",
         "  Ctrl + Shift + left drag  pan",
         "  middle drag        density window: sideways",
         "                     moves it, up widens, down narrows",
