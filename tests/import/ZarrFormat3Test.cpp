@@ -2,16 +2,15 @@
 // both chunk key encodings, the compressors, crc32c, and shards with their index at either end,
 // read back voxel for voxel; and the damage a shard or a checksum can carry.
 
+#include "ChunkCompression.h"
 #include "ImportError.h"
 #include "OmeZarrStore.h"
 #include "ZarrArray.h"
 #include "ZarrChecksum.h"
 #include "support/TemporaryWorkingDirectory.h"
 
-#include <blosc.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
-#include <zstd.h>
 
 #include <cstdint>
 #include <fstream>
@@ -60,31 +59,15 @@ Bytes WithChecksum(Bytes bytes) {
 }
 
 Bytes Gzip(const Bytes& bytes) {
-    z_stream stream{};
-    deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    Bytes out(deflateBound(&stream, static_cast<uLong>(bytes.size())) + 32);
-    stream.next_in = const_cast<unsigned char*>(bytes.data());
-    stream.avail_in = static_cast<uInt>(bytes.size());
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
+    return ChunkCompression::Deflated(bytes, 16 + MAX_WBITS);
 }
 
 Bytes Zstd(const Bytes& bytes) {
-    Bytes out(ZSTD_compressBound(bytes.size()));
-    out.resize(ZSTD_compress(out.data(), out.size(), bytes.data(), bytes.size(), 3));
-    return out;
+    return ChunkCompression::Zstd(bytes);
 }
 
 Bytes Blosc(const Bytes& bytes) {
-    Bytes out(bytes.size() + BLOSC_MAX_OVERHEAD);
-    const int written = blosc_compress_ctx(5, 1, 2, bytes.size(), bytes.data(), out.data(),
-                                           out.size(), "lz4", 0, 1);
-    out.resize(static_cast<std::size_t>(written));
-    return out;
+    return ChunkCompression::Blosc(bytes, "lz4", 2);
 }
 
 struct Format3Case {

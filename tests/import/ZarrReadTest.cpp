@@ -2,6 +2,7 @@
 // themselves, read back: every compressor, element type and byte order, missing and corrupt
 // chunks, the pyramid's axes, scales and units, and pyramids that cannot be shown.
 
+#include "ChunkCompression.h"
 #include "ImportError.h"
 #include "ImportOptions.h"
 #include "OmeZarrStore.h"
@@ -11,10 +12,8 @@
 #include "ZarrArray.h"
 #include "support/TemporaryWorkingDirectory.h"
 
-#include <blosc.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
-#include <zstd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -40,34 +39,6 @@ float ValueAt(std::size_t x, std::size_t y, std::size_t z, bool signedType) {
     return static_cast<float>(x + 5 * y + 20 * z) - (signedType ? 30.0f : 0.0f) + 8.0f;
 }
 
-Bytes Deflated(const Bytes& bytes, int windowBits) {
-    z_stream stream{};
-    deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
-    Bytes out(deflateBound(&stream, static_cast<uLong>(bytes.size())));
-    stream.next_in = const_cast<unsigned char*>(bytes.data());
-    stream.avail_in = static_cast<uInt>(bytes.size());
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
-
-Bytes Zstd(const Bytes& bytes) {
-    Bytes out(ZSTD_compressBound(bytes.size()));
-    out.resize(ZSTD_compress(out.data(), out.size(), bytes.data(), bytes.size(), 3));
-    return out;
-}
-
-Bytes Blosc(const Bytes& bytes, const char* inner, std::size_t typeSize) {
-    Bytes out(bytes.size() + BLOSC_MAX_OVERHEAD);
-    const int written = blosc_compress_ctx(5, 1, typeSize, bytes.size(), bytes.data(), out.data(),
-                                           out.size(), inner, 0, 1);
-    out.resize(static_cast<std::size_t>(written));
-    return out;
-}
-
 struct CodecCase {
     const char* name;
     const char* dtype;
@@ -78,20 +49,20 @@ struct CodecCase {
 const CodecCase CodecCases[] = {
     {"none_uint8", "|u1", "null", [](const Bytes& b, std::size_t) { return b; }},
     {"zlib_int16_little", "<i2", R"({"id": "zlib", "level": 1})",
-     [](const Bytes& b, std::size_t) { return Deflated(b, MAX_WBITS); }},
+     [](const Bytes& b, std::size_t) { return ChunkCompression::Deflated(b, MAX_WBITS); }},
     {"gzip_int16_big", ">i2", R"({"id": "gzip", "level": 1})",
-     [](const Bytes& b, std::size_t) { return Deflated(b, 16 + MAX_WBITS); }},
+     [](const Bytes& b, std::size_t) { return ChunkCompression::Deflated(b, 16 + MAX_WBITS); }},
     {"zstd_uint16_little", "<u2", R"({"id": "zstd", "level": 3})",
-     [](const Bytes& b, std::size_t) { return Zstd(b); }},
+     [](const Bytes& b, std::size_t) { return ChunkCompression::Zstd(b); }},
     {"blosc_lz4_uint16_big", ">u2",
      R"({"id": "blosc", "cname": "lz4", "clevel": 5, "shuffle": 1, "blocksize": 0})",
-     [](const Bytes& b, std::size_t t) { return Blosc(b, "lz4", t); }},
+     [](const Bytes& b, std::size_t t) { return ChunkCompression::Blosc(b, "lz4", t); }},
     {"blosc_zstd_float32_little", "<f4",
      R"({"id": "blosc", "cname": "zstd", "clevel": 5, "shuffle": 1, "blocksize": 0})",
-     [](const Bytes& b, std::size_t t) { return Blosc(b, "zstd", t); }},
+     [](const Bytes& b, std::size_t t) { return ChunkCompression::Blosc(b, "zstd", t); }},
     {"blosc_zlib_float32_big", ">f4",
      R"({"id": "blosc", "cname": "zlib", "clevel": 5, "shuffle": 2, "blocksize": 0})",
-     [](const Bytes& b, std::size_t t) { return Blosc(b, "zlib", t); }},
+     [](const Bytes& b, std::size_t t) { return ChunkCompression::Blosc(b, "zlib", t); }},
 };
 
 // One element in the dtype's size and byte order.
@@ -248,7 +219,7 @@ TEST(ZarrArrayTest, ACorruptChunkIsOneLineNamingItAndItsRegionIsEmpty) {
     WriteArray(folder, CodecCases[5], 0, ".");
     WriteText(folder / "1.0.2", "not a blosc buffer at all");
     // Decodes, but to fewer bytes than a chunk holds.
-    WriteBytes(folder / "0.1.0", Blosc(Bytes(8, 1), "zstd", 4));
+    WriteBytes(folder / "0.1.0", ChunkCompression::Blosc(Bytes(8, 1), "zstd", 4));
     const ZarrArray array = ZarrArray::Open(folder);
     std::vector<std::string> unreadable;
     const std::vector<float> values = ReadAll(array, &unreadable);
