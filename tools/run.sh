@@ -8,7 +8,7 @@ caller=$PWD
 cd "$(dirname "$0")/.."
 
 # Options whose next argument is a value, not a scan; of them, those whose value is a path.
-takes_value=" --window --series --raw --type --spacing --memory -display -geometry --crop --size
+takes_value=" --window --slice-window --layout --series --raw --type --spacing --memory -display -geometry --crop --size
     --table --clock --azimuth --elevation --zoom --view --output --output-dir --turntable "
 takes_path=" --view --output --output-dir "
 arguments=()
