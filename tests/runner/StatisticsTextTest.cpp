@@ -110,9 +110,10 @@ TEST(StatisticsTextTest, LinesFollowTheSceneAtTheMomentOfComposing) {
     }
 }
 
-// A scan opened by name shows its window in its own values and unit, as the drags move it: a CT's
-// default window is -704.7 to 505.9 HU, densities 50 to 255 of -1000 to 500 HU on 0 to 254; a
-// scan in no unit names none. The default volume keeps its densities (above).
+// A scan opened by name shows its window in its own values, as the drags move it: a CT's default
+// window is -704.7 to 505.9 HU, densities 50 to 255 of -1000 to 500 HU on 0 to 254. The lines keep
+// to their room beside the window's edge (25 glyphs): the unit goes first, then digits, down to
+// whole numbers. The default volume keeps its densities (above).
 TEST(StatisticsTextTest, AScansDensityLinesShowItsValuesInItsUnit) {
     const struct {
         const char* name;
@@ -124,12 +125,15 @@ TEST(StatisticsTextTest, AScansDensityLinesShowItsValuesInItsUnit) {
     } cases[] = {
         {"CT", ValueMapping(2, -1024.0, 3071.0, "HU"),
          ValueMapping(1, -1000.0, -1000.0 + 255.0 / 254.0 * 1500.0, "HU"), 0,
-         "Density window: -704.724, 505.906 HU", "Density window width: 1210.63 HU"},
+         "Density window: -705, 506", "Density window width: 1211"},
         {"CT after a Ctrl drag up", ValueMapping(2, -1024.0, 3071.0, "HU"),
          ValueMapping(1, -1000.0, -1000.0 + 255.0 / 254.0 * 1500.0, "HU"), 6,
-         "Density window: -680.73, 529.9 HU", "Density window width: 1210.63 HU"},
+         "Density window: -681, 530", "Density window width: 1211"},
         {"no unit", ValueMapping(2, 0.0, 1000.0, ""), ValueMapping(1, 0.0, 1000.0, ""), 0,
-         "Density window: 196.078, 1000", "Density window width: 803.922"},
+         "Density window: 196, 1000", "Density window width: 804"},
+        {"a short range in its unit", ValueMapping(2, 0.0, 2.0, "mm"),
+         ValueMapping(1, 0.0, 2.0, "mm"), 0, "Density window: 0.3922, 2",
+         "Density window width: 1.61"},
     };
     for (const auto& row : cases) {
         Scene scene;

@@ -1,5 +1,9 @@
 #include "corvane/runner/StatisticsText.h"
 
+#include "corvane/render/BitmapFont.h"
+
+#include <cmath>
+#include <cstdio>
 #include <sstream>
 
 namespace Corvane {
@@ -10,9 +14,44 @@ const int StatisticsText::LineY[6] = {85, 70, 55, 40, 25, 10};
 
 namespace {
 
+// Up to digits significant digits, whole numbers from 10^digits on (never an exponent).
+std::string Rounded(double value, int digits) {
+    char text[48];
+    if (std::fabs(value) >= std::pow(10.0, digits)) {
+        std::snprintf(text, sizeof text, "%.0f", value);
+    } else {
+        std::snprintf(text, sizeof text, "%.*g", digits, value);
+    }
+    return text;
+}
+
 std::string TakeLine(std::stringstream& stream) {
     std::string line = stream.str();
     stream.str(std::string());
+    return line;
+}
+
+// The first of the line's forms, from the most exact down, that fits the lines' room beside the
+// window's right edge; the shortest when none does. A scan's values in six digits and its unit
+// run past the edge, and the window's unit stands in the status line above.
+std::string Fitted(const std::string& label, double first, const double* second,
+                   const std::string& unit) {
+    const std::size_t room =
+        static_cast<std::size_t>(StatisticsText::RightMargin / BitmapFont::CharacterWidth);
+    std::string line;
+    for (int digits = 6; digits >= 3; --digits) {
+        for (const bool withUnit : {true, false}) {
+            if (withUnit && (digits < 6 || unit.empty())) {
+                continue;
+            }
+            line = label + Rounded(first, digits) +
+                   (second != nullptr ? ", " + Rounded(*second, digits) : std::string()) +
+                   (withUnit ? " " + unit : std::string());
+            if (line.size() <= room) {
+                return line;
+            }
+        }
+    }
     return line;
 }
 
@@ -40,11 +79,9 @@ StatisticsText::Lines StatisticsText::Compose(float elapsedTime, const Scene& sc
         // A scan's window in its own values: the table's entries would mean nothing to the user.
         const WindowLevel window = scene.GetWindowLevel();
         const std::string& unit = scene.GetValueMapping().Unit();
-        const std::string unitText = unit.empty() ? std::string() : " " + unit;
-        stream << "Density window: " << window.Low() << ", " << window.High() << unitText;
-        lines[4] = TakeLine(stream);
-        stream << "Density window width: " << window.Width() << unitText;
-        lines[5] = TakeLine(stream);
+        const double high = window.High();
+        lines[4] = Fitted("Density window: ", window.Low(), &high, unit);
+        lines[5] = Fitted("Density window width: ", window.Width(), nullptr, unit);
         return lines;
     }
     stream << "Density window: " << windowMin << ", " << windowMax;
