@@ -39,17 +39,17 @@ std::string Fitted(const std::string& label, double first, const double* second,
     const std::size_t room =
         static_cast<std::size_t>(StatisticsText::RightMargin / BitmapFont::CharacterWidth);
     std::string line;
-    for (int digits = 6; digits >= 3; --digits) {
-        for (const bool withUnit : {true, false}) {
-            if (withUnit && (digits < 6 || unit.empty())) {
-                continue;
-            }
-            line = label + Rounded(first, digits) +
-                   (second != nullptr ? ", " + Rounded(*second, digits) : std::string()) +
-                   (withUnit ? " " + unit : std::string());
-            if (line.size() <= room) {
-                return line;
-            }
+    struct Form {
+        int digits;
+        bool withUnit;
+    };
+    const Form forms[] = {{6, !unit.empty()}, {6, false}, {5, false}, {4, false}, {3, false}};
+    for (const Form& form : forms) {
+        line = label + Rounded(first, form.digits) +
+               (second != nullptr ? ", " + Rounded(*second, form.digits) : std::string()) +
+               (form.withUnit ? " " + unit : std::string());
+        if (line.size() <= room) {
+            return line;
         }
     }
     return line;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "corvane/render/BitmapFont.h"
 #include "corvane/scene/LinkedViews.h"
 #include "corvane/scene/OrientationLabels.h"
 #include "corvane/scene/ViewportLayout.h"
@@ -42,8 +43,8 @@ public:
     // (a UTF-8 sequence, or a byte that starts none) or a control character becomes '?'. Only
     // the first `most` characters are looked at, so a name of many megabytes costs nothing.
     static std::string Drawable(const std::string& text, std::size_t most);
-    // More characters than any line of the widest framebuffer holds.
-    static constexpr std::size_t LongestLine = 16384 / 9;
+    // As many characters as a line across the largest framebuffer (16384 pixels) holds.
+    static constexpr std::size_t LongestLine = 16384 / BitmapFont::CharacterWidth;
     // What the six statistics lines cover at the lower right of the overlay's area.
     static Rectangle StatisticsBox(const Rectangle& area);
 

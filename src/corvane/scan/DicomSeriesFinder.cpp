@@ -347,9 +347,8 @@ void DicomSeriesFinder::Order(Series& series) {
         const std::vector<double> position =
             NumbersIn(Trimmed(scanner.GetValue(file.c_str(), PositionTag)));
         if (position.size() == 3) {
-            const bool usable = std::all_of(position.begin(), position.end(), [](double value) {
-                return std::isfinite(value) && std::abs(value) <= SpacingLimits::FarthestPosition;
-            });
+            const bool usable =
+                std::all_of(position.begin(), position.end(), SpacingLimits::WithinReach);
             if (!usable) {
                 throw ImportError("cannot read " + file + ": its Image Position (Patient) " +
                                   Trimmed(scanner.GetValue(file.c_str(), PositionTag)) +

@@ -101,7 +101,7 @@ void RequireUsablePlacement(const itk::ImageIOBase& io, const std::string& sourc
     const unsigned int axes = std::min(io.GetNumberOfDimensions(), 3u);
     for (unsigned int axis = 0; axis < axes; ++axis) {
         const double origin = io.GetOrigin(axis);
-        if (!std::isfinite(origin) || std::abs(origin) > SpacingLimits::FarthestPosition) {
+        if (!SpacingLimits::WithinReach(origin)) {
             throw ImportError("cannot read " + source + ": its origin " + Number(origin) +
                               " mm lies beyond " + Number(SpacingLimits::FarthestPosition) + " mm");
         }
@@ -322,9 +322,7 @@ void RequireMetaImageNumbers(const std::filesystem::path& file) {
             RequireUsableSpacing(numbers, file.string());
         }
         const bool position = key == "Offset" || key == "Position" || key == "Origin";
-        if (position && !std::all_of(numbers.begin(), numbers.end(), [](double value) {
-                return std::isfinite(value) && std::abs(value) <= SpacingLimits::FarthestPosition;
-            })) {
+        if (position && !std::all_of(numbers.begin(), numbers.end(), SpacingLimits::WithinReach)) {
             throw ImportError("cannot read " + file.string() + ": its " + key + " " +
                               Trimmed(line.substr(equals + 1)) + " is not a position within " +
                               Number(SpacingLimits::FarthestPosition) + " mm");
